@@ -1,0 +1,39 @@
+# Shared helpers for the project's targets: warnings, tests, the version note.
+
+function(qv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual -Wno-unused-parameter)
+endfunction()
+
+# qv_library(name SOURCES... [LINK libs...]) builds a static library whose public
+# headers live in the folder of the calling CMakeLists.
+function(qv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_LINK)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  endif()
+  qv_warnings(${name})
+endfunction()
+
+# qv_test(name SOURCES... LINK libs... [LABELS l...]) builds one GoogleTest binary
+# and registers its cases with CTest.
+function(qv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  qv_warnings(${name})
+  set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# qv_version_note(target) embeds the project's file-version record into an
+# executable so that GetFileVersion can read it back from the file.
+function(qv_version_note target)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated/VersionNote.cpp)
+endfunction()

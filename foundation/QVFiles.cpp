@@ -1,0 +1,212 @@
+// Files and folders.
+#include "QVFiles.h"
+
+#include "QVStream.h"
+#include "QVStrings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string FolderOf(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Deletes everything inside the open folder dirFd whose name matches mask
+// (all when mask is empty); subfolders are emptied and removed when recurse.
+// Links are unlinked, never followed.
+bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
+  DIR *dir = ::fdopendir(::dup(dirFd));
+  if (!dir) return false;
+  bool ok = true;
+  std::vector<std::string> names;
+  while (dirent *e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string &name : names) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!recurse) continue;
+      if (!mask.empty()) {
+        // With a mask, subfolders are searched for matching files, not removed.
+        const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        ok = DeleteInside(sub, mask, recurse) && ok;
+        ::close(sub);
+        continue;
+      }
+      const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) {
+        ok = false;
+        continue;
+      }
+      ok = DeleteInside(sub, mask, recurse) && ok;
+      ::close(sub);
+      if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+      continue;
+    }
+    if (!mask.empty() && ::fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    ::unlinkat(dirFd, name.c_str(), 0);
+  }
+  return ok;
+}
+
+} // namespace
+
+bool DirectoryExists(const std::string &path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileOrDirectoryExists(const std::string &path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ForceDirectories(const std::string &path) {
+  if (path.empty()) return false;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    const std::string part = path.substr(0, pos);
+    if (part.empty() || DirectoryExists(part)) continue;
+    if (::mkdir(part.c_str(), 0777) != 0 && !DirectoryExists(part)) return false;
+  }
+  return true;
+}
+
+std::string UniqueFileName(const std::string &path) {
+  if (!FileOrDirectoryExists(path)) return path;
+  const std::string folder = FolderOf(path);
+  const std::string name = NameOf(path);
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  for (long long i = 1; i <= INT_MAX; ++i) {
+    std::string candidate = folder + stem + std::to_string(i) + ext;
+    if (!FileOrDirectoryExists(candidate)) return candidate;
+  }
+  throw EQVFileError("Error Too Many Files In Dir" + folder);
+}
+
+std::string CreateUniqueFile(const std::string &path) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string name = UniqueFileName(path);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+  }
+  throw EFCreateError("Cannot create file \"" + path + "\". Too many attempts");
+}
+
+bool IsDirectoryWritable(const std::string &folder) {
+  try {
+    const std::string probe = CreateUniqueFile(IncludeDelimiter(folder) + "qvtmp.tmp");
+    ::unlink(probe.c_str());
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool CopyFileBetween(const std::string &name, const std::string &fromFolder,
+                     const std::string &toFolder) {
+  try {
+    TFileStream in(IncludeDelimiter(fromFolder) + name, fmOpenRead);
+    TFileStream out(IncludeDelimiter(toFolder) + name, fmCreate);
+    const std::int64_t size = in.Size();
+    if (size > 0) out.CopyFrom(in, size);
+    return true;
+  } catch (const EStreamError &) {
+    return false;
+  }
+}
+
+bool CopyFileIfExists(const std::string &name, const std::string &fromFolder,
+                      const std::string &toFolder) {
+  if (!FileOrDirectoryExists(IncludeDelimiter(fromFolder) + name)) return false;
+  return CopyFileBetween(name, fromFolder, toFolder);
+}
+
+bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents, std::intptr_t param,
+                 const TRemoveFolderFunc &removeFolder, bool recurse) {
+  if (!isFolder) {
+    const std::string folder = FolderOf(path).empty() ? std::string("./") : FolderOf(path);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = DeleteInside(fd, NameOf(path), recurse);
+    ::close(fd);
+    return ok;
+  }
+  const std::string folder = ExcludeDelimiter(path);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return true;
+  if (S_ISLNK(st.st_mode)) return ::unlink(folder.c_str()) == 0; // the link, not its target
+  if (deleteContents) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      DeleteInside(fd, std::string(), recurse);
+      ::close(fd);
+    }
+  }
+  if (removeFolder) return removeFolder(folder, param);
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+void SaveFileSafely(const std::string &path, const std::function<void(TStream &)> &write) {
+  const std::string temp = CreateUniqueFile(path + ".tmp");
+  try {
+    {
+      TFileStream out(temp, fmOpenReadWrite);
+      write(out);
+      out.Flush();
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+    else ::chmod(temp.c_str(), DefaultFileMode());
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+      throw EWriteError("Cannot replace \"" + path + "\": " + std::strerror(errno));
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // Make the rename itself durable.
+  std::string folder = FolderOf(path);
+  if (folder.empty()) folder = "./";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+void WriteFileSafely(const std::string &path, const std::string &bytes) {
+  SaveFileSafely(path, [&](TStream &out) { out.WriteString(bytes); });
+}

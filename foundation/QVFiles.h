@@ -1,0 +1,56 @@
+// Files and folders: existence, creation, unique names, writability, copying,
+// deletion that never follows links, and saving through a temporary file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class TStream;
+
+// UniqueFileName ran out of numbers.
+class EQVFileError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+bool DirectoryExists(const std::string &path);
+bool FileOrDirectoryExists(const std::string &path); // a dangling link counts too
+
+// Creates every missing folder along the path; false at the first that neither
+// exists nor can be created.
+bool ForceDirectories(const std::string &path);
+
+// The path itself when the name is free, else the name with 1, 2, 3, ...
+// before its extension (notes.dat, notes1.dat, notes2.dat, ...).
+std::string UniqueFileName(const std::string &path);
+// Like UniqueFileName, and creates the file exclusively (safe against another
+// process taking the same name). Raises EFCreateError when creating fails.
+std::string CreateUniqueFile(const std::string &path);
+
+// Creates and deletes a file "qvtmp.tmp" (made unique) in the folder.
+bool IsDirectoryWritable(const std::string &folder);
+
+bool CopyFileBetween(const std::string &name, const std::string &fromFolder,
+                     const std::string &toFolder);
+bool CopyFileIfExists(const std::string &name, const std::string &fromFolder,
+                      const std::string &toFolder);
+
+using TRemoveFolderFunc = std::function<bool(const std::string &path, std::intptr_t param)>;
+
+// Deletes the files matching path (a folder and a mask with * and ?), or, when
+// isFolder, the folder path: its contents first when deleteContents, then the
+// folder itself by removeFolder (or the system). Descends into subfolders when
+// recurse. Symbolic links are removed as links; nothing behind a link is
+// touched. False when a folder could not be removed.
+bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents,
+                 std::intptr_t param = 0, const TRemoveFolderFunc &removeFolder = {},
+                 bool recurse = true);
+
+// Writes a file through a temporary file in the same folder, flushed to the
+// disk and renamed over the old file, so the old file stays whole until the
+// new one is complete. Any failure removes the temporary file and raises
+// (EFCreateError, EWriteError); the old file is then untouched.
+void SaveFileSafely(const std::string &path, const std::function<void(TStream &)> &write);
+void WriteFileSafely(const std::string &path, const std::string &bytes);

@@ -1,0 +1,15 @@
+// The persistent base of the platform's assignable objects.
+#include "QVPersistent.h"
+
+#include <string>
+
+TPersistent::~TPersistent() = default;
+
+const char *TPersistent::ClassName() const {
+  return "TPersistent";
+}
+
+void TPersistent::Assign(const TPersistent &source) {
+  throw EConvertError(std::string("Cannot assign a ") + source.ClassName() + " to a " +
+                      ClassName());
+}

@@ -1,0 +1,124 @@
+// Files and folders: unique names, folder creation, deletion that keeps to its
+// folder, and saving through a temporary file.
+#include "QVFiles.h"
+
+#include "QVStream.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(QVFiles, UniqueFileName) {
+  TempDir dir;
+  EXPECT_EQ(UniqueFileName(dir.File("a.txt")), dir.File("a.txt"));
+  dir.Write("a.txt", "x");
+  fs::create_directory(dir.File("a1.txt")); // a folder takes the name too
+  EXPECT_EQ(UniqueFileName(dir.File("a.txt")), dir.File("a2.txt"));
+  dir.Write("noext", "x");
+  EXPECT_EQ(UniqueFileName(dir.File("noext")), dir.File("noext1"));
+  fs::create_symlink(dir.File("gone"), dir.File("link.dat")); // dangling link: taken
+  EXPECT_EQ(UniqueFileName(dir.File("link.dat")), dir.File("link1.dat"));
+
+  const std::string made = CreateUniqueFile(dir.File("a.txt"));
+  EXPECT_EQ(made, dir.File("a2.txt"));
+  EXPECT_TRUE(fs::exists(made));
+}
+
+TEST(QVFiles, ForceDirectoriesAndWritability) {
+  TempDir dir;
+  EXPECT_TRUE(ForceDirectories(dir.Path() + "x/y/z/"));
+  EXPECT_TRUE(DirectoryExists(dir.Path() + "x/y/z"));
+  dir.Write("file", "x");
+  EXPECT_FALSE(ForceDirectories(dir.Path() + "file/sub")); // a file stands in the way
+  EXPECT_TRUE(IsDirectoryWritable(dir.Path()));
+  EXPECT_FALSE(IsDirectoryWritable(dir.Path() + "missing/"));
+  EXPECT_FALSE(fs::exists(dir.File("qvtmp.tmp")));
+}
+
+TEST(QVFiles, CopyFiles) {
+  TempDir dir;
+  fs::create_directories(dir.Path() + "from");
+  fs::create_directories(dir.Path() + "to");
+  dir.Write("from/data.dat", "contents");
+  dir.Write("to/data.dat", "old and longer contents");
+  EXPECT_TRUE(CopyFileBetween("data.dat", dir.Path() + "from", dir.Path() + "to/"));
+  EXPECT_EQ(dir.Read("to/data.dat"), "contents");
+  EXPECT_FALSE(CopyFileIfExists("none.dat", dir.Path() + "from/", dir.Path() + "to/"));
+  EXPECT_FALSE(fs::exists(dir.File("to/none.dat")));
+}
+
+TEST(QVFiles, DeleteFilesKeepsToItsFolder) {
+  TempDir dir;
+  fs::create_directories(dir.Path() + "outside");
+  dir.Write("outside/precious.txt", "keep");
+  fs::create_directories(dir.Path() + "app/sub");
+  dir.Write("app/a.txt", "1");
+  dir.Write("app/b.log", "2");
+  dir.Write("app/sub/c.txt", "3");
+  fs::create_directory_symlink(dir.Path() + "outside", dir.Path() + "app/link-to-outside");
+  fs::create_symlink(dir.Path() + "outside/precious.txt", dir.Path() + "app/link.txt");
+
+  EXPECT_TRUE(DeleteFiles(dir.Path() + "app/*.txt", false, false));
+  EXPECT_FALSE(fs::exists(dir.File("app/a.txt")));
+  EXPECT_FALSE(fs::exists(dir.File("app/sub/c.txt")));
+  EXPECT_FALSE(fs::is_symlink(dir.File("app/link.txt")));
+  EXPECT_TRUE(fs::exists(dir.File("app/b.log")));
+  EXPECT_EQ(dir.Read("outside/precious.txt"), "keep");
+
+  EXPECT_TRUE(DeleteFiles(dir.Path() + "app/", true, true));
+  EXPECT_FALSE(fs::exists(dir.Path() + "app"));
+  EXPECT_EQ(dir.Read("outside/precious.txt"), "keep");
+
+  // A folder that is itself a link: only the link goes.
+  fs::create_directory_symlink(dir.Path() + "outside", dir.Path() + "alias");
+  EXPECT_TRUE(DeleteFiles(dir.Path() + "alias", true, true));
+  EXPECT_FALSE(fs::exists(dir.Path() + "alias"));
+  EXPECT_EQ(dir.Read("outside/precious.txt"), "keep");
+}
+
+TEST(QVFiles, DeleteFilesReportsFolderLeftAndUsesCallback) {
+  TempDir dir;
+  fs::create_directories(dir.Path() + "full");
+  dir.Write("full/x", "1");
+  EXPECT_FALSE(DeleteFiles(dir.Path() + "full", true, false)); // contents kept: not removable
+  EXPECT_TRUE(fs::exists(dir.File("full/x")));
+  std::string seen;
+  std::intptr_t seenParam = 0;
+  EXPECT_TRUE(DeleteFiles(dir.Path() + "full", true, true, 42,
+                          [&](const std::string &path, std::intptr_t param) {
+                            seen = path;
+                            seenParam = param;
+                            return fs::remove(path);
+                          }));
+  EXPECT_EQ(seen, dir.Path() + "full");
+  EXPECT_EQ(seenParam, 42);
+  EXPECT_FALSE(fs::exists(dir.Path() + "full"));
+}
+
+TEST(QVFiles, SaveFileSafelyKeepsOldFileOnFailure) {
+  TempDir dir;
+  dir.Write("notes.dat", "old contents");
+  ::chmod(dir.File("notes.dat").c_str(), 0600);
+  EXPECT_THROW(SaveFileSafely(dir.File("notes.dat"),
+                              [](TStream &out) {
+                                out.WriteString("half of the new");
+                                throw EWriteError("disk full");
+                              }),
+               EWriteError);
+  EXPECT_EQ(dir.Read("notes.dat"), "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1); // no temporary left
+
+  WriteFileSafely(dir.File("notes.dat"), "new contents");
+  EXPECT_EQ(dir.Read("notes.dat"), "new contents");
+  EXPECT_EQ(fs::status(dir.File("notes.dat")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write); // mode kept
+  EXPECT_THROW(WriteFileSafely(dir.Path() + "missing/x.dat", "x"), EFCreateError);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// Starting programs and opening documents, addresses and mail through the desktop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvos {
+
+// Starts a program detached from us (it outlives us, no zombie is left).
+// True when the program was found and started. workDir may be empty.
+bool RunDetached(const std::string &program, const std::vector<std::string> &args,
+                 const std::string &workDir = {});
+
+// Starts a program and waits for it, calling pump about every 10 ms so that a
+// window stays alive. Returns the exit status, or -1 when it could not start.
+int RunAndWait(const std::string &program, const std::vector<std::string> &args,
+               const std::string &workDir, void (*pump)());
+
+// Opens a file, folder or address with the desktop's handler (xdg-open).
+bool ShellOpen(const std::string &target);
+
+// The Exec line of the desktop's default handler of a URL scheme ("http",
+// "mailto") or MIME type, from the mimeapps.list files and desktop entries of
+// the XDG folders. False when there is none.
+bool DefaultHandlerExec(const std::string &schemeOrMime, std::string &exec);
+
+} // namespace qvos
