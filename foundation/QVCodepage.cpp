@@ -50,11 +50,16 @@ char AnsiUpperChar(char c) {
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 32);
   switch (b) {
-  case 0x9A: return static_cast<char>(0x8A);
-  case 0x9C: return static_cast<char>(0x8C);
-  case 0x9E: return static_cast<char>(0x8E);
-  case 0xFF: return static_cast<char>(0x9F);
-  default: return c;
+  case 0x9A:
+    return static_cast<char>(0x8A);
+  case 0x9C:
+    return static_cast<char>(0x8C);
+  case 0x9E:
+    return static_cast<char>(0x8E);
+  case 0xFF:
+    return static_cast<char>(0x9F);
+  default:
+    return c;
   }
 }
 
@@ -63,23 +68,30 @@ char AnsiLowerChar(char c) {
   if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 32);
   if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 32);
   switch (b) {
-  case 0x8A: return static_cast<char>(0x9A);
-  case 0x8C: return static_cast<char>(0x9C);
-  case 0x8E: return static_cast<char>(0x9E);
-  case 0x9F: return static_cast<char>(0xFF);
-  default: return c;
+  case 0x8A:
+    return static_cast<char>(0x9A);
+  case 0x8C:
+    return static_cast<char>(0x9C);
+  case 0x8E:
+    return static_cast<char>(0x9E);
+  case 0x9F:
+    return static_cast<char>(0xFF);
+  default:
+    return c;
   }
 }
 
 std::string AnsiUpperCase(std::string_view text) {
   std::string out(text);
-  for (char &c : out) c = AnsiUpperChar(c);
+  for (char &c : out)
+    c = AnsiUpperChar(c);
   return out;
 }
 
 std::string AnsiLowerCase(std::string_view text) {
   std::string out(text);
-  for (char &c : out) c = AnsiLowerChar(c);
+  for (char &c : out)
+    c = AnsiLowerChar(c);
   return out;
 }
 
@@ -93,7 +105,8 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 8);
-  for (char c : ansi) AppendUtf8(out, CodePoint(static_cast<unsigned char>(c)));
+  for (char c : ansi)
+    AppendUtf8(out, CodePoint(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -105,19 +118,41 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     std::uint32_t cp;
     std::size_t len;
-    if (b < 0x80) { cp = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-    else { out += '?'; ++i; continue; }
-    if (i + len > utf8.size()) { out += '?'; break; }
+    if (b < 0x80) {
+      cp = b;
+      len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      len = 4;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (i + len > utf8.size()) {
+      out += '?';
+      break;
+    }
     bool valid = true;
     for (std::size_t k = 1; k < len; ++k) {
       const auto cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) { valid = false; break; }
+      if ((cb & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
       cp = (cp << 6) | (cb & 0x3F);
     }
-    if (!valid) { out += '?'; ++i; continue; }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
     out += FromCodePoint(cp);
     i += len;
   }

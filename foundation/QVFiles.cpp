@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,13 +53,15 @@ bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
       if (!recurse) continue;
       if (!mask.empty()) {
         // With a mask, subfolders are searched for matching files, not removed.
-        const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;
         ok = DeleteInside(sub, mask, recurse) && ok;
         ::close(sub);
         continue;
       }
-      const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int sub =
+          ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) {
         ok = false;
         continue;
@@ -180,7 +183,21 @@ bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents, st
   return ::rmdir(folder.c_str()) == 0;
 }
 
-void SaveFileSafely(const std::string &path, const std::function<void(TStream &)> &write) {
+void SaveFileSafely(const std::string &requested, const std::function<void(TStream &)> &write) {
+  // A link is followed, so the file behind it is replaced and the link stays.
+  std::string path = requested;
+  if (char *real = ::realpath(requested.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or pipe (such as /dev/stdout) cannot be renamed over: write to it.
+    TFileStream out(path, fmOpenWrite);
+    write(out);
+    return;
+  }
   const std::string temp = CreateUniqueFile(path + ".tmp");
   try {
     {
@@ -188,9 +205,7 @@ void SaveFileSafely(const std::string &path, const std::function<void(TStream &)
       write(out);
       out.Flush();
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-    else ::chmod(temp.c_str(), DefaultFileMode());
+    ::chmod(temp.c_str(), exists ? (st.st_mode & 07777) : DefaultFileMode());
     if (::rename(temp.c_str(), path.c_str()) != 0)
       throw EWriteError("Cannot replace \"" + path + "\": " + std::strerror(errno));
   } catch (...) {

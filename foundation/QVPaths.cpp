@@ -60,15 +60,18 @@ void RefreshFolders() {
   gFolders = std::make_unique<TQVFolders>(std::move(fresh));
 }
 
-std::string TempFolder() { return Folders().Temp; }
+std::string TempFolder() {
+  return Folders().Temp;
+}
 
 std::string ExpandPathMacros(std::string_view text) {
   const TQVFolders &f = Folders();
   std::string out(text);
   const std::pair<const char *, const std::string *> macros[] = {
-      {"<pf>", &f.ProgramFiles}, {"<tmp>", &f.Temp},   {"<win>", &f.Windows},
+      {"<pf>", &f.ProgramFiles}, {"<tmp>", &f.Temp},          {"<win>", &f.Windows},
       {"<sys>", &f.System},      {"<mydoc>", &f.MyDocuments}, {"<exe>", &f.Exe},
       {"<appdata>", &f.AppData}};
-  for (const auto &[macro, folder] : macros) out = ReplaceAll(macro, *folder, out, false);
+  for (const auto &[macro, folder] : macros)
+    out = ReplaceAll(macro, *folder, out, false);
   return out;
 }

@@ -168,8 +168,7 @@ TQVResWriter::~TQVResWriter() {
 void TQVResWriter::Record(std::int32_t kind, std::int64_t size) {
   if (size > UINT32_MAX)
     throw EQVResError("A container entry cannot hold " + std::to_string(size) + " bytes");
-  const std::int64_t offset =
-      offsets_.empty() ? 0 : offsets_.back() + directory_.back().Size;
+  const std::int64_t offset = offsets_.empty() ? 0 : offsets_.back() + directory_.back().Size;
   directory_.push_back({kind, static_cast<std::uint32_t>(size)});
   offsets_.push_back(offset);
 }

@@ -25,7 +25,8 @@ std::string CleanParameters(const std::string &rest) {
   std::string out;
   for (std::size_t i = 0; i < noQuotes.size(); ++i) {
     if (noQuotes[i] == '%') {
-      while (i < noQuotes.size() && noQuotes[i] != ' ') ++i;
+      while (i < noQuotes.size() && noQuotes[i] != ' ')
+        ++i;
       if (i < noQuotes.size()) out += noQuotes[i];
       continue;
     }
@@ -36,7 +37,8 @@ std::string CleanParameters(const std::string &rest) {
 
 std::vector<std::string> SplitParameters(const std::string &parameters) {
   std::vector<std::string> args;
-  for (const std::string &a : qvos::SplitExecLine(parameters)) args.push_back(a);
+  for (const std::string &a : qvos::SplitExecLine(parameters))
+    args.push_back(a);
   return args;
 }
 
@@ -60,10 +62,18 @@ bool OpenWith(const std::string &target, const std::string &program, const std::
 
 } // namespace
 
-void SetBrowserProgram(const std::string &program) { gBrowser = program; }
-void SetMailProgram(const std::string &program) { gMailer = program; }
-const std::string &BrowserProgram() { return gBrowser; }
-const std::string &MailProgram() { return gMailer; }
+void SetBrowserProgram(const std::string &program) {
+  gBrowser = program;
+}
+void SetMailProgram(const std::string &program) {
+  gMailer = program;
+}
+const std::string &BrowserProgram() {
+  return gBrowser;
+}
+const std::string &MailProgram() {
+  return gMailer;
+}
 
 void SplitOpenCommand(const std::string &command, std::string &program, std::string &parameters) {
   program.clear();

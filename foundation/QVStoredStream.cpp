@@ -32,4 +32,6 @@ bool TQVStoredStream::ReadStoredProperty(const std::string &name, const std::str
   return false;
 }
 
-std::string TQVStoredStream::Text() const { return stream_->DataString(); }
+std::string TQVStoredStream::Text() const {
+  return stream_->DataString();
+}

@@ -56,7 +56,9 @@ std::int64_t TStream::CopyFrom(TStream &source, std::int64_t count) {
 
 // ---- TMemoryStream
 
-TMemoryStream::~TMemoryStream() { std::free(data_); }
+TMemoryStream::~TMemoryStream() {
+  std::free(data_);
+}
 
 void TMemoryStream::Grow(std::size_t needed) {
   if (needed <= capacity_) return;
@@ -154,16 +156,21 @@ TFileStream::TFileStream(const std::string &path, unsigned mode) : path_(path) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     switch (mode & 3) {
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case fmOpenWrite:
+      flags |= O_WRONLY;
+      break;
+    case fmOpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
     }
   }
   fd_ = ::open(path.c_str(), flags, 0644);
   if (fd_ < 0) {
     const std::string reason = std::strerror(errno);
-    if (mode == fmCreate)
-      throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
+    if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
   }
   struct stat st {};

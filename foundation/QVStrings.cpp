@@ -21,7 +21,8 @@ std::size_t FindNoCase(std::string_view text, std::string_view pattern, std::siz
     const char c = text[i];
     if (c != up && c != low && AnsiUpperChar(c) != up) continue;
     std::size_t k = 1;
-    while (k < pattern.size() && AnsiUpperChar(text[i + k]) == AnsiUpperChar(pattern[k])) ++k;
+    while (k < pattern.size() && AnsiUpperChar(text[i + k]) == AnsiUpperChar(pattern[k]))
+      ++k;
     if (k == pattern.size()) return i;
   }
   return std::string_view::npos;
@@ -33,7 +34,9 @@ std::size_t Find(std::string_view text, std::string_view pattern, std::size_t fr
   return caseSensitive ? text.find(pattern, from) : FindNoCase(text, pattern, from);
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
@@ -69,8 +72,8 @@ std::string ReplaceAll(std::string_view oldText, std::string_view newText, std::
   return out;
 }
 
-std::string Between(std::string_view startMarker, std::string_view endMarker,
-                    std::string_view text, bool caseSensitive, int from) {
+std::string Between(std::string_view startMarker, std::string_view endMarker, std::string_view text,
+                    bool caseSensitive, int from) {
   const std::size_t begin = static_cast<std::size_t>(std::max(from, 1) - 1);
   const std::size_t s = Find(text, startMarker, begin, caseSensitive);
   if (s == std::string_view::npos) return {};
@@ -128,7 +131,9 @@ bool StrToBoolLoose(std::string_view text) {
   return StrToInt64Def(text, 0) != 0;
 }
 
-std::string BoolToText(bool value) { return value ? "true" : "false"; }
+std::string BoolToText(bool value) {
+  return value ? "true" : "false";
+}
 
 TRect StrToRect(std::string_view text) {
   int v[4];
@@ -211,23 +216,28 @@ std::string ReadFileToText(const std::string &file) {
   return out;
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}
 
 std::string TrimLeft(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && IsTrimmed(text[i])) ++i;
+  while (i < text.size() && IsTrimmed(text[i]))
+    ++i;
   return std::string(text.substr(i));
 }
 
 std::string TrimRight(std::string_view text) {
   std::size_t n = text.size();
-  while (n > 0 && IsTrimmed(text[n - 1])) --n;
+  while (n > 0 && IsTrimmed(text[n - 1]))
+    --n;
   return std::string(text.substr(0, n));
 }
 
 long long StrToInt64Def(std::string_view text, long long def) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int base = 10;
@@ -254,7 +264,8 @@ int StrToIntDef(std::string_view text, int def) {
   const long long v = StrToInt64Def(text, static_cast<long long>(INT64_MIN));
   if (v == INT64_MIN) return def;
   if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
-  if (v > INT32_MAX && v <= static_cast<long long>(UINT32_MAX) && text.find_first_of("$xX") != std::string_view::npos)
+  if (v > INT32_MAX && v <= static_cast<long long>(UINT32_MAX) &&
+      text.find_first_of("$xX") != std::string_view::npos)
     return static_cast<int>(static_cast<std::uint32_t>(v)); // $FFFFFFFF is -1, as a 32-bit value
   return def;
 }
@@ -274,7 +285,8 @@ std::string Format(std::string_view format, const std::vector<std::string> &args
     }
     // A conversion: flags, width and precision up to the type letter.
     std::size_t k = i + 1;
-    while (k < format.size() && std::strchr("-0123456789.:", format[k])) ++k;
+    while (k < format.size() && std::strchr("-0123456789.:", format[k]))
+      ++k;
     if (k >= format.size()) {
       out.append(format.substr(i));
       break;
@@ -299,8 +311,8 @@ std::string BeforeFirst(std::string_view text, std::string_view separator) {
 
 std::string VersionToText(std::uint32_t major, std::uint32_t minor, std::uint32_t release,
                           std::uint32_t build) {
-  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) +
-         "." + std::to_string(build);
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "." +
+         std::to_string(build);
 }
 
 TQVVersion TextToVersion(std::string_view text) {
@@ -322,7 +334,8 @@ int CompareVersions(const TQVVersion &a, const TQVVersion &b) {
   // trailing zeros not counting (1 and 10 are both .1).
   auto fraction = [](std::uint32_t minor) {
     std::string d = minor == 0 ? std::string() : std::to_string(minor);
-    while (!d.empty() && d.back() == '0') d.pop_back();
+    while (!d.empty() && d.back() == '0')
+      d.pop_back();
     return d;
   };
   const std::string fa = fraction(a.Minor), fb = fraction(b.Minor);
@@ -343,7 +356,9 @@ std::string ExcludeDelimiter(std::string_view path) {
 
 std::string StripQuotes(std::string_view text) {
   std::size_t b = 0, e = text.size();
-  while (b < e && text[b] == '"') ++b;
-  while (e > b && text[e - 1] == '"') --e;
+  while (b < e && text[b] == '"')
+    ++b;
+  while (e > b && text[e - 1] == '"')
+    --e;
   return std::string(text.substr(b, e - b));
 }

@@ -26,8 +26,8 @@ int PosFrom(std::string_view pattern, std::string_view text, int start, bool cas
 std::string ReplaceAll(std::string_view oldText, std::string_view newText, std::string_view text,
                        bool caseSensitive);
 // The text between the first startMarker at or after from and the next endMarker.
-std::string Between(std::string_view startMarker, std::string_view endMarker,
-                     std::string_view text, bool caseSensitive, int from = 1);
+std::string Between(std::string_view startMarker, std::string_view endMarker, std::string_view text,
+                    bool caseSensitive, int from = 1);
 std::string IntToStrPadded(long long number, int width);
 std::string NthField(std::string_view text, int n, std::string_view separator);
 std::string ReplaceNthField(std::string_view text, int n, std::string_view value,

@@ -66,10 +66,16 @@ int MessageDialog(const std::string &message, const std::string &caption, int ic
   return ConsoleMessage(message, title, icon, buttons, defaultIndex);
 }
 
-void SetMessageDialogHandler(TQVMessageHandler handler) { gHandler = std::move(handler); }
+void SetMessageDialogHandler(TQVMessageHandler handler) {
+  gHandler = std::move(handler);
+}
 
-void SetApplicationTitle(const std::string &title) { gTitle = title; }
-const std::string &ApplicationTitle() { return gTitle; }
+void SetApplicationTitle(const std::string &title) {
+  gTitle = title;
+}
+const std::string &ApplicationTitle() {
+  return gTitle;
+}
 
 bool AskRetrySave(const std::string &fileName) {
   const std::string message = Format(RS(RSCannotSave), {fileName}) + "\r\n" + RS(RSDiskFull);
@@ -86,7 +92,9 @@ void EndWait() {
   if (--gWaitDepth == 0 && gWaitHandler) gWaitHandler(false);
 }
 
-void SetWaitCursorHandler(std::function<void(bool)> handler) { gWaitHandler = std::move(handler); }
+void SetWaitCursorHandler(std::function<void(bool)> handler) {
+  gWaitHandler = std::move(handler);
+}
 
 std::string ShortenPathToWidth(const std::string &path,
                                const std::function<int(const std::string &)> &measure, int width) {

@@ -45,9 +45,9 @@ const TQVMsgButtons &MsgButtons(TQVButtonSet set);
 int MessageDialog(const std::string &message, const std::string &caption, int icon,
                   const TQVMsgButtons &buttons, int defaultIndex);
 
-using TQVMessageHandler = std::function<int(const std::string &message, const std::string &caption,
-                                            int icon, const TQVMsgButtons &buttons,
-                                            int defaultIndex)>;
+using TQVMessageHandler =
+    std::function<int(const std::string &message, const std::string &caption, int icon,
+                      const TQVMsgButtons &buttons, int defaultIndex)>;
 void SetMessageDialogHandler(TQVMessageHandler handler); // empty restores the default
 
 void SetApplicationTitle(const std::string &title);

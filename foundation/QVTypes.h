@@ -23,9 +23,9 @@ enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrike
 // A font as the settings store it; the screen layer turns it into a real font.
 struct TQVFont {
   std::string Name = "Arial";
-  int CharSet = 1; // DEFAULT_CHARSET
+  int CharSet = 1;           // DEFAULT_CHARSET
   TColor Color = 0x80000008; // clWindowText
-  int Size = 10; // points
-  unsigned Style = 0; // TFontStyle bits
+  int Size = 10;             // points
+  unsigned Style = 0;        // TFontStyle bits
   friend bool operator==(const TQVFont &, const TQVFont &) = default;
 };

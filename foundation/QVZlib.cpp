@@ -119,8 +119,8 @@ std::int64_t ZDecompress(TStream &source, std::int64_t count, TStream &dest, TZI
       throw EZlibError("Decompression error: no progress");
     }
     if (written + static_cast<std::int64_t>(have) > maxOutput)
-      throw EZlibError("Decompression error: the data inflate beyond " +
-                       std::to_string(maxOutput) + " bytes");
+      throw EZlibError("Decompression error: the data inflate beyond " + std::to_string(maxOutput) +
+                       " bytes");
     if (have > 0) {
       dest.WriteBuffer(out, have);
       written += static_cast<std::int64_t>(have);

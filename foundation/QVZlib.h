@@ -2,8 +2,8 @@
 // inflate in 16384-byte chunks.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 

@@ -7,8 +7,9 @@
 
 namespace qvos {
 
-bool IsRunKeyPath(const std::string &keyPath); // Software\Microsoft\Windows\CurrentVersion\Run, any case
-std::vector<std::string> AutostartNames();      // names of the entries that are not Hidden
+bool IsRunKeyPath(
+    const std::string &keyPath); // Software\Microsoft\Windows\CurrentVersion\Run, any case
+std::vector<std::string> AutostartNames(); // names of the entries that are not Hidden
 bool AutostartRead(const std::string &name, std::string &command);
 bool AutostartWrite(const std::string &name, const std::string &command);
 bool AutostartDelete(const std::string &name);

@@ -9,12 +9,12 @@
 namespace qvos {
 
 struct DesktopEntry {
-  std::string name;       // Name
-  std::string exec;       // Exec: program and arguments, quoted as the spec of Exec asks
-  std::string path;       // Path: working folder
-  std::string icon;       // Icon
-  std::string comment;    // Comment
-  bool hidden = false;    // Hidden
+  std::string name;    // Name
+  std::string exec;    // Exec: program and arguments, quoted by the rules of Exec
+  std::string path;    // Path: working folder
+  std::string icon;    // Icon
+  std::string comment; // Comment
+  bool hidden = false; // Hidden
   std::map<std::string, std::string> extra; // other keys of [Desktop Entry], values as
                                             // they stand in the file (not unescaped)
 };

@@ -6,15 +6,15 @@
 
 namespace qvos {
 
-std::string ExecutablePath();   // the running program's file
-std::string ExecutableFolder(); // its folder
-std::string HomeFolder();       // $HOME
-std::string TempFolder();       // $TMPDIR or /tmp/
-std::string ConfigHome();       // $XDG_CONFIG_HOME or ~/.config/
-std::string DataHome();         // $XDG_DATA_HOME or ~/.local/share/
-std::string RuntimeFolder();    // $XDG_RUNTIME_DIR, else a private folder under /tmp
-std::string DocumentsFolder();  // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents/
-std::string DesktopFolder();    // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop/
+std::string ExecutablePath();     // the running program's file
+std::string ExecutableFolder();   // its folder
+std::string HomeFolder();         // $HOME
+std::string TempFolder();         // $TMPDIR or /tmp/
+std::string ConfigHome();         // $XDG_CONFIG_HOME or ~/.config/
+std::string DataHome();           // $XDG_DATA_HOME or ~/.local/share/
+std::string RuntimeFolder();      // $XDG_RUNTIME_DIR, else a private folder under /tmp
+std::string DocumentsFolder();    // XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents/
+std::string DesktopFolder();      // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop/
 std::string ApplicationsFolder(); // $XDG_DATA_HOME/applications/ (the start menu)
 std::string AutostartFolder();    // $XDG_CONFIG_HOME/autostart/
 

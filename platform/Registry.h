@@ -4,7 +4,11 @@
 // ($XDG_CONFIG_HOME/quorvane/registry.db); HKEY_LOCAL_MACHINE lives in a machine
 // database that only root may write (/var/lib/quorvane/machine-registry.db).
 // QUORVANE_USER_REGISTRY and QUORVANE_MACHINE_REGISTRY override the two paths
-// (tests point them into temporary folders).
+// (tests point them into temporary folders). Reading a hive whose file is
+// missing sees it empty and creates nothing. The machine database keeps a
+// rollback journal instead of WAL, so that users who may not write its folder
+// can still read it. The machine key Software\Microsoft\Windows\CurrentVersion
+// always exists and reads ProgramFilesDir as "/opt/" until a value is stored.
 //
 // Key names are compared without regard to ASCII letter case and keep the case
 // they were created with. Every write is one transaction, so processes that
@@ -53,8 +57,11 @@ public:
   const std::string &CurrentPath() const { return currentPath_; }
   bool HasCurrentKey() const { return hasKey_; }
 
+  // Creates the key and its missing parents and leaves the open key alone;
+  // raises ERegistryException ("Failed to create key <key>") when it cannot.
   bool CreateKey(const std::string &key);
-  bool DeleteKey(const std::string &key); // with all its subkeys and values
+  // With all its subkeys and values; false when missing or not allowed.
+  bool DeleteKey(const std::string &key);
   bool KeyExists(const std::string &key);
 
   // Subkey names and value names of the open key, in creation case, sorted
@@ -65,7 +72,8 @@ public:
   bool ValueExists(const std::string &name);
   bool DeleteValue(const std::string &name);
   TRegDataType GetDataType(const std::string &name);
-  int GetDataSize(const std::string &name); // bytes; -1 when missing
+  // Bytes (a string's with its terminating zero, as Windows counts); -1 when missing.
+  int GetDataSize(const std::string &name);
 
   std::string ReadString(const std::string &name); // "" when missing
   void WriteString(const std::string &name, const std::string &value);

@@ -12,7 +12,8 @@ bool RunDetached(const std::string &program, const std::vector<std::string> &arg
                  const std::string &workDir = {});
 
 // Starts a program and waits for it, calling pump about every 10 ms so that a
-// window stays alive. Returns the exit status, or -1 when it could not start.
+// window stays alive. Returns the exit status (128 + N when signal N ended
+// it), or -1 when it could not start.
 int RunAndWait(const std::string &program, const std::vector<std::string> &args,
                const std::string &workDir, void (*pump)());
 

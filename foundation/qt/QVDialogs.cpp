@@ -15,14 +15,20 @@
 
 namespace {
 
-QString ToQt(const std::string &ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
+QString ToQt(const std::string &ansi) {
+  return QString::fromStdString(AnsiToUtf8(ansi));
+}
 
 QStyle::StandardPixmap IconPixmap(int icon) {
   switch (icon) {
-  case mtError: return QStyle::SP_MessageBoxCritical;
-  case mtQuestion: return QStyle::SP_MessageBoxQuestion;
-  case mtWarning: return QStyle::SP_MessageBoxWarning;
-  default: return QStyle::SP_MessageBoxInformation;
+  case mtError:
+    return QStyle::SP_MessageBoxCritical;
+  case mtQuestion:
+    return QStyle::SP_MessageBoxQuestion;
+  case mtWarning:
+    return QStyle::SP_MessageBoxWarning;
+  default:
+    return QStyle::SP_MessageBoxInformation;
   }
 }
 
@@ -66,8 +72,9 @@ TQVMessageForm::TQVMessageForm(const std::string &message, const std::string &ca
   const int count = static_cast<int>(buttons.size());
   const int rowWidth = count * buttonWidth + std::max(0, count - 1) * gap;
   const QFontMetrics captionMetrics(QApplication::font("QMdiSubWindowTitleBar"));
-  const int clientWidth = std::max(captionMetrics.horizontalAdvance(title) + 2 * kCaptionButtonWidth,
-                                   std::max(blockWidth, rowWidth) + 2 * hMargin);
+  const int clientWidth =
+      std::max(captionMetrics.horizontalAdvance(title) + 2 * kCaptionButtonWidth,
+               std::max(blockWidth, rowWidth) + 2 * hMargin);
   const int clientHeight = blockHeight + vSpacing + buttonHeight + 2 * vMargin;
   setFixedSize(clientWidth, clientHeight);
 
@@ -89,7 +96,8 @@ TQVMessageForm::TQVMessageForm(const std::string &message, const std::string &ca
   label->setGeometry(textLeft, labelTop, textRect.width() + 1, textRect.height());
   if (layoutDirection() == Qt::RightToLeft) {
     label->move(clientWidth - textLeft - label->width(), labelTop);
-    if (auto *image = findChild<QLabel *>("IconImage")) image->move(clientWidth - hMargin - 32, vMargin);
+    if (auto *image = findChild<QLabel *>("IconImage"))
+      image->move(clientWidth - hMargin - 32, vMargin);
   }
 
   int x = (clientWidth - rowWidth) / 2;
@@ -138,8 +146,10 @@ int ShowMessageForm(const std::string &message, const std::string &caption, int 
 void InstallQtDialogs() {
   SetMessageDialogHandler(ShowMessageForm);
   SetWaitCursorHandler([](bool waiting) {
-    if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (waiting)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
   });
 }
 
@@ -148,11 +158,20 @@ int PlainMessageBox(const std::string &message, const std::string &caption, unsi
   box.setWindowTitle(ToQt(caption.empty() ? ApplicationTitle() : caption));
   box.setText(ToQt(message));
   switch (flags & 0xF0) {
-  case 0x10: box.setIcon(QMessageBox::Critical); break;
-  case 0x20: box.setIcon(QMessageBox::Question); break;
-  case 0x30: box.setIcon(QMessageBox::Warning); break;
-  case 0x40: box.setIcon(QMessageBox::Information); break;
-  default: break;
+  case 0x10:
+    box.setIcon(QMessageBox::Critical);
+    break;
+  case 0x20:
+    box.setIcon(QMessageBox::Question);
+    break;
+  case 0x30:
+    box.setIcon(QMessageBox::Warning);
+    break;
+  case 0x40:
+    box.setIcon(QMessageBox::Information);
+    break;
+  default:
+    break;
   }
   using B = QMessageBox::StandardButton;
   static const std::vector<std::vector<std::pair<B, int>>> sets = {
@@ -165,7 +184,8 @@ int PlainMessageBox(const std::string &message, const std::string &caption, unsi
   };
   const auto &set = sets[std::min<std::size_t>(flags & 0x0F, sets.size() - 1)];
   QMessageBox::StandardButtons all;
-  for (const auto &[button, result] : set) all |= button;
+  for (const auto &[button, result] : set)
+    all |= button;
   box.setStandardButtons(all);
   const int pressed = box.exec();
   for (const auto &[button, result] : set)

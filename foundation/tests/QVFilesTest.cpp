@@ -121,4 +121,16 @@ TEST(QVFiles, SaveFileSafelyKeepsOldFileOnFailure) {
   EXPECT_THROW(WriteFileSafely(dir.Path() + "missing/x.dat", "x"), EFCreateError);
 }
 
+TEST(QVFiles, SaveFileSafelyWritesThroughLinks) {
+  TempDir dir;
+  fs::create_directories(dir.Path() + "elsewhere");
+  dir.Write("elsewhere/diary.dat", "old");
+  fs::create_symlink(dir.File("elsewhere/diary.dat"), dir.File("diary.dat"));
+  WriteFileSafely(dir.File("diary.dat"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir.File("diary.dat"))); // the link stays a link
+  EXPECT_EQ(dir.Read("elsewhere/diary.dat"), "new");
+  WriteFileSafely("/dev/null", "a device is written, not replaced");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 } // namespace

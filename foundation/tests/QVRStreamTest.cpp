@@ -14,7 +14,8 @@ namespace {
 
 std::string LE32(std::uint32_t v) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    s[i] = static_cast<char>(v >> (8 * i));
   return s;
 }
 
@@ -48,15 +49,15 @@ TEST(QVRStream, EmptyContainerIsEightBytes) {
 
 TEST(QVRStream, ReadsHandWrittenContainer) {
   const std::string deflated = ZCompressString("XYcompressed bitmap");
-  const std::string blob = kPackageMagic   // format number 2002, magic "QV"
-                           + LE32(4)       // four entries
-                           + Entry(5, 3)   // 0: stored, type 5
-                           + Entry(1, 6)   // 1: stored bitmap, first two bytes not kept
-                           + Entry(1, 0)   // 2: empty stored bitmap
+  const std::string blob = kPackageMagic // format number 2002, magic "QV"
+                           + LE32(4)     // four entries
+                           + Entry(5, 3) // 0: stored, type 5
+                           + Entry(1, 6) // 1: stored bitmap, first two bytes not kept
+                           + Entry(1, 0) // 2: empty stored bitmap
                            + Entry(-1, static_cast<std::uint32_t>(deflated.size())) // 3: zlib
-                           + "abc"         // data of 0
-                           + "??data"      // data of 1
-                           + deflated;     // data of 3
+                           + "abc"                                                  // data of 0
+                           + "??data"                                               // data of 1
+                           + deflated;                                              // data of 3
   BlobReader b(blob);
   ASSERT_TRUE(b.reader.ReadHeader());
   ASSERT_EQ(b.reader.Count(), 4);
@@ -121,9 +122,7 @@ TEST(QVRStream, WriterTemporaryFileOnlyWhenNotInMemory) {
   PrivateHome home;
   RefreshFolders();
   const std::filesystem::path tmp = home.dir.Path() + "tmp";
-  auto files = [&] {
-    return std::distance(std::filesystem::directory_iterator(tmp), {});
-  };
+  auto files = [&] { return std::distance(std::filesystem::directory_iterator(tmp), {}); };
   {
     TQVResWriter memory(1, true);
     memory.AddString(2, "x");
@@ -181,9 +180,8 @@ TEST(QVRStream, DamagedHeadersGiveEmptyContainer) {
 TEST(QVRStream, DamagedEntriesRaiseClearErrors) {
   const std::string deflated = ZCompressString(std::string(1000, 'q'));
   const std::size_t half = deflated.size() / 2;
-  const std::string blob = kPackageMagic + LE32(4)
-                           + Entry(5, 2)          // 0: intact
-                           + Entry(-1, 4)         // 1: not a zlib stream
+  const std::string blob = kPackageMagic + LE32(4) + Entry(5, 2)         // 0: intact
+                           + Entry(-1, 4)                                // 1: not a zlib stream
                            + Entry(-1, static_cast<std::uint32_t>(half)) // 2: cut
                            + Entry(5, 0x7FFFFFFF) // 3: claims 2 GiB the file does not hold
                            + "ok" + "junk" + deflated.substr(0, half);
@@ -197,8 +195,8 @@ TEST(QVRStream, DamagedEntriesRaiseClearErrors) {
     FAIL() << "an entry beyond the end was read";
   } catch (const EQVResError &e) {
     const std::string at = std::to_string(8 + 32 + 2 + 4 + half);
-    EXPECT_EQ(e.what(), "Container entry 3 (2147483647 bytes at " + at +
-                            ") lies beyond the end of the data");
+    EXPECT_EQ(e.what(),
+              "Container entry 3 (2147483647 bytes at " + at + ") lies beyond the end of the data");
   }
   EXPECT_THROW(b.reader.ReadToString(4), EQVResError);
   EXPECT_THROW(b.reader.ReadToString(-1), EQVResError);

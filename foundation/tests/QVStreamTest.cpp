@@ -31,7 +31,8 @@ TEST(QVStream, FileStreamErrorsNameTheFile) {
     TFileStream f(dir.File("missing"), fmOpenRead);
     FAIL();
   } catch (const EFOpenError &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + dir.File("missing") + "\".", 0), 0u);
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + dir.File("missing") + "\".", 0),
+              0u);
   }
   EXPECT_THROW(TFileStream(dir.Path() + "no/such/dir/f", fmCreate), EFCreateError);
   {
@@ -46,7 +47,8 @@ TEST(QVStream, FileStreamErrorsNameTheFile) {
 
 TEST(QVZlib, RoundTripAndDamage) {
   std::string text;
-  for (int i = 0; i < 100000; ++i) text += static_cast<char>(i * 7 % 251);
+  for (int i = 0; i < 100000; ++i)
+    text += static_cast<char>(i * 7 % 251);
   const std::string packed = ZCompressString(text);
   EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78); // RFC 1950 header
   EXPECT_EQ(ZDecompressString(packed), text);
@@ -90,10 +92,11 @@ TEST(QVStoredStream, DataAndCData) {
 TEST(QVCodepage, Windows1252) {
   EXPECT_EQ(AnsiToUtf8("caf\xE9 \x80 \x9F"), "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8");
   std::string all;
-  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  for (int c = 1; c < 256; ++c)
+    all += static_cast<char>(c);
   EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all); // every byte survives the round trip
-  EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");   // not in the code page
-  EXPECT_EQ(Utf8ToAnsi("\xC3"), "?");           // cut sequence
+  EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");  // not in the code page
+  EXPECT_EQ(Utf8ToAnsi("\xC3"), "?");          // cut sequence
   EXPECT_EQ(AnsiUpperCase("\xE9t\xE9 \x9A \xFF"), "\xC9T\xC9 \x8A \x9F");
   EXPECT_TRUE(AnsiSameText("\xC9t\xE9", "\xE9T\xC9"));
 }
@@ -102,8 +105,8 @@ TEST(QVColors, NamesAndHex) {
   struct Case {
     TColor value;
     const char *text;
-  } cases[] = {{0x808000, "clTeal"},       {0x80000008, "clWindowText"}, {0x1FFFFFFF, "clNone"},
-               {0x80000018, "clInfoBk"},   {0x00FF8000, "$00FF8000"},    {0xFFFFFF, "clWhite"}};
+  } cases[] = {{0x808000, "clTeal"},     {0x80000008, "clWindowText"}, {0x1FFFFFFF, "clNone"},
+               {0x80000018, "clInfoBk"}, {0x00FF8000, "$00FF8000"},    {0xFFFFFF, "clWhite"}};
   for (const Case &c : cases) {
     EXPECT_EQ(ColorToString(c.value), c.text);
     EXPECT_EQ(StringToColor(c.text), c.value);

@@ -60,9 +60,15 @@ TEST(QVStrings, Fields) {
 TEST(QVStrings, Conversions) {
   EXPECT_EQ(IntToStrPadded(7, 2), "07");
   EXPECT_EQ(IntToStrPadded(123, 2), "123");
-  for (const auto &[text, expected] : std::vector<std::pair<const char *, bool>>{
-           {"", false}, {"True", true}, {"t", true}, {"false", false}, {"F", false},
-           {"1", true}, {"0", false}, {"-3", true}, {"yes", false}}) {
+  for (const auto &[text, expected] : std::vector<std::pair<const char *, bool>>{{"", false},
+                                                                                 {"True", true},
+                                                                                 {"t", true},
+                                                                                 {"false", false},
+                                                                                 {"F", false},
+                                                                                 {"1", true},
+                                                                                 {"0", false},
+                                                                                 {"-3", true},
+                                                                                 {"yes", false}}) {
     EXPECT_EQ(StrToBoolLoose(text), expected) << text;
   }
   EXPECT_EQ(BoolToText(true), "true");

@@ -58,13 +58,13 @@ TEST(QVSysUtils, ButtonSetsFollowLanguageChange) {
 TEST(QVSysUtils, MessageDialogGoesToHandler) {
   std::string message, caption;
   int icon = -1;
-  SetMessageDialogHandler([&](const std::string &m, const std::string &c, int i,
-                              const TQVMsgButtons &b, int d) {
-    message = m;
-    caption = c;
-    icon = i;
-    return b[static_cast<std::size_t>(d)].ModalResult;
-  });
+  SetMessageDialogHandler(
+      [&](const std::string &m, const std::string &c, int i, const TQVMsgButtons &b, int d) {
+        message = m;
+        caption = c;
+        icon = i;
+        return b[static_cast<std::size_t>(d)].ModalResult;
+      });
   SetApplicationTitle("Penwick");
   EXPECT_EQ(MessageDialog("text", "", mtWarning, MsgButtons(TQVButtonSet::YesNo), 1), mrNo);
   EXPECT_EQ(caption, "Penwick"); // empty caption: the application's title
@@ -77,10 +77,12 @@ TEST(QVSysUtils, MessageDialogGoesToHandler) {
 TEST(QVSysUtils, ShortenPathToWidth) {
   auto length = [](const std::string &s) { return static_cast<int>(s.size()); };
   const std::string path = "C:/Program Files/App/pic.jpg";
-  const std::vector<std::pair<int, std::string>> steps = {
-      {100, "C:/Program Files/App/pic.jpg"}, {20, "C:/.../App/pic.jpg"},
-      {17, "C:/.../pic.jpg"},                {13, ".../pic.jpg"},
-      {10, "pic.jpg"},                       {2, "pic.jpg"}};
+  const std::vector<std::pair<int, std::string>> steps = {{100, "C:/Program Files/App/pic.jpg"},
+                                                          {20, "C:/.../App/pic.jpg"},
+                                                          {17, "C:/.../pic.jpg"},
+                                                          {13, ".../pic.jpg"},
+                                                          {10, "pic.jpg"},
+                                                          {2, "pic.jpg"}};
   for (const auto &[width, expected] : steps)
     EXPECT_EQ(ShortenPathToWidth(path, length, width), expected) << width;
   EXPECT_EQ(ShortenPathToWidth("/usr/share/app/pic.jpg", length, 17), "/.../app/pic.jpg");
@@ -100,8 +102,7 @@ TEST(QVSysUtils, PathMacros) {
   EXPECT_EQ(f.ProgramFiles, "/srv/programs/");
   EXPECT_EQ(f.Temp, home.dir.Path() + "tmp/");
   EXPECT_EQ(f.AppData, home.dir.Path() + "home/.config/");
-  EXPECT_EQ(ExpandPathMacros("<PF>App/<tmp>x<Exe>"),
-            "/srv/programs/App/" + f.Temp + "x" + f.Exe);
+  EXPECT_EQ(ExpandPathMacros("<PF>App/<tmp>x<Exe>"), "/srv/programs/App/" + f.Temp + "x" + f.Exe);
   EXPECT_EQ(ExpandPathMacros("<appdata>a <AppData>b"), f.AppData + "a " + f.AppData + "b");
   EXPECT_EQ(ExpandPathMacros("<sys><win>"), "/usr/bin//usr/");
   RefreshFolders();
@@ -114,7 +115,7 @@ TEST(QVRegistry, DefaultsFontsAndStreams) {
   reg.WriteString("Text", "abc");
   reg.WriteInteger("Number", 42);
   EXPECT_EQ(reg.ReadIntegerDef("Number", 1), 42);
-  EXPECT_EQ(reg.ReadIntegerDef("Text", 1), 1);  // wrong type: default
+  EXPECT_EQ(reg.ReadIntegerDef("Text", 1), 1); // wrong type: default
   EXPECT_EQ(reg.ReadIntegerDef("Missing", 7), 7);
   EXPECT_EQ(reg.ReadStringDef("Missing", "d"), "d");
   EXPECT_DOUBLE_EQ(reg.ReadFloatDef("Number", 2.5), 2.5);
@@ -135,7 +136,7 @@ TEST(QVRegistry, DefaultsFontsAndStreams) {
   reg.WriteString("PartName", "Mono");
   reg.ReadFont("Part", back, def);
   EXPECT_EQ(back.Name, "Mono");
-  EXPECT_EQ(back.Size, 9);        // reading stopped at the bad CharSet
+  EXPECT_EQ(back.Size, 9); // reading stopped at the bad CharSet
   EXPECT_EQ(back.Style, fsUnderline);
 
   TMemoryStream data, def2, out;
@@ -152,8 +153,8 @@ TEST(QVRegistry, DefaultsFontsAndStreams) {
 
 // An opener script that records its arguments, one per line.
 std::string InstallRecorder(PrivateHome &home, const std::string &record) {
-  const std::string script = home.dir.Write("opener.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" +
-                                                             record + "'; done\n");
+  const std::string script = home.dir.Write(
+      "opener.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + record + "'; done\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
 }
@@ -203,8 +204,8 @@ TEST(QVShell, OpenCommands) {
   struct Case {
     const char *command, *program, *parameters;
   } cases[] = {
-      {"\"C:\\Program Files\\Web\\browser.exe\" -nohome \"%1\"", "C:\\Program Files\\Web\\browser.exe",
-       "-nohome"},
+      {"\"C:\\Program Files\\Web\\browser.exe\" -nohome \"%1\"",
+       "C:\\Program Files\\Web\\browser.exe", "-nohome"},
       {"C:\\tools\\run.BAT %1 -x", "C:\\tools\\run.BAT", "-x"},
       {"firefox-esr %u", "firefox-esr", ""},
       {"\"/opt/my browser/run\" --new-window %U", "/opt/my browser/run", "--new-window"},

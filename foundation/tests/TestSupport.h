@@ -42,8 +42,10 @@ class ScopedEnv {
 public:
   ~ScopedEnv() {
     for (const auto &[name, old] : saved_) {
-      if (old) ::setenv(name.c_str(), old->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (old)
+        ::setenv(name.c_str(), old->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
   }
   void Set(const std::string &name, const std::string &value) {
@@ -78,7 +80,8 @@ public:
     env.Set("TMPDIR", dir.Path() + "tmp");
     env.Set("QUORVANE_USER_REGISTRY", dir.Path() + "user.db");
     env.Set("QUORVANE_MACHINE_REGISTRY", dir.Path() + "machine.db");
-    for (const char *sub : {"home/.config", "home/.local/share", "run", "usr/share", "etc/xdg", "tmp"})
+    for (const char *sub :
+         {"home/.config", "home/.local/share", "run", "usr/share", "etc/xdg", "tmp"})
       std::filesystem::create_directories(dir.Path() + sub);
   }
   TempDir dir;

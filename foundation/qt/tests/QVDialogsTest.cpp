@@ -82,7 +82,8 @@ TEST(QVDialogs, ClickReturnsModalResult) {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *form = qobject_cast<QDialog *>(w)) form->reject();
   });
-  EXPECT_EQ(MessageDialog("Closed.", "", mtNone, MsgButtons(TQVButtonSet::YesNoCancel), 0), mrCancel);
+  EXPECT_EQ(MessageDialog("Closed.", "", mtNone, MsgButtons(TQVButtonSet::YesNoCancel), 0),
+            mrCancel);
   SetMessageDialogHandler({});
 }
 
