@@ -1,0 +1,331 @@
+// The rich-text editor in a real widget under the offscreen platform.
+#include "QVRichEdOLE.h"
+
+#include "QVPackageObject.h"
+#include "QVRichEdActions.h"
+#include "QVStream.h"
+#include "RtfTextDocument.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "richedit_qt_tests";
+    static char *argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+private:
+  QApplication *app_ = nullptr;
+};
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+const std::string kHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                            "\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+
+void Select(TQVRichEditOLE &e, int from, int to) {
+  QTextCursor c(e.document());
+  c.setPosition(from);
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  e.setTextCursor(c);
+}
+
+QTextCharFormat FormatAt(TQVRichEditOLE &e, int pos) {
+  QTextCursor c(e.document());
+  c.setPosition(pos + 1);
+  return c.charFormat();
+}
+
+TEST(QVRichEditOLE, DefaultsOfThePublishedProperties) {
+  TQVRichEditOLE e;
+  EXPECT_TRUE(e.property("AutoURLDetect").toBool());
+  EXPECT_TRUE(e.property("AllowObjects").toBool());
+  EXPECT_TRUE(e.property("HideSelection").toBool());
+  EXPECT_FALSE(e.property("PlainText").toBool());
+  EXPECT_EQ(e.property("StreamFormat").toInt(), sfDefault);
+  EXPECT_EQ(e.property("UndoLimit").toInt(), 100);
+  EXPECT_TRUE(e.property("WordWrap").toBool());
+  EXPECT_FALSE(e.property("WantTabs").toBool());
+  EXPECT_EQ(e.property("MaxLength").toInt(), 0);
+}
+
+TEST(QVRichEditOLE, ToggleStyleFollowsTheFirstCharacter) {
+  TQVRichEditOLE e;
+  e.SetRichText(kHeader + "\\b B\\b0 rest\\par}");
+  Select(e, 0, 5);
+  e.ToggleStyle(fsBold); // first character bold: everything becomes plain
+  for (int i = 0; i < 5; ++i)
+    EXPECT_LT(FormatAt(e, i).fontWeight(), QFont::DemiBold) << i;
+  e.ToggleStyle(fsBold);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_GE(FormatAt(e, i).fontWeight(), QFont::DemiBold) << i;
+  EXPECT_EQ(e.textCursor().selectionStart(), 0); // the selection is restored
+  EXPECT_EQ(e.textCursor().selectionEnd(), 5);
+
+  // Italic on a run keeps its other styles.
+  e.SetRichText(kHeader + "\\ul ab\\ulnone cd\\par}");
+  Select(e, 0, 4);
+  e.ToggleStyle(fsItalic);
+  EXPECT_TRUE(FormatAt(e, 0).fontItalic());
+  EXPECT_TRUE(FormatAt(e, 0).fontUnderline());
+  EXPECT_FALSE(FormatAt(e, 3).fontUnderline());
+}
+
+TEST(QVRichEditOLE, FontSizeStepsRunByRun) {
+  TQVRichEditOLE e;
+  e.SetRichText(kHeader + "\\fs20 ten\\fs24 twelve\\fs144 max\\fs12 six\\par}");
+  Select(e, 0, 15);
+  e.IncreaseFontSize();
+  EXPECT_EQ(FormatAt(e, 0).fontPointSize(), 11);
+  EXPECT_EQ(FormatAt(e, 3).fontPointSize(), 13);
+  EXPECT_EQ(FormatAt(e, 9).fontPointSize(), 72); // stays at the largest size
+  Select(e, 12, 15);
+  e.DecreaseFontSize();
+  EXPECT_EQ(FormatAt(e, 12).fontPointSize(), 6); // stays at the smallest size
+}
+
+TEST(QVRichEditOLE, FindNext) {
+  TQVRichEditOLE e;
+  e.setPlainText("One two ONE two one");
+  e.FindNext("one");
+  EXPECT_EQ(e.textCursor().selectionStart(), 0);
+  e.FindNext("one");
+  EXPECT_EQ(e.textCursor().selectionStart(), 8); // case does not matter
+  e.FindNext("one");
+  EXPECT_EQ(e.textCursor().selectionStart(), 16);
+  e.FindNext("one"); // the last one: the selection stays
+  EXPECT_EQ(e.textCursor().selectionStart(), 16);
+}
+
+TEST(QVRichEditOLE, LoadingRetriesInTheOtherFormat) {
+  TQVRichEditOLE e;
+  e.SetStreamFormat(sfRichText);
+  TMemoryStream plain;
+  plain.WriteString("plain text\r\nsecond line");
+  plain.SetPosition(0);
+  e.LoadFromStream(plain); // not RTF: loaded as plain text on the second attempt
+  EXPECT_EQ(e.GetPlainText(), "plain text\r\nsecond line");
+
+  TMemoryStream out;
+  e.SaveToStream(out);
+  EXPECT_EQ(out.DataString().rfind("{\\rtf1", 0), 0u);
+
+  e.SetStreamFormat(sfPlainText);
+  TMemoryStream text;
+  e.SaveToStream(text);
+  EXPECT_EQ(text.DataString(), "plain text\r\nsecond line");
+}
+
+TEST(QVRichEditOLE, RichTextRoundTripThroughTheEditor) {
+  TQVRichEditOLE e;
+  const std::string rtf = kHeader + "caf\\'e9 \\b bold\\b0  \\cf0 end\\par}";
+  e.SetRichText(rtf);
+  EXPECT_EQ(e.GetPlainText(), "caf\xE9 bold end"); // a control word's space is its delimiter
+  TQVRichEditOLE again;
+  again.SetRichText(e.GetRichText());
+  EXPECT_EQ(again.GetRichText(), e.GetRichText());
+  EXPECT_GE(FormatAt(again, 5).fontWeight(), QFont::DemiBold);
+}
+
+TEST(QVRichEditOLE, LinksClickOnlyOnPressAndReleaseOnTheLink) {
+  TQVRichEditOLE e;
+  e.resize(400, 200);
+  e.show();
+  e.setPlainText("see http://127.0.0.1/page now");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  std::vector<std::string> clicked;
+  e.OnURLClick = [&](TQVRichEditOLE *, const std::string &url, Qt::MouseButton) {
+    clicked.push_back(url);
+  };
+  EXPECT_TRUE(FormatAt(e, 6).isAnchor());
+  EXPECT_FALSE(FormatAt(e, 1).isAnchor());
+
+  const QRect link = e.cursorRect([&] {
+    QTextCursor c(e.document());
+    c.setPosition(10);
+    return c;
+  }());
+  const QRect plain = e.cursorRect([&] {
+    QTextCursor c(e.document());
+    c.setPosition(1);
+    return c;
+  }());
+  QTest::mousePress(e.viewport(), Qt::LeftButton, {}, link.center());
+  QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, plain.center());
+  EXPECT_TRUE(clicked.empty());
+  QTest::mousePress(e.viewport(), Qt::LeftButton, {}, link.center());
+  QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, link.center());
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(clicked[0], "http://127.0.0.1/page");
+
+  // A detected link is not stored as a link, nor in the link's colour.
+  const std::string rtf = e.GetRichText();
+  EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\ul"), std::string::npos);
+  // Editing the address away removes the link.
+  Select(e, 4, 22);
+  e.textCursor().insertText("nothing");
+  EXPECT_FALSE(FormatAt(e, 5).isAnchor());
+}
+
+TEST(QVRichEditOLE, PlainLineFollowsWordWrap) {
+  TQVRichEditOLE e;
+  e.resize(120, 300);
+  e.show();
+  e.setPlainText("First line of the entry that wraps over several lines\nSecond");
+  const std::string first = e.PlainLine(0);
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(std::string("First line of the entry").rfind(first.substr(0, 5), 0), 0u);
+  EXPECT_LT(first.size(), 30u); // wrapped
+  e.SetWordWrap(false);
+  EXPECT_EQ(e.PlainLine(0), "First line of the entry that wraps over several lines");
+  EXPECT_EQ(e.PlainLine(1), "Second");
+  EXPECT_EQ(e.PlainLine(2), "");
+  EXPECT_EQ(e.PlainLine(-1), "");
+}
+
+TEST(QVRichEditOLE, DelimitedText) {
+  TQVRichEditOLE e;
+  e.LoadLinesFromDelimitedText("\r\none,\"two, with \"\"quotes\"\"\",three\r\nfour", ',');
+  EXPECT_EQ(e.GetPlainText(), "one\r\ntwo, with \"quotes\"\r\nthree\r\nfour");
+}
+
+TEST(QVRichEditOLE, EmbeddedFilesTravelInsideTheText) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("report.odt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\x01binary document\xff", 18));
+  }
+  TQVRichEditOLE e;
+  e.setPlainText("Attached: ");
+  e.moveCursor(QTextCursor::End);
+  ASSERT_TRUE(e.InsertFile(file.toStdString()));
+  const std::string rtf = e.GetRichText();
+  EXPECT_NE(rtf.find("\\objclass Package"), std::string::npos);
+
+  TQVRichEditOLE reloaded;
+  reloaded.SetRichText(rtf);
+  Select(reloaded, 10, 11);
+  EXPECT_EQ(reloaded.SelectedObjectClass(), "Package");
+  QTextCursor probe(reloaded.document());
+  probe.setPosition(11);
+  std::string label, bytes;
+  ASSERT_TRUE(ReadPackageObjectData(
+      probe.charFormat().property(RtfProperty::ObjectData).toByteArray().toStdString(), label,
+      bytes));
+  EXPECT_EQ(label, "report.odt");
+  EXPECT_EQ(bytes, std::string("\x00\x01binary document\xff", 18));
+
+  // Opening hands a copy of the file to the desktop.
+  const QString record = dir.filePath("opened.txt");
+  const QString opener = dir.filePath("opener.sh");
+  {
+    QFile f(opener);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1'\n").arg(record).toUtf8());
+  }
+  QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  qputenv("QUORVANE_OPENER", opener.toUtf8());
+  EXPECT_TRUE(reloaded.OpenSelectedObject());
+  for (int i = 0; i < 300 && !QFile::exists(record); ++i)
+    QTest::qWait(10);
+  qunsetenv("QUORVANE_OPENER");
+  QFile copy(record);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll().toStdString(), bytes);
+}
+
+TEST(QVRichEditOLE, PrintsToPdf) {
+  QTemporaryDir dir;
+  TQVRichEditOLE e;
+  e.setPlainText(QString("A line to print.\n").repeated(200));
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("entry.pdf"));
+  e.PageRect = QRect(1440, 1440, 6 * 1440, 4 * 1440); // 6 by 4 inches, an inch in
+  e.Print("Notes", &printer);
+  QFile pdf(dir.filePath("entry.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = pdf.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_GT(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1); // several pages
+}
+
+TEST(QVRichEditOLE, PasteSpecialOffersTheClipboardFormats) {
+  TQVRichEditOLE e;
+  auto *mime = new QMimeData;
+  mime->setText("plain words");
+  mime->setData("text/rtf", QByteArray::fromStdString(kHeader + "\\b rich words\\b0\\par}"));
+  QApplication::clipboard()->setMimeData(mime);
+  ASSERT_TRUE(e.CanPaste());
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "PasteSpecialDialog") continue;
+      auto *list = w->findChild<QListWidget *>("FormatList");
+      for (int i = 0; i < list->count(); ++i)
+        offered << list->item(i)->text();
+      list->setCurrentRow(2); // unformatted text
+      static_cast<QDialog *>(w)->accept();
+    }
+  });
+  EXPECT_TRUE(e.PasteSpecialDialog());
+  EXPECT_EQ(offered, QStringList({"Rich Text Format", "Rich Text Format Without Objects",
+                                  "Unformatted text"}));
+  EXPECT_EQ(e.GetPlainText(), "plain words");
+}
+
+TEST(QVRichEditOLE, ActionsEnableByTheirRules) {
+  TQVRichEditOLE e;
+  e.setPlainText("text");
+  TactREOCut cut;
+  TactREOCopy copy;
+  TactREOBold bold;
+  TactREOUndo undo;
+  for (TQVRichEditOLEAction *a :
+       std::initializer_list<TQVRichEditOLEAction *>{&cut, &copy, &bold, &undo})
+    a->SetControl(&e);
+  EXPECT_FALSE(cut.isEnabled());
+  EXPECT_FALSE(copy.isEnabled());
+  EXPECT_TRUE(bold.isEnabled());
+  Select(e, 0, 2);
+  EXPECT_TRUE(cut.isEnabled());
+  e.setReadOnly(true);
+  cut.Update();
+  copy.Update();
+  bold.Update();
+  EXPECT_FALSE(cut.isEnabled());
+  EXPECT_TRUE(copy.isEnabled());
+  EXPECT_FALSE(bold.isEnabled());
+  e.setReadOnly(false);
+  bold.Update();
+  bold.trigger();
+  EXPECT_GE(FormatAt(e, 0).fontWeight(), QFont::DemiBold);
+  undo.Update();
+  EXPECT_TRUE(undo.isEnabled());
+  undo.trigger();
+  EXPECT_LT(FormatAt(e, 0).fontWeight(), QFont::DemiBold);
+}
+
+} // namespace

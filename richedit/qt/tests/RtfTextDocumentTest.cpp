@@ -1,0 +1,123 @@
+// The RTF model through QTextDocument and back: formats, lists, pictures and
+// objects survive; detected links are not stored as links.
+#include "RtfTextDocument.h"
+
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Png(int w, int h, QColor color) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+TRtfDocument RoundTrip(const TRtfDocument &rtf) {
+  QTextDocument doc;
+  RtfToTextDocument(rtf, doc);
+  return TextDocumentToRtf(doc);
+}
+
+TEST(RtfTextDocument, CharacterAndParagraphFormats) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+      "{\\f1\\froman\\fcharset0 Times New Roman;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+      "\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 plain \\b bold\\b0  \\i\\f1\\fs28 big italic\\i0\\par"
+      "\\pard\\li720\\ri360\\fi-360\\cf1\\ul red under\\ulnone\\cf0\\par}";
+  const TRtfDocument back = RoundTrip(ReadRtf(rtf));
+  EXPECT_EQ(DumpRtfDocument(back), DumpRtfDocument(ReadRtf(rtf)));
+}
+
+TEST(RtfTextDocument, ListsTabsAndLineBreaks) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec"
+      "\\pnstart1\\pnindent360{\\pntxta .}}\\fi-360\\li360 first\\par{\\pntext 2.\\tab}second\\par"
+      "\\pard\\tx1440\\tqr\\tx2880 a\\tab b\\line c\\par}";
+  const TRtfDocument read = ReadRtf(rtf);
+  const TRtfDocument back = RoundTrip(read);
+  ASSERT_EQ(back.Paragraphs.size(), read.Paragraphs.size());
+  EXPECT_EQ(back.Paragraphs[0].Format.Numbering.Style, TRtfNumberStyle::Arabic);
+  EXPECT_EQ(back.Paragraphs[1].Format.Numbering, read.Paragraphs[1].Format.Numbering);
+  EXPECT_EQ(back.Paragraphs[2].Format.Numbering.Style, TRtfNumberStyle::None);
+  EXPECT_EQ(back.Paragraphs[2].Format.Tabs, read.Paragraphs[2].Format.Tabs);
+  EXPECT_EQ(back.Paragraphs[2].Runs[0].Text, "a\tb\nc");
+}
+
+TEST(RtfTextDocument, PicturesAndObjectsKeepTheirBytes) {
+  TRtfDocument rtf;
+  rtf.FontIndex("Arial");
+  rtf.AddParagraph({});
+  rtf.AddText("before ", {});
+  TRtfPicture picture;
+  picture.Data = Png(4, 3, Qt::red);
+  picture.Width = 4;
+  picture.Height = 3;
+  picture.GoalWidth = 600;
+  picture.GoalHeight = 450;
+  rtf.AddPicture(picture, {});
+  TRtfObject object;
+  object.Raw =
+      "{\\object\\objemb{\\*\\objclass Word.Document.8}\\objw1000\\objh500{\\*\\objdata 0102}}";
+  object.ClassName = "Word.Document.8";
+  object.Data = "\x01\x02";
+  object.Width = 1000;
+  object.Height = 500;
+  rtf.AddObject(object, {});
+
+  const TRtfDocument back = RoundTrip(rtf);
+  ASSERT_EQ(back.Pictures.size(), 1u);
+  EXPECT_EQ(back.Pictures[0].Data, picture.Data);
+  EXPECT_EQ(back.Pictures[0].GoalWidth, 600);
+  EXPECT_EQ(back.Pictures[0].GoalHeight, 450);
+  ASSERT_EQ(back.Objects.size(), 1u);
+  EXPECT_EQ(back.Objects[0].Raw, object.Raw);
+  EXPECT_EQ(back.Objects[0].ClassName, "Word.Document.8");
+  // Written out, the object's group comes back byte for byte.
+  EXPECT_NE(WriteRtf(back).find(object.Raw), std::string::npos);
+}
+
+TEST(RtfTextDocument, PastedImagesBecomePng) {
+  QTextDocument doc;
+  QImage image(5, 5, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  doc.addResource(QTextDocument::ImageResource, QUrl("mydata://x.png"), image);
+  QTextCursor(&doc).insertImage("mydata://x.png");
+  const TRtfDocument rtf = TextDocumentToRtf(doc);
+  ASSERT_EQ(rtf.Pictures.size(), 1u);
+  EXPECT_EQ(rtf.Pictures[0].Kind, TRtfPictureKind::Png);
+  EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(rtf.Pictures[0].Data)).size(), QSize(5, 5));
+}
+
+TEST(RtfTextDocument, DibPicturesAreDrawn) {
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  TRtfPicture dib;
+  dib.Kind = TRtfPictureKind::Dib;
+  dib.Data = bmp.mid(14).toStdString(); // without the file header, as RTF keeps it
+  const QImage shown = RtfPictureImage(dib);
+  EXPECT_EQ(shown.size(), QSize(3, 2));
+  EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::green));
+  TRtfPicture wmf;
+  wmf.Kind = TRtfPictureKind::Wmf;
+  wmf.GoalWidth = 1500;
+  wmf.GoalHeight = 750;
+  EXPECT_EQ(RtfPictureImage(wmf).size(), QSize(100, 50)); // a placeholder of the goal size
+}
+
+} // namespace
