@@ -28,6 +28,8 @@ function(qv_test name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
+  # Several labels must reach the tests as one list value.
+  string(REPLACE ";" "\\;" labels "${labels}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

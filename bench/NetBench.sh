@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Downloads a 1 GiB file over loopback with qvfetch and with curl from the same
+# nginx (HTTP) and vsftpd (FTP, passive) in one run, alternating the clients,
+# and prints throughput and client CPU seconds per GiB beside the goal
+# (qvfetch >= 0.9 of curl's throughput). Run it under the shared build lock:
+#   flock /tmp/qv-build.lock bench/NetBench.sh [ROUNDS]
+# QV_BUILD_DIR names the build folder (default: build); qvfetch must be built.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QV_BUILD_DIR:-$root/build}"
+rounds="${1:-3}"
+qvfetch="$build/tools/qvfetch/qvfetch"
+[ -x "$qvfetch" ] || { echo "NetBench: build qvfetch first" >&2; exit 2; }
+for p in curl nginx vsftpd python3; do
+  command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "NetBench: $p missing (scripts/bootstrap)" >&2; exit 2; }
+done
+
+work="$(mktemp -d /tmp/qvnetbench-XXXXXX)"
+out_dir="$work"
+[ -d /dev/shm ] && out_dir="$(mktemp -d /dev/shm/qvnetbench-XXXXXX)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || true; done
+  sleep 0.3
+  for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || true; done
+  rm -rf "$work"
+  [ "$out_dir" != "$work" ] && rm -rf "$out_dir"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() {
+  for _ in $(seq 1 250); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.02
+  done
+  echo "NetBench: server on port $1 did not start" >&2; exit 2
+}
+
+mkdir -p "$work/www" "$work/empty"
+head -c 1073741824 /dev/urandom > "$work/www/big.bin"
+
+http_port=$(free_port)
+cat > "$work/nginx.conf" <<NGINX
+daemon off; master_process off; worker_processes 1;
+pid $work/nginx.pid; error_log $work/nginx.err;
+events { worker_connections 64; }
+http { access_log off; sendfile on; tcp_nopush on;
+  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
+  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
+  server { listen 127.0.0.1:$http_port; root $work/www; } }
+NGINX
+setsid nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
+pids+=($!)
+
+ftp_port=$(free_port); pasv_port=$(free_port)
+cat > "$work/vsftpd.conf" <<VSFTPD
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$ftp_port
+background=NO
+anonymous_enable=YES
+local_enable=NO
+write_enable=NO
+anon_root=$work/www
+run_as_launching_user=YES
+no_anon_password=YES
+pasv_enable=YES
+pasv_address=127.0.0.1
+pasv_min_port=$pasv_port
+pasv_max_port=$pasv_port
+connect_from_port_20=NO
+seccomp_sandbox=NO
+xferlog_enable=NO
+syslog_enable=NO
+secure_chroot_dir=$work/empty
+vsftpd_log_file=$work/vsftpd.log
+VSFTPD
+setsid "$(command -v vsftpd || echo /usr/sbin/vsftpd)" "$work/vsftpd.conf" >/dev/null 2>&1 &
+pids+=($!)
+wait_port "$http_port"
+wait_port "$ftp_port"
+
+# One run: prints "seconds cpu_seconds" of the client, checks the size.
+python3 - "$rounds" "$qvfetch" "$http_port" "$ftp_port" "$out_dir" "$work/www/big.bin" <<'PY'
+import os, resource, subprocess, sys, time, statistics
+rounds, qvfetch, http_port, ftp_port, out_dir, source = int(sys.argv[1]), *sys.argv[2:]
+size = os.path.getsize(source)
+gib = size / 2**30
+http_url = f"http://127.0.0.1:{http_port}/big.bin"
+ftp_url = f"ftp://127.0.0.1:{ftp_port}/big.bin"
+out = os.path.join(out_dir, "out.bin")
+clients = {
+    ("http", "curl"): ["curl", "-s", "-f", "-o", out, http_url],
+    ("http", "qvfetch"): [qvfetch, http_url, "-o", out, "--quiet"],
+    ("ftp", "curl"): ["curl", "-s", "-f", "-o", out, ftp_url],
+    ("ftp", "qvfetch"): [qvfetch, ftp_url, "-o", out, "--passive", "--quiet"],
+}
+def run(cmd):
+    if os.path.exists(out): os.unlink(out)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    got = os.path.getsize(out)
+    if got != size: sys.exit(f"NetBench: {cmd[0]} wrote {got} of {size} bytes")
+    return wall, cpu
+# Warm the page cache and check the bytes once per protocol.
+for proto in ("http", "ftp"):
+    run(clients[(proto, "qvfetch")])
+    if subprocess.run(["cmp", "-s", out, source]).returncode != 0:
+        sys.exit(f"NetBench: qvfetch {proto} download differs from the source")
+results = {key: [] for key in clients}
+for _ in range(rounds):
+    for key, cmd in clients.items():
+        results[key].append(run(cmd))
+ok = True
+for proto in ("http", "ftp"):
+    line = []
+    rates = {}
+    for name in ("qvfetch", "curl"):
+        walls = [w for w, _ in results[(proto, name)]]
+        cpus = [c for _, c in results[(proto, name)]]
+        rates[name] = size / statistics.median(walls) / 2**20
+        line.append(f"{name} {rates[name]:.0f} MiB/s, {statistics.median(cpus) / gib:.2f} CPU s/GiB")
+    ratio = rates["qvfetch"] / rates["curl"]
+    ok = ok and ratio >= 0.9
+    print(f"{proto.upper():4} 1 GiB, median of {rounds}: " + "; ".join(line) +
+          f"; ratio {ratio:.2f} (goal >= 0.90)")
+sys.exit(0 if ok else 1)
+PY

@@ -1,0 +1,274 @@
+// TQVFTP: an FTP client on TQVSocket for logging in, retrieving a file (from
+// its start or from an offset, appending) in active or passive mode, aborting
+// and quitting; TQVFTPReply reads single- and multi-line replies.
+#include "QVFTP.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The data connection is cancelled together with the control connection.
+class TDataConnection : public TQVSocket {
+public:
+  explicit TDataConnection(TQVSocket *owner) { SetOwner(owner); }
+};
+
+void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &file) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+bool Positive(int code) {
+  return code >= 200 && code < 300;
+}
+} // namespace
+
+// ---- TQVFTPReply
+
+bool TQVFTPReply::Feed(std::string_view line) {
+  if (complete_) return true;
+  if (++lines_ > kMaxLines || Text.size() + line.size() + 2 > kMaxBytes)
+    throw EQVSocketError(kQVReplyTooLarge);
+  const bool hasCode = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]);
+  if (lines_ == 1) {
+    if (!hasCode || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
+      throw EQVSocketError(kQVInvalidReply);
+    Code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    Text = std::string(line);
+    complete_ = line.size() == 3 || line[3] == ' ';
+    return complete_;
+  }
+  Text += "\r\n";
+  Text += line;
+  // The last line repeats the first line's code followed by a space; other
+  // lines of a multi-line reply may start with anything, digits included.
+  complete_ =
+      hasCode && line.substr(0, 3) == Text.substr(0, 3) && (line.size() == 3 || line[3] == ' ');
+  return complete_;
+}
+
+// ---- TQVFTP
+
+TQVFTP::TQVFTP() {
+  Port = 21;
+}
+
+TQVFTP::~TQVFTP() = default;
+
+std::int64_t TQVFTP::SizeFromReply(std::string_view reply) {
+  std::string upper(reply);
+  for (char &c : upper)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  const auto byte = upper.rfind("BYTE");
+  // The reply code is not part of the text searched.
+  constexpr std::size_t kTextStart = 3;
+  if (byte == std::string::npos || byte <= kTextStart) return -1;
+  std::size_t end = byte;
+  while (end > kTextStart && !IsDigit(upper[end - 1]))
+    --end;
+  if (end == kTextStart) return -1;
+  std::size_t start = end;
+  while (start > kTextStart && IsDigit(upper[start - 1]))
+    --start;
+  // More than 18 digits cannot be a size we could hold; treat it as unknown.
+  if (end - start > 18) return -1;
+  return std::stoll(upper.substr(start, end - start));
+}
+
+int TQVFTP::PortFromPasvReply(std::string_view reply) {
+  // Six comma-separated numbers h1,h2,h3,h4,p1,p2 anywhere after the code,
+  // with or without parentheses around them.
+  for (std::size_t i = 3; i < reply.size(); ++i) {
+    if (!IsDigit(reply[i]) || IsDigit(reply[i - 1])) continue;
+    int numbers[6];
+    std::size_t at = i;
+    int found = 0;
+    for (; found < 6; ++found) {
+      std::size_t digits = 0;
+      int value = 0;
+      while (at < reply.size() && IsDigit(reply[at]) && digits < 4) {
+        value = value * 10 + (reply[at] - '0');
+        ++at, ++digits;
+      }
+      if (digits == 0 || digits > 3 || value > 255) break;
+      numbers[found] = value;
+      if (found < 5) {
+        if (at >= reply.size() || reply[at] != ',') break;
+        ++at;
+      }
+    }
+    if (found == 6) {
+      // A seventh number means this is not an address and port at all.
+      if (at < reply.size() && (IsDigit(reply[at]) || reply[at] == ',')) break;
+      const int port = numbers[4] * 256 + numbers[5];
+      if (port == 0) break;
+      return port;
+    }
+  }
+  throw EQVSocketError(kQVInvalidPasvReply);
+}
+
+int TQVFTP::ReadReply() {
+  TQVFTPReply reply;
+  std::string line;
+  while (!reply.Complete()) {
+    if (!ReadLine(line)) throw EQVSocketError(kQVIncompleteReply);
+    reply.Feed(line);
+  }
+  lastCode_ = reply.Code;
+  lastReply_ = reply.Text;
+  Status(lastReply_);
+  return lastCode_;
+}
+
+int TQVFTP::Command(const std::string &command) {
+  // A CR or LF would end the command early and start another one.
+  if (command.find_first_of("\r\n") != std::string::npos) throw EQVSocketError(kQVInvalidCommand);
+  SendText(command + "\r\n");
+  return ReadReply();
+}
+
+void TQVFTP::Connect() {
+  if (Connected()) throw EQVSocketError(kQVAlreadyConnected);
+  try {
+    ConnectSocket();
+    if (ReadReply() >= 400) throw EQVSocketError(lastReply_);
+    std::string user = UserName;
+    // A proxy learns the real server from the user name.
+    if (!ProxyHost.empty()) user += "@" + Host + (Port != 21 ? ":" + std::to_string(Port) : "");
+    int code = Command("USER " + user);
+    if (code == 331) code = Command("PASS " + Password);
+    if (!Positive(code)) throw EQVSocketError(lastReply_);
+    // Binary transfers: in ASCII mode a server may rewrite line ends.
+    if (!Positive(Command("TYPE I"))) throw EQVSocketError(lastReply_);
+  } catch (const EQVSocketError &error) {
+    TQVSocket::Disconnect();
+    Status("Disconnected");
+    if (OnFailure) OnFailure(*this, error.what());
+    throw;
+  }
+  Status("Connected");
+  if (OnConnected) OnConnected(*this);
+}
+
+void TQVFTP::Disconnect() {
+  data_.reset();
+  if (Connected()) {
+    SendNow("QUIT\r\n");
+    TQVSocket::Disconnect();
+    Status("Disconnected");
+    if (OnSuccess) OnSuccess(*this, TQVFTPOperation::Disconnect);
+  }
+}
+
+void TQVFTP::Abort() {
+  TQVSocket::Abort();
+  if (data_) data_->Abort();
+}
+
+void TQVFTP::Download(const std::string &remotePath, const std::string &localFile) {
+  Retrieve(remotePath, localFile, false);
+}
+
+void TQVFTP::DownloadRestart(const std::string &remotePath, const std::string &localFile) {
+  Retrieve(remotePath, localFile, true);
+}
+
+void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFile, bool restart) {
+  BeginOperation();
+  SetBytesReceived(0);
+  SetBytesExpected(-1);
+  int fd = -1;
+  bool transferring = false;
+  try {
+    if (!Connected()) throw EQVSocketError(kQVNotConnected);
+    if (remotePath.find_first_of("\r\n") != std::string::npos)
+      throw EQVSocketError(kQVInvalidCommand);
+    std::int64_t offset = 0;
+    if (restart) {
+      struct stat info {};
+      if (::stat(localFile.c_str(), &info) == 0) offset = info.st_size;
+    }
+
+    data_ = std::make_unique<TDataConnection>(this);
+    data_->TimeOut = TimeOut;
+    data_->OnPacketReceived = [this](TQVSocket &data) {
+      SetBytesReceived(data.BytesReceived());
+      FirePacketReceived(*this);
+    };
+    // Data connections go only to, or come only from, the address the
+    // control connection is connected to.
+    const std::string server = PeerAddress();
+    if (Passive) {
+      const int code = Command("PASV");
+      if (code != 227) throw EQVSocketError(code >= 500 ? lastReply_ : kQVInvalidPasvReply);
+      data_->Host = server;
+      data_->Port = PortFromPasvReply(lastReply_);
+      data_->Connect();
+    } else {
+      const std::string local = LocalAddress();
+      if (local.find('.') == std::string::npos) throw EQVSocketError(kQVActiveNeedsIPv4);
+      const int port = data_->Listen(local);
+      std::string numbers = local;
+      std::replace(numbers.begin(), numbers.end(), '.', ',');
+      const int code = Command("PORT " + numbers + "," + std::to_string(port / 256) + "," +
+                               std::to_string(port % 256));
+      if (!Positive(code)) throw EQVSocketError(lastReply_);
+    }
+    if (restart && Command("REST " + std::to_string(offset)) != 350)
+      throw EQVSocketError(lastReply_);
+
+    if (OnTransactionStart) OnTransactionStart(*this);
+    const int code = Command("RETR " + remotePath);
+    if (code >= 300 || code < 100) throw EQVSocketError(lastReply_);
+    transferring = true;
+    SetBytesExpected(SizeFromReply(lastReply_));
+    if (!Passive) data_->Accept(server);
+
+    fd = ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? O_APPEND : O_TRUNC),
+                0666);
+    if (fd < 0) throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
+    data_->Capture(
+        [&](const char *bytes, std::size_t count) { WriteAll(fd, bytes, count, localFile); }, -1);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+      throw EQVSocketError("Cannot write " + localFile + ": " + std::strerror(errno));
+    data_.reset();
+    transferring = false;
+    Status("Received " + std::to_string(BytesReceived()) + " Bytes");
+
+    // A 1xx reply was preliminary; the transfer's own verdict follows.
+    if (code < 200 && !Positive(ReadReply())) throw EQVSocketError(lastReply_);
+    if (BytesExpected() >= 0 && offset + BytesReceived() < BytesExpected())
+      throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
+                           std::to_string(offset + BytesReceived()) + " of " +
+                           std::to_string(BytesExpected()) + " bytes)");
+  } catch (const EQVSocketError &error) {
+    if (fd >= 0) ::close(fd);
+    data_.reset();
+    // After a failure the control connection may be anywhere in a reply;
+    // the next operation starts from a fresh login.
+    if (transferring) SendNow("ABOR\r\n");
+    SendNow("QUIT\r\n");
+    TQVSocket::Disconnect();
+    Status("Disconnected");
+    if (OnFailure) OnFailure(*this, error.what());
+    throw;
+  }
+  if (OnSuccess) OnSuccess(*this, TQVFTPOperation::Retrieve);
+}

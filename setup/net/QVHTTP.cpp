@@ -1,0 +1,302 @@
+// TQVHTTP: HTTP/1.0 GET and HEAD on TQVSocket, with proxy, Basic
+// authentication, cookies carried into redirects and the reply body written to
+// a file or kept in memory; TQVHTTPReplyParser reads the reply header.
+#include "QVHTTP.h"
+
+#include "QVBase64.h"
+#include "QVURL.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char &c : out)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWithUpper(std::string_view line, std::string_view name) {
+  return line.size() >= name.size() && Upper(line.substr(0, name.size())) == name;
+}
+
+std::string HostPort(const TQVURLParts &parts) {
+  std::string host =
+      parts.Host.find(':') != std::string::npos ? "[" + parts.Host + "]" : parts.Host;
+  if (parts.Port != 80) host += ":" + std::to_string(parts.Port);
+  return host;
+}
+
+void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &file) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+} // namespace
+
+// ---- TQVHTTPReplyParser
+
+bool TQVHTTPReplyParser::Feed(std::string_view line) {
+  if (complete_) return true;
+  bytes_ += line.size() + 2;
+  if (bytes_ > kMaxHeaderBytes || Lines.size() >= kMaxHeaderLines)
+    throw EQVSocketError(kQVHeaderTooLarge);
+  if (Lines.empty()) {
+    // "HTTP/1.x ddd reason"; the code is the second space-separated field.
+    if (!StartsWithUpper(line, "HTTP/")) throw EQVSocketError(kQVInvalidReply);
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) throw EQVSocketError(kQVInvalidReply);
+    std::string_view rest = line.substr(space + 1);
+    while (!rest.empty() && rest.front() == ' ')
+      rest.remove_prefix(1);
+    const std::string_view code = rest.substr(0, rest.find(' '));
+    if (code.size() != 3 || !std::isdigit(static_cast<unsigned char>(code[0])) ||
+        !std::isdigit(static_cast<unsigned char>(code[1])) ||
+        !std::isdigit(static_cast<unsigned char>(code[2])))
+      throw EQVSocketError(kQVInvalidReply);
+    StatusCode = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+    StatusLine = std::string(line);
+    Lines.emplace_back(line);
+    return false;
+  }
+  if (line.empty()) {
+    complete_ = true;
+    return true;
+  }
+  Lines.emplace_back(line);
+  if (StartsWithUpper(line, "SET-COOKIE:")) {
+    // Only "name=value" goes back; the attributes (path, expiry) are for the
+    // client's own bookkeeping.
+    const std::string_view value = TrimView(line.substr(11));
+    Cookie = std::string(TrimView(value.substr(0, value.find(';'))));
+  } else if (StartsWithUpper(line, "LOCATION:")) {
+    Location = std::string(TrimView(line.substr(9)));
+  } else if (StartsWithUpper(line, "CONTENT-LENGTH:")) {
+    const std::string_view digits = TrimView(line.substr(15));
+    // 18 digits always fit in 63 bits; anything else (a sign, a 20-digit
+    // number, garbage) is a broken or hostile server.
+    if (digits.empty() || digits.size() > 18) throw EQVSocketError(kQVInvalidContentLength);
+    std::int64_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') throw EQVSocketError(kQVInvalidContentLength);
+      value = value * 10 + (c - '0');
+    }
+    // Two different lengths leave the body's end open to interpretation.
+    if (ContentLength >= 0 && ContentLength != value) throw EQVSocketError(kQVInvalidContentLength);
+    ContentLength = value;
+  }
+  return false;
+}
+
+// ---- TQVHTTP
+
+TQVHTTP::TQVHTTP() {
+  Port = 80;
+}
+
+void TQVHTTP::Get(const std::string &url) {
+  Method = "GET";
+  Transact(url);
+}
+
+void TQVHTTP::Head(const std::string &url) {
+  Method = "HEAD";
+  Transact(url);
+}
+
+std::vector<std::string> TQVHTTP::BuildRequest(const std::string &url) const {
+  const TQVURLParts parts = TQVURL::Split(url);
+  if (parts.Scheme != "http") throw EQVSocketError(kQVUnsupportedProtocol);
+  for (const std::string *field : {&Cookie, &Referer, &UserName, &Password, &Method})
+    if (field->find_first_of("\r\n") != std::string::npos) throw EQVSocketError(kQVInvalidCommand);
+
+  const bool viaProxy = !ProxyHost.empty();
+  TQVURLParts target = parts;
+  target.UserName.clear();
+  target.Password.clear();
+  std::vector<std::string> lines;
+  lines.push_back(Method + " " + (viaProxy ? TQVURL::Join(target) : parts.Path) + " HTTP/1.0");
+  if (viaProxy) lines.push_back("Proxy-Connection: Keep-Alive");
+  lines.push_back("Host: " + HostPort(parts));
+  lines.push_back("Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff");
+  lines.push_back("Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript");
+  const std::string &cookie = redirectCookie_.empty() ? Cookie : redirectCookie_;
+  if (!cookie.empty()) lines.push_back("Cookie: " + cookie);
+  if (!Referer.empty()) lines.push_back("Referer: " + Referer);
+  const std::string &user = UserName.empty() ? parts.UserName : UserName;
+  const std::string &password = UserName.empty() ? parts.Password : Password;
+  if (!user.empty() && !password.empty())
+    lines.push_back("Authorization: Basic " + TQVBase64::Encode(user + ":" + password));
+  return lines;
+}
+
+std::string TQVHTTP::ResolveLocation(const std::string &location, const std::string &fromURL) {
+  if (location.find("://") != std::string::npos) return location;
+  const TQVURLParts from = TQVURL::Split(fromURL);
+  std::string base = "http://" + HostPort(from);
+  if (location.rfind("//", 0) == 0) return "http:" + location;
+  if (!location.empty() && location[0] == '/') return base + location;
+  // A bare name ("new.zip") is taken from the server's root folder.
+  return base + "/" + location;
+}
+
+void TQVHTTP::Transact(const std::string &url) {
+  BeginOperation();
+  URL = url;
+  statusCode_ = 0;
+  location_.clear();
+  replyHeader_.clear();
+  redirectCookie_.clear();
+  const std::string savedUser = UserName, savedPassword = Password;
+  int redirects = 0, repeats = 0;
+  std::string current = url;
+  const bool toFile = InputFileMode;
+  const std::string bodyFile = Body;
+  try {
+    for (;;) {
+      URL = current;
+      const TQVURLParts parts = TQVURL::Split(current);
+      Host = parts.Host;
+      Port = parts.Port;
+      RequestHeader = BuildRequest(current);
+      if (OnAboutToSend) OnAboutToSend(*this);
+      std::string request;
+      for (const std::string &line : RequestHeader) {
+        if (line.find_first_of("\r\n") != std::string::npos)
+          throw EQVSocketError(kQVInvalidCommand);
+        request += line + "\r\n";
+      }
+      request += "\r\n";
+
+      if (Connected()) TQVSocket::Disconnect();
+      Connect();
+      SendText(request);
+      Status("Waiting for reply");
+
+      TQVHTTPReplyParser reply;
+      std::string line;
+      while (!reply.Complete()) {
+        if (!ReadLine(line)) throw EQVSocketError(kQVIncompleteReply);
+        reply.Feed(line);
+      }
+      statusCode_ = reply.StatusCode;
+      location_ = reply.Location;
+      replyHeader_ = reply.Lines;
+      SetBytesExpected(reply.ContentLength);
+      if (HeaderFileMode) {
+        std::ofstream out(Header, std::ios::binary | std::ios::trunc);
+        for (const std::string &headerLine : replyHeader_)
+          out << headerLine << "\r\n";
+        if (!out) throw EQVSocketError("Cannot write " + Header);
+      }
+
+      const int code = reply.StatusCode;
+      if (code <= 298) {
+        const bool noBody = Method == "HEAD" || code < 200 || code == 204;
+        if (noBody) {
+          if (!toFile) Body.clear();
+        } else {
+          Body = bodyFile;
+          ReceiveBody(reply.ContentLength);
+        }
+        TQVSocket::Disconnect();
+        Status("Transaction Completed");
+        if (OnSuccess) OnSuccess(*this);
+        return;
+      }
+      TQVSocket::Disconnect();
+      if (code >= 400) {
+        if (code == 401 && OnAuthenticationNeeded) OnAuthenticationNeeded(*this);
+        throw EQVSocketError("HTTP Error: " + reply.StatusLine);
+      }
+      if (code >= 300 && code <= 302) {
+        if (++redirects > kMaxRedirects) throw EQVSocketError(kQVTooManyRedirects);
+        if (reply.Location.empty()) throw EQVSocketError(kQVRedirectWithoutLocation);
+        const std::string next = ResolveLocation(reply.Location, current);
+        const TQVURLParts nextParts = TQVURL::Split(next);
+        const bool sameServer = nextParts.Host == parts.Host && nextParts.Port == parts.Port;
+        // Cookies and credentials stay with the server that asked for them.
+        redirectCookie_ = sameServer ? reply.Cookie : std::string();
+        if (!sameServer) UserName.clear(), Password.clear();
+        bool cancel = false;
+        if (OnRedirect) OnRedirect(*this, next, cancel);
+        if (cancel) {
+          UserName = savedUser, Password = savedPassword;
+          return;
+        }
+        current = next;
+        repeats = 0;
+        continue;
+      }
+      // 299 and 303 to 399 are neither success nor failure nor a redirect we
+      // follow: ask again, a few times only.
+      if (++repeats >= kMaxRepeats) throw EQVSocketError(kQVUnhandledReply + std::to_string(code));
+    }
+  } catch (const EQVSocketError &error) {
+    TQVSocket::Disconnect();
+    UserName = savedUser, Password = savedPassword;
+    redirectCookie_.clear();
+    Body = bodyFile;
+    if (OnFailure) OnFailure(*this, error.what());
+    throw;
+  }
+}
+
+void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
+  SetBytesReceived(0);
+  Status("Receiving");
+  if (!InputFileMode) {
+    if (contentLength > MaxBodyInMemory) throw EQVSocketError(kQVBodyTooLarge);
+    std::string text;
+    Capture(
+        [&](const char *bytes, std::size_t count) {
+          if (static_cast<std::int64_t>(text.size() + count) > MaxBodyInMemory)
+            throw EQVSocketError(kQVBodyTooLarge);
+          text.append(bytes, count);
+        },
+        contentLength);
+    if (contentLength >= 0 && BytesReceived() < contentLength)
+      throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
+                           std::to_string(BytesReceived()) + " of " +
+                           std::to_string(contentLength) + " bytes)");
+    Body = std::move(text);
+    return;
+  }
+  const std::string file = Body;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
+  bool open = true;
+  try {
+    Capture([&](const char *bytes, std::size_t count) { WriteAll(fd, bytes, count, file); },
+            contentLength);
+    if (contentLength >= 0 && BytesReceived() < contentLength)
+      throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
+                           std::to_string(BytesReceived()) + " of " +
+                           std::to_string(contentLength) + " bytes)");
+    open = false;
+    if (::close(fd) != 0)
+      throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+  } catch (...) {
+    // A cut-off body must not pass for the file; HTTP has no resume.
+    if (open) ::close(fd);
+    ::unlink(file.c_str());
+    throw;
+  }
+}

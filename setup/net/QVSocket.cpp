@@ -1,0 +1,480 @@
+// TQVSocket: a TCP client connection on non-blocking sockets with line reading
+// and capture of the received stream, whose every wait polls every 2 ms, calls
+// the message pump and ends on cancel or time-out.
+#include "QVSocket.h"
+
+#include "QVWaitTimer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int kPollMilliseconds = 2;
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kLineReadSize = 16 * 1024;
+
+TQVMessagePump &Pump() {
+  static TQVMessagePump pump;
+  return pump;
+}
+
+std::int64_t NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string NumericAddress(const sockaddr_storage &address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, text,
+                sizeof text);
+  else if (address.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr, text,
+                sizeof text);
+  return text;
+}
+
+// A numeric address with the port filled in, or nothing.
+bool ParseNumeric(const std::string &host, int port, sockaddr_storage &out, socklen_t &length) {
+  std::memset(&out, 0, sizeof out);
+  auto &v4 = reinterpret_cast<sockaddr_in &>(out);
+  if (::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in);
+    return true;
+  }
+  auto &v6 = reinterpret_cast<sockaddr_in6 &>(out);
+  if (::inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in6);
+    return true;
+  }
+  return false;
+}
+
+// getaddrinfo runs on a helper thread so that the caller keeps pumping
+// messages; an abandoned lookup (cancel, time-out) frees its own result.
+struct TLookup {
+  std::mutex Lock;
+  bool Done = false;
+  bool Abandoned = false;
+  int Result = 0;
+  std::vector<std::pair<sockaddr_storage, socklen_t>> Addresses;
+};
+
+std::shared_ptr<TLookup> StartLookup(const std::string &host, int port) {
+  auto lookup = std::make_shared<TLookup>();
+  std::thread([lookup, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    std::lock_guard guard(lookup->Lock);
+    lookup->Result = result;
+    for (addrinfo *a = found; a && result == 0; a = a->ai_next) {
+      if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+      sockaddr_storage address{};
+      std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+      lookup->Addresses.emplace_back(address, a->ai_addrlen);
+    }
+    if (found) ::freeaddrinfo(found);
+    lookup->Done = true;
+  }).detach();
+  return lookup;
+}
+} // namespace
+
+TQVMessagePump SetMessagePump(TQVMessagePump pump) {
+  TQVMessagePump old = std::move(Pump());
+  Pump() = std::move(pump);
+  return old;
+}
+
+void ProcessMessages() {
+  if (Pump()) Pump()();
+}
+
+std::string SocketErrorText(int error) {
+  switch (error) {
+  case ECONNREFUSED:
+    return "Connection refused";
+  case ECONNRESET:
+    return "Connection reset by peer";
+  case ECONNABORTED:
+    return "Connection aborted";
+  case ETIMEDOUT:
+    return "Connection timed out by the network";
+  case EHOSTUNREACH:
+    return "Host unreachable";
+  case ENETUNREACH:
+    return "Network unreachable";
+  case EPIPE:
+    return "Connection closed by the peer";
+  case EADDRNOTAVAIL:
+    return "Address not available";
+  case EMFILE:
+  case ENFILE:
+    return "Too many open files";
+  default:
+    return kQVUnknownError + std::to_string(error);
+  }
+}
+
+// ---- TQVLineBuffer
+
+void TQVLineBuffer::Append(const char *bytes, std::size_t count) {
+  // Drop consumed lines before growing, so the buffer never holds more than
+  // one line plus one read.
+  if (start_ > 0 && (start_ == buffer_.size() || start_ > buffer_.size() / 2)) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  buffer_.append(bytes, count);
+}
+
+TQVLineBuffer::TResult TQVLineBuffer::NextLine(std::string &line) {
+  const std::size_t from = start_ + scanned_;
+  const std::size_t lf = buffer_.find('\n', from);
+  if (lf == std::string::npos) {
+    scanned_ = buffer_.size() - start_;
+    return scanned_ > maxLine_ ? TResult::TooLong : TResult::Incomplete;
+  }
+  std::size_t end = lf;
+  if (end > start_ && buffer_[end - 1] == '\r') --end;
+  if (end - start_ > maxLine_) return TResult::TooLong;
+  line.assign(buffer_, start_, end - start_);
+  start_ = lf + 1;
+  scanned_ = 0;
+  return TResult::Line;
+}
+
+// ---- TQVSocket
+
+TQVSocket::TQVSocket() : lines_(MaxLineLength) {}
+
+TQVSocket::~TQVSocket() {
+  if (fd_ >= 0) ::close(fd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool TQVSocket::Cancelled() const {
+  return cancelled_ || (owner_ && owner_->Cancelled());
+}
+
+void TQVSocket::BeginOperation() {
+  cancelled_ = false;
+  timedOut_ = false;
+}
+
+void TQVSocket::Abort() {
+  cancelled_ = true;
+}
+
+void TQVSocket::Status(const std::string &text) {
+  if (OnStatus) OnStatus(*this, text);
+}
+
+void TQVSocket::FirePacketReceived(TQVSocket &sender) {
+  if (OnPacketReceived) OnPacketReceived(sender);
+}
+
+void TQVSocket::Fail(const char *text, bool connectStep) {
+  if (connectStep && OnConnectionFailed) OnConnectionFailed(*this);
+  throw EQVSocketError(text);
+}
+
+void TQVSocket::WaitFor(int fd, short events) {
+  TQVWaitTimer timer;
+  timer.Start(TimeOut);
+  for (;;) {
+    if (Cancelled()) throw EQVSocketError(kQVConnectionCanceled);
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, kPollMilliseconds);
+    if (ready > 0) return; // errors and hang-ups are reported by the call that follows
+    if (ready < 0 && errno != EINTR) throw EQVSocketError(SocketErrorText(errno));
+    ProcessMessages();
+    lastPump_ = NowMicroseconds();
+    if (Cancelled()) throw EQVSocketError(kQVConnectionCanceled);
+    if (timer.Expired()) {
+      timedOut_ = true;
+      throw EQVSocketError(kQVConnectionTimedOut);
+    }
+  }
+}
+
+void TQVSocket::PumpWhileBusy() {
+  // While data keep arriving no wait happens, yet the program must still
+  // paint and take "Cancel": pump at the same 2 ms pace.
+  const std::int64_t now = NowMicroseconds();
+  if (now - lastPump_ >= kPollMilliseconds * 1000) {
+    lastPump_ = now;
+    ProcessMessages();
+  }
+  if (Cancelled()) throw EQVSocketError(kQVConnectionCanceled);
+}
+
+void TQVSocket::Connect() {
+  ConnectSocket();
+  if (OnConnected) OnConnected(*this);
+}
+
+void TQVSocket::ConnectSocket() {
+  if (Connected()) throw EQVSocketError(kQVAlreadyConnected);
+  BeginOperation();
+  lines_.Clear();
+  bytesReceived_ = 0;
+  bytesExpected_ = -1;
+  const bool viaProxy = !ProxyHost.empty();
+  const std::string host = viaProxy ? ProxyHost : Host;
+  const int port = viaProxy ? ProxyPort : Port;
+  if (host.empty()) Fail(kQVNullRemoteAddress, true);
+  if (port < 1 || port > 65535) Fail(kQVInvalidPort, true);
+
+  std::vector<std::pair<sockaddr_storage, socklen_t>> addresses(1);
+  if (!ParseNumeric(host, port, addresses[0].first, addresses[0].second)) {
+    Status("Resolving " + host);
+    const auto lookup = StartLookup(host, port);
+    TQVWaitTimer timer;
+    timer.Start(TimeOut);
+    for (;;) {
+      {
+        std::lock_guard guard(lookup->Lock);
+        if (lookup->Done) break;
+      }
+      const char *stop = nullptr;
+      if (Cancelled())
+        stop = kQVHostLookupCanceled;
+      else if (timer.Expired())
+        stop = kQVHostLookupTimedOut, timedOut_ = true;
+      if (stop) {
+        std::lock_guard guard(lookup->Lock);
+        lookup->Abandoned = true;
+        Fail(stop, true);
+      }
+      ::poll(nullptr, 0, kPollMilliseconds);
+      ProcessMessages();
+    }
+    if (lookup->Result != 0) {
+      if (OnInvalidHost) OnInvalidHost(*this);
+      Fail(kQVHostLookupFailed, true);
+    }
+    addresses = lookup->Addresses;
+    if (addresses.empty()) Fail(kQVNullRemoteAddress, true);
+  }
+
+  Status("Connecting to " + host);
+  TQVWaitTimer timer;
+  timer.Start(TimeOut);
+  for (const auto &[address, length] : addresses) {
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      const std::string text = SocketErrorText(errno);
+      if (OnConnectionFailed) OnConnectionFailed(*this);
+      throw EQVSocketError(text);
+    }
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+      error = errno;
+      if (error == EINPROGRESS) {
+        for (;;) {
+          if (Cancelled()) {
+            ::close(fd);
+            Fail(kQVConnectionCanceled, true);
+          }
+          pollfd entry{fd, POLLOUT, 0};
+          if (::poll(&entry, 1, kPollMilliseconds) > 0) break;
+          ProcessMessages();
+          if (Cancelled()) {
+            ::close(fd);
+            Fail(kQVConnectionCanceled, true);
+          }
+          if (timer.Expired()) {
+            ::close(fd);
+            timedOut_ = true;
+            Fail(kQVConnectionTimedOut, true);
+          }
+        }
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+      }
+    }
+    if (error == 0) {
+      fd_ = fd;
+      lastPump_ = NowMicroseconds();
+      return;
+    }
+    ::close(fd); // try the next address of the name
+  }
+  Fail(kQVConnectionFailed, true);
+}
+
+void TQVSocket::Disconnect() {
+  if (fd_ >= 0) ::close(fd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
+  fd_ = listenFd_ = -1;
+  lines_.Clear();
+}
+
+void TQVSocket::SendText(std::string_view text) {
+  if (!Connected()) throw EQVSocketError(kQVNotConnected);
+  while (!text.empty()) {
+    const ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      text.remove_prefix(static_cast<std::size_t>(sent));
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      WaitFor(fd_, POLLOUT);
+    } else if (sent < 0 && errno != EINTR) {
+      throw EQVSocketError(SocketErrorText(errno));
+    }
+  }
+}
+
+void TQVSocket::SendNow(std::string_view text) {
+  if (Connected()) (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool TQVSocket::ReadLine(std::string &line) {
+  if (!Connected()) throw EQVSocketError(kQVNotConnected);
+  lines_.SetMaxLine(MaxLineLength);
+  char chunk[kLineReadSize];
+  for (;;) {
+    switch (lines_.NextLine(line)) {
+    case TQVLineBuffer::TResult::Line:
+      return true;
+    case TQVLineBuffer::TResult::TooLong:
+      throw EQVSocketError(kQVLineTooLong);
+    case TQVLineBuffer::TResult::Incomplete:
+      break;
+    }
+    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      lines_.Append(chunk, static_cast<std::size_t>(got));
+      PumpWhileBusy();
+    } else if (got == 0) {
+      return false;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitFor(fd_, POLLIN);
+    } else if (errno != EINTR) {
+      throw EQVSocketError(SocketErrorText(errno));
+    }
+  }
+}
+
+bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &sink,
+                        std::int64_t limit) {
+  if (!Connected()) throw EQVSocketError(kQVNotConnected);
+  std::int64_t got = 0;
+  // Bytes that arrived together with the last line belong to the stream.
+  const std::string_view pending = lines_.Pending();
+  if (!pending.empty()) {
+    const std::size_t take =
+        limit < 0 ? pending.size()
+                  : static_cast<std::size_t>(std::min<std::int64_t>(limit, pending.size()));
+    const std::string early(pending.substr(0, take));
+    lines_.Clear();
+    if (take > 0) {
+      sink(early.data(), early.size());
+      got += static_cast<std::int64_t>(take);
+      bytesReceived_ += static_cast<std::int64_t>(take);
+      FirePacketReceived(*this);
+    }
+  }
+  if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
+  for (;;) {
+    if (limit >= 0 && got >= limit) return false;
+    const std::size_t want =
+        limit < 0 ? kBlockSize
+                  : static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, limit - got));
+    const ssize_t n = ::recv(fd_, block_.get(), want, 0);
+    if (n > 0) {
+      sink(block_.get(), static_cast<std::size_t>(n));
+      got += n;
+      bytesReceived_ += n;
+      FirePacketReceived(*this);
+      PumpWhileBusy();
+    } else if (n == 0) {
+      return true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitFor(fd_, POLLIN);
+    } else if (errno != EINTR) {
+      throw EQVSocketError(SocketErrorText(errno));
+    }
+  }
+}
+
+std::string TQVSocket::PeerAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return {};
+  return NumericAddress(address);
+}
+
+std::string TQVSocket::LocalAddress() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return {};
+  return NumericAddress(address);
+}
+
+int TQVSocket::Listen(const std::string &localAddress) {
+  if (Connected() || listenFd_ >= 0) throw EQVSocketError(kQVAlreadyConnected);
+  BeginOperation();
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (!ParseNumeric(localAddress, 0, address, length)) throw EQVSocketError(kQVNullRemoteAddress);
+  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw EQVSocketError(SocketErrorText(errno));
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw EQVSocketError(SocketErrorText(error));
+  }
+  listenFd_ = fd;
+  return ntohs(address.ss_family == AF_INET ? reinterpret_cast<sockaddr_in &>(address).sin_port
+                                            : reinterpret_cast<sockaddr_in6 &>(address).sin6_port);
+}
+
+void TQVSocket::Accept(const std::string &allowedPeer) {
+  if (listenFd_ < 0) throw EQVSocketError(kQVNotConnected);
+  for (;;) {
+    WaitFor(listenFd_, POLLIN);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&peer), &length,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+      throw EQVSocketError(SocketErrorText(errno));
+    }
+    // Anyone may connect to a listening port; only the server we talk to may
+    // deliver the file.
+    if (NumericAddress(peer) != allowedPeer) {
+      ::close(fd);
+      continue;
+    }
+    ::close(listenFd_);
+    listenFd_ = -1;
+    fd_ = fd;
+    lines_.Clear();
+    lastPump_ = NowMicroseconds();
+    return;
+  }
+}

@@ -1,0 +1,164 @@
+// TQVSocket: a TCP client connection on non-blocking sockets with line reading
+// and capture of the received stream, whose every wait polls every 2 ms, calls
+// the message pump and ends on cancel or time-out. Also the client's error
+// texts and the line buffer that the HTTP and FTP replies are read through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Every failure of the client is raised as this exception with one of the
+// texts below (or a server's reply text) as its message.
+class EQVSocketError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char *kQVHostLookupFailed = "Host Lookup Failed";
+inline constexpr const char *kQVHostLookupTimedOut = "Host Lookup Timed Out";
+inline constexpr const char *kQVHostLookupCanceled = "Host Lookup Canceled";
+inline constexpr const char *kQVNullRemoteAddress = "Null Remote Address";
+inline constexpr const char *kQVAlreadyConnected = "Already connected";
+inline constexpr const char *kQVConnectionTimedOut = "Connection Timed out";
+inline constexpr const char *kQVConnectionCanceled = "Connection Canceled";
+inline constexpr const char *kQVConnectionFailed = "Connection Failed";
+inline constexpr const char *kQVNotConnected = "Not connected";
+inline constexpr const char *kQVUnknownError = "Unknown Error No. ";
+inline constexpr const char *kQVEmptyURL = "Empty URL";
+inline constexpr const char *kQVHTTPSNotSupported = "HTTP Secure Socket is not supported";
+inline constexpr const char *kQVUnsupportedProtocol = "Unsupported protocol";
+inline constexpr const char *kQVInvalidURLCharacter = "Invalid character in URL";
+inline constexpr const char *kQVInvalidHost = "Invalid host in URL";
+inline constexpr const char *kQVInvalidPort = "Invalid port in URL";
+inline constexpr const char *kQVLineTooLong = "Reply line too long";
+inline constexpr const char *kQVHeaderTooLarge = "Reply header too large";
+inline constexpr const char *kQVReplyTooLarge = "Reply too large";
+inline constexpr const char *kQVInvalidReply = "Invalid Reply";
+inline constexpr const char *kQVIncompleteReply = "Connection closed before the reply was complete";
+inline constexpr const char *kQVInvalidContentLength = "Invalid Content-Length";
+inline constexpr const char *kQVTooManyRedirects = "Too Many Redirects";
+inline constexpr const char *kQVRedirectWithoutLocation = "Redirect without a location";
+inline constexpr const char *kQVUnhandledReply = "Unhandled Reply ";
+inline constexpr const char *kQVBodyTooLarge = "Reply body too large";
+inline constexpr const char *kQVTransferIncomplete = "Transfer Incomplete";
+inline constexpr const char *kQVInvalidCommand = "Invalid character in command";
+inline constexpr const char *kQVInvalidPasvReply = "Invalid PASV Reply";
+inline constexpr const char *kQVActiveNeedsIPv4 = "Active mode needs an IPv4 connection";
+
+// The hook every wait calls; the programs set it to process their window
+// events. Returns the previous hook.
+using TQVMessagePump = std::function<void()>;
+TQVMessagePump SetMessagePump(TQVMessagePump pump);
+void ProcessMessages();
+
+// "Connection refused" and the like for an errno value, else
+// "Unknown Error No. " + number.
+std::string SocketErrorText(int error);
+
+// Bytes in, lines out: a line ends at LF, a CR before it is dropped. A line
+// longer than the limit is an error, so a hostile peer cannot make it grow.
+class TQVLineBuffer {
+public:
+  enum class TResult { Line, Incomplete, TooLong };
+  explicit TQVLineBuffer(std::size_t maxLine) : maxLine_(maxLine) {}
+  void Append(const char *bytes, std::size_t count);
+  TResult NextLine(std::string &line);
+  std::string_view Pending() const { return std::string_view(buffer_).substr(start_); }
+  void Clear() { buffer_.clear(), start_ = 0; }
+  std::size_t MaxLine() const { return maxLine_; }
+  void SetMaxLine(std::size_t maxLine) { maxLine_ = maxLine; }
+
+private:
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t scanned_ = 0; // bytes after start_ known to hold no LF
+  std::size_t maxLine_;
+};
+
+class TQVSocket {
+public:
+  using TNotify = std::function<void(TQVSocket &)>;
+  using TStatusEvent = std::function<void(TQVSocket &, const std::string &)>;
+
+  TQVSocket();
+  virtual ~TQVSocket();
+  TQVSocket(const TQVSocket &) = delete;
+  TQVSocket &operator=(const TQVSocket &) = delete;
+
+  std::string Host; // name or numeric address
+  int Port = 0;
+  std::string ProxyHost; // non-empty: connect to the proxy instead
+  int ProxyPort = 0;
+  int TimeOut = 0; // milliseconds a single wait may last; 0 = none
+  std::size_t MaxLineLength = 8192;
+
+  TNotify OnConnected, OnConnectionFailed, OnInvalidHost, OnPacketReceived;
+  TStatusEvent OnStatus;
+
+  bool Connected() const { return fd_ >= 0; }
+  bool Cancelled() const;
+  bool TimedOut() const { return timedOut_; }
+  std::int64_t BytesReceived() const { return bytesReceived_; }
+  std::int64_t BytesExpected() const { return bytesExpected_; } // -1: not known
+
+  // Resolves the host (the proxy host when set) without blocking the caller
+  // and connects; raises the texts of the header on failure.
+  virtual void Connect();
+  virtual void Disconnect();
+  // Ends every wait of the current operation with "Connection Canceled";
+  // safe to call from the message pump and from events.
+  virtual void Abort();
+
+  void SendText(std::string_view text);
+  // The next line without its CR LF; false when the peer closed first.
+  bool ReadLine(std::string &line);
+  // Receives until the peer closes or, with limit >= 0, until limit bytes
+  // came; each block goes to sink, counts in BytesReceived and fires
+  // OnPacketReceived. Returns true when the peer closed.
+  bool Capture(const std::function<void(const char *, std::size_t)> &sink, std::int64_t limit);
+
+  // Numeric addresses of the two ends of the connection.
+  std::string PeerAddress() const;
+  std::string LocalAddress() const;
+  // Data connections of the active mode: listen on localAddress at a free
+  // port (returned), then accept one connection from allowedPeer only;
+  // connections from other addresses are closed and not counted.
+  int Listen(const std::string &localAddress);
+  void Accept(const std::string &allowedPeer);
+
+protected:
+  // Clears the cancelled and timed-out flags at the start of an operation.
+  void BeginOperation();
+  // Connects without raising OnConnected.
+  void ConnectSocket();
+  void Status(const std::string &text);
+  void FirePacketReceived(TQVSocket &sender);
+  void SetBytesReceived(std::int64_t count) { bytesReceived_ = count; }
+  void SetBytesExpected(std::int64_t count) { bytesExpected_ = count; }
+  // A socket of a larger operation (the FTP data connection) is cancelled
+  // with its owner.
+  void SetOwner(TQVSocket *owner) { owner_ = owner; }
+  // Sends without waiting; for the last words of a failing operation.
+  void SendNow(std::string_view text);
+
+private:
+  void WaitFor(int fd, short events);
+  void PumpWhileBusy();
+  [[noreturn]] void Fail(const char *text, bool connectStep);
+
+  int fd_ = -1;
+  int listenFd_ = -1;
+  bool cancelled_ = false;
+  bool timedOut_ = false;
+  TQVSocket *owner_ = nullptr;
+  std::int64_t bytesReceived_ = 0;
+  std::int64_t bytesExpected_ = -1;
+  TQVLineBuffer lines_;
+  std::unique_ptr<char[]> block_;
+  std::int64_t lastPump_ = 0;
+};

@@ -1,0 +1,208 @@
+// Tests of TQVSocket and TQVLineBuffer against scripted servers on 127.0.0.1:
+// line splitting and its limit, capture, cancel and time-out of every wait,
+// connection failures and the active-mode accept that admits one peer only.
+#include "QVSocket.h"
+
+#include "ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+std::string ErrorOf(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const EQVSocketError &e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// Connects a plain socket from source to 127.0.0.1:port; returns the fd.
+int ConnectFrom(const char *source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote);
+  return fd;
+}
+} // namespace
+
+TEST(QVLineBufferTest, SplitsLinesAndEnforcesTheLimit) {
+  TQVLineBuffer buffer(10);
+  std::string line;
+  buffer.Append("one\r\ntwo\nthr", 12);
+  ASSERT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Line);
+  EXPECT_EQ(line, "one");
+  ASSERT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Line);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Incomplete);
+  buffer.Append("ee\r\n\n", 5);
+  ASSERT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Line);
+  EXPECT_EQ(line, "three");
+  ASSERT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Line);
+  EXPECT_EQ(line, ""); // the empty line that ends a header
+  EXPECT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Incomplete);
+
+  buffer.Append("0123456789", 10); // exactly the limit, still waiting for LF
+  EXPECT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::Incomplete);
+  buffer.Append("X", 1);
+  EXPECT_EQ(buffer.NextLine(line), TQVLineBuffer::TResult::TooLong);
+}
+
+TEST(QVSocketTest, ReadsLinesThenCapturesTheRestIncludingEarlyBytes) {
+  TScriptedServer server([](TScriptPeer &peer) {
+    std::string line;
+    peer.ReadLine(line);
+    peer.Send("first\r\nsecond\nbody-" + std::string(300000, 'x') + "-end");
+  });
+  TQVSocket socket;
+  socket.Host = "127.0.0.1";
+  socket.Port = server.Port();
+  int connected = 0, packets = 0;
+  socket.OnConnected = [&](TQVSocket &) { ++connected; };
+  socket.OnPacketReceived = [&](TQVSocket &) { ++packets; };
+  socket.Connect();
+  EXPECT_EQ(connected, 1);
+  socket.SendText("hello\r\n");
+  std::string line;
+  ASSERT_TRUE(socket.ReadLine(line));
+  EXPECT_EQ(line, "first");
+  ASSERT_TRUE(socket.ReadLine(line));
+  EXPECT_EQ(line, "second");
+  std::string rest;
+  EXPECT_TRUE(socket.Capture([&](const char *b, std::size_t n) { rest.append(b, n); }, -1));
+  EXPECT_EQ(rest, "body-" + std::string(300000, 'x') + "-end");
+  EXPECT_EQ(socket.BytesReceived(), static_cast<std::int64_t>(rest.size()));
+  EXPECT_GE(packets, 1);
+  EXPECT_EQ(server.Received(), std::vector<std::string>{"hello"});
+  EXPECT_EQ(ErrorOf([&] { socket.Connect(); }), "Already connected");
+}
+
+TEST(QVSocketTest, CaptureStopsAtItsLimit) {
+  TScriptedServer server([](TScriptPeer &peer) {
+    peer.Send("0123456789");
+    peer.Hold(3000);
+  });
+  TQVSocket socket;
+  socket.Host = "127.0.0.1";
+  socket.Port = server.Port();
+  socket.TimeOut = 2000;
+  socket.Connect();
+  std::string got;
+  EXPECT_FALSE(socket.Capture([&](const char *b, std::size_t n) { got.append(b, n); }, 4));
+  EXPECT_EQ(got, "0123");
+}
+
+TEST(QVSocketTest, RefusedConnectionFailsWithEvent) {
+  int port = 0;
+  { // a port that was free a moment ago and has nobody listening now
+    TScriptedServer probe(nullptr);
+    port = probe.Port();
+  }
+  TQVSocket socket;
+  socket.Host = "127.0.0.1";
+  socket.Port = port;
+  int failed = 0;
+  socket.OnConnectionFailed = [&](TQVSocket &) { ++failed; };
+  EXPECT_EQ(ErrorOf([&] { socket.Connect(); }), "Connection Failed");
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(socket.Connected());
+}
+
+TEST(QVSocketTest, EmptyHostIsANullAddress) {
+  TQVSocket socket;
+  socket.Port = 80;
+  EXPECT_EQ(ErrorOf([&] { socket.Connect(); }), "Null Remote Address");
+}
+
+TEST(QVSocketTest, ResolvesLocalhostWithoutBlockingThePump) {
+  TScriptedServer server([](TScriptPeer &peer) { peer.Send("hi\r\n"); });
+  int pumps = 0;
+  TScopedPump pump([&] { ++pumps; });
+  TQVSocket socket;
+  socket.Host = "localhost"; // from the hosts file; no name server is asked
+  socket.Port = server.Port();
+  socket.TimeOut = 5000;
+  socket.Connect();
+  std::string line;
+  ASSERT_TRUE(socket.ReadLine(line));
+  EXPECT_EQ(line, "hi");
+  EXPECT_EQ(socket.PeerAddress(), "127.0.0.1");
+}
+
+TEST(QVSocketTest, ProxyHostReplacesTheHost) {
+  TScriptedServer proxy([](TScriptPeer &peer) { peer.Send("via proxy\r\n"); });
+  TQVSocket socket;
+  socket.Host = "10.255.255.1"; // never contacted: the proxy is
+  socket.Port = 80;
+  socket.ProxyHost = "127.0.0.1";
+  socket.ProxyPort = proxy.Port();
+  socket.Connect();
+  std::string line;
+  ASSERT_TRUE(socket.ReadLine(line));
+  EXPECT_EQ(line, "via proxy");
+}
+
+// A server that never answers: the wait ends by time-out or by a cancel from
+// the message pump, whichever the case sets up, and the pump runs meanwhile.
+TEST(QVSocketTest, SilentServerEndsByTimeOutOrCancel) {
+  TScriptedServer server([](TScriptPeer &peer) { peer.Hold(10000); });
+  {
+    TQVSocket socket;
+    socket.Host = "127.0.0.1";
+    socket.Port = server.Port();
+    socket.TimeOut = 150;
+    socket.Connect();
+    std::string line;
+    EXPECT_EQ(ErrorOf([&] { socket.ReadLine(line); }), "Connection Timed out");
+    EXPECT_TRUE(socket.TimedOut());
+  }
+  {
+    TQVSocket socket;
+    socket.Host = "127.0.0.1";
+    socket.Port = server.Port();
+    int pumps = 0;
+    TScopedPump pump([&] {
+      if (++pumps == 25) socket.Abort();
+    });
+    socket.Connect();
+    std::string line;
+    EXPECT_EQ(ErrorOf([&] { socket.ReadLine(line); }), "Connection Canceled");
+    EXPECT_TRUE(socket.Cancelled());
+    EXPECT_EQ(pumps, 25);
+  }
+}
+
+TEST(QVSocketTest, AcceptAdmitsOnlyTheAllowedPeer) {
+  TQVSocket listener;
+  listener.TimeOut = 3000;
+  const int port = listener.Listen("127.0.0.1");
+  const int stranger = ConnectFrom("127.0.0.2", port);
+  const int server = ConnectFrom("127.0.0.1", port);
+  ASSERT_EQ(::send(server, "data", 4, 0), 4);
+  ::shutdown(server, SHUT_WR);
+  listener.Accept("127.0.0.1");
+  std::string got;
+  listener.Capture([&](const char *b, std::size_t n) { got.append(b, n); }, -1);
+  EXPECT_EQ(got, "data");
+  // The stranger's connection was closed unread.
+  char byte;
+  EXPECT_EQ(::recv(stranger, &byte, 1, 0), 0);
+  ::close(stranger);
+  ::close(server);
+}
+
+TEST(QVSocketTest, UnknownErrorsCarryTheirNumber) {
+  EXPECT_EQ(SocketErrorText(ECONNREFUSED), "Connection refused");
+  EXPECT_EQ(SocketErrorText(9999), "Unknown Error No. 9999");
+}
