@@ -1,0 +1,54 @@
+// The actions of installation objects (0 to 23) as they run here: files,
+// folders, desktop entries, registry values, profile entries and programs.
+// The installer runs an object's Action, the uninstaller its UndoAction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TQVInstallObject;
+class TQVResReader;
+
+// The question asked before an existing file is replaced.
+struct TQVOverwriteQuestion {
+  std::string Target;
+  std::string OldVersion, OldDate; // "" when unknown
+  std::string NewVersion, NewDate;
+  std::string Caption; // "Confirm Overwrite"
+  std::string Text;    // the whole question as shown
+};
+
+// What the engine asks of the program around it. Empty members take the
+// defaults: the question goes to MessageDialog with Yes and No, the
+// administrator test is the effective user id, and nothing is pumped.
+struct TQVInstallHooks {
+  std::function<bool(const TQVOverwriteQuestion &)> ConfirmOverwrite; // true: replace
+  std::function<bool()> IsAdministrator;
+  void (*Pump)() = nullptr; // called while a started program runs
+};
+TQVInstallHooks &InstallHooks();
+bool InstallerIsAdministrator();
+
+// Where the package's files are: the reader over the package and the entry of
+// the first file. Undo runs without a reader.
+struct TQVActionContext {
+  TQVResReader *Reader = nullptr;
+  int FirstFileEntry = 0;
+};
+
+// Runs action number `action` for the object, whose Lines are already
+// expanded. True when the action was done (and is to be recorded). Raises
+// EQVInstFileCreateError when a target file cannot be created or written.
+bool RunInstallAction(int action, const TQVInstallObject &object, const TQVActionContext &context);
+
+// The folder of a shell special-folder number (0 desktop, 2 start-menu
+// programs, 5 documents, 7 autostart, 26 application data ...) with a
+// trailing "/", or "" for numbers that have no folder here.
+std::string SpecialFolder(std::uint32_t number);
+
+// "12" -> 0.12: digits read after a decimal point, up to the first non-digit.
+double DecimalFraction(const std::string &digits);
+
+// The Windows profile file of the system (sections written without a file).
+std::string SystemProfileFile();
