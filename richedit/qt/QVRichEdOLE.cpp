@@ -81,8 +81,7 @@ bool IsObjectFormat(const QTextCharFormat &f) {
 TQVRichEditOLE::TQVRichEditOLE(QWidget *parent) : QTextEdit(parent) {
   setAcceptRichText(true);
   setTabChangesFocus(true); // WantTabs is false by default
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int, int, int) { DetectLinks(); });
+  WatchDocument();
   connect(this, &QTextEdit::selectionChanged, this, &TQVRichEditOLE::SelectionChange);
   connect(this, &QTextEdit::textChanged, this, &TQVRichEditOLE::Change);
   viewport()->setMouseTracking(true);
@@ -90,9 +89,28 @@ TQVRichEditOLE::TQVRichEditOLE(QWidget *parent) : QTextEdit(parent) {
 
 TQVRichEditOLE::~TQVRichEditOLE() = default;
 
+void TQVRichEditOLE::WatchDocument() {
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int, int added) { DetectLinks(from, from + added); });
+}
+
+// A whole new content is built in a document of its own and then shown: far
+// faster than inserting into the document the editor lays out.
+void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
+  auto *fresh = new QTextDocument(this);
+  fresh->setDefaultFont(document()->defaultFont());
+  fresh->setDocumentMargin(document()->documentMargin());
+  RtfToTextDocument(rtf, *fresh);
+  fresh->setUndoRedoEnabled(undoLimit_ > 0);
+  fresh->clearUndoRedoStacks();
+  setDocument(fresh); // deletes the previous document when it was ours
+  WatchDocument();
+  DetectLinks(0, fresh->characterCount());
+}
+
 void TQVRichEditOLE::SetAutoURLDetect(bool on) {
   autoURLDetect_ = on;
-  DetectLinks();
+  DetectLinks(0, document()->characterCount());
 }
 
 void TQVRichEditOLE::SetHideSelection(bool on) {
@@ -138,7 +156,7 @@ bool TQVRichEditOLE::LoadAs(const std::string &bytes, bool rich) {
       RtfToTextDocument(rtf, part);
       cursor.insertFragment(QTextDocumentFragment(&part));
     } else {
-      RtfToTextDocument(rtf, *document());
+      ReplaceDocument(rtf);
     }
     return true;
   }
@@ -624,12 +642,14 @@ void TQVRichEditOLE::Print(const std::string &caption, QPrinter *printer) {
   }
 }
 
-void TQVRichEditOLE::DetectLinks() {
+void TQVRichEditOLE::DetectLinks(int changeFrom, int changeTo) {
   if (detecting_ || plainText_) return;
   detecting_ = true;
   QTextCursor c(document());
   bool joined = false;
-  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+  const QTextBlock last = document()->findBlock(std::max(changeFrom, changeTo));
+  for (QTextBlock block = document()->findBlock(changeFrom); block.isValid(); block = block.next()) {
+    if (last.isValid() && block.blockNumber() > last.blockNumber()) break;
     const QString text = block.text();
     // Ranges that should be links, found afresh in the block's text.
     std::vector<std::pair<int, int>> wanted;

@@ -119,7 +119,10 @@ protected:
 
 private:
   bool LoadAs(const std::string &bytes, bool rich);
-  void DetectLinks();
+  void WatchDocument();
+  void ReplaceDocument(const struct TRtfDocument &rtf);
+  // Marks web addresses in the blocks from position from to position to as links.
+  void DetectLinks(int from, int to);
   void ApplyRuns(const std::function<void(QTextCharFormat &)> &change);
   bool InsertRtf(const std::string &rtf);
 

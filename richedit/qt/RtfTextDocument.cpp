@@ -12,6 +12,7 @@
 #include <QTextList>
 #include <QUrl>
 #include <cmath>
+#include <deque>
 #include <map>
 
 namespace {
@@ -386,8 +387,19 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
         QString::fromStdString(rtf.Fonts[static_cast<std::size_t>(rtf.DefaultFont)].Name));
     document.setDefaultFont(font);
   }
+  // Building records no undo steps: the loaded text is where undo starts.
+  const bool undo = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
+  // Runs repeat a handful of formats; convert each once.
+  std::deque<std::pair<TRtfCharFormat, QTextCharFormat>> formats; // references stay valid
+  const auto formatOf = [&](const TRtfCharFormat &f) -> const QTextCharFormat & {
+    for (auto it = formats.rbegin(); it != formats.rend(); ++it)
+      if (it->first == f) return it->second;
+    formats.emplace_back(f, CharFormat(rtf, f));
+    return formats.back().second;
+  };
   QTextList *list = nullptr;
   TRtfNumbering listNumbering;
   int resource = 0;
@@ -395,7 +407,7 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
     const TRtfParagraph &para = rtf.Paragraphs[i];
     const QTextBlockFormat blockFormat = BlockFormat(para.Format);
     QTextCharFormat firstFormat;
-    if (!para.Runs.empty()) firstFormat = CharFormat(rtf, para.Runs.front().Format);
+    if (!para.Runs.empty()) firstFormat = formatOf(para.Runs.front().Format);
     if (i == 0) {
       cursor.setBlockFormat(blockFormat);
       cursor.setBlockCharFormat(firstFormat);
@@ -420,7 +432,7 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
       listNumbering = n;
     }
     for (const TRtfRun &run : para.Runs) {
-      const QTextCharFormat format = CharFormat(rtf, run.Format);
+      const QTextCharFormat &format = formatOf(run.Format);
       if (run.Kind == TRtfRunKind::Text) {
         cursor.insertText(ToQtText(run.Text), format);
         continue;
@@ -462,6 +474,7 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
     }
   }
   cursor.endEditBlock();
+  document.setUndoRedoEnabled(undo);
 }
 
 TRtfDocument TextDocumentToRtf(const QTextDocument &document) {

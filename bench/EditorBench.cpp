@@ -1,0 +1,70 @@
+// Loading a 1 MB entry into the rich-text editor and writing it out again.
+#include "QVRichEdOLE.h"
+#include "RtfReader.h"
+#include "RtfTextDocument.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// About 1 MB of formatted RTF as the editor writes it: paragraphs with bold,
+// italic and coloured runs.
+const std::string &OneMegabyteEntry() {
+  static const std::string rtf = [] {
+    std::string s = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+                    "Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    int i = 0;
+    while (s.size() < (1u << 20)) {
+      s += "Entry line " + std::to_string(i++) + " with \\b bold\\b0 , \\i italic\\i0  and \\cf1 blue\\cf0 "
+           "words caf\\'e9 na\\'efve.\\par\r\n";
+    }
+    return s + "}";
+  }();
+  return rtf;
+}
+
+void BM_EditorLoad1MB(benchmark::State &state) {
+  TQVRichEditOLE editor;
+  for (auto _ : state) editor.SetRichText(OneMegabyteEntry());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OneMegabyteEntry().size()));
+}
+BENCHMARK(BM_EditorLoad1MB)->Unit(benchmark::kMillisecond);
+
+// The two halves of loading: reading the RTF, building the shown document.
+void BM_ReadRtf1MB(benchmark::State &state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRtf(OneMegabyteEntry()).Paragraphs.size());
+}
+BENCHMARK(BM_ReadRtf1MB)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTextDocument1MB(benchmark::State &state) {
+  const TRtfDocument rtf = ReadRtf(OneMegabyteEntry());
+  for (auto _ : state) {
+    QTextDocument document;
+    RtfToTextDocument(rtf, document);
+  }
+}
+BENCHMARK(BM_BuildTextDocument1MB)->Unit(benchmark::kMillisecond);
+
+void BM_EditorSave1MB(benchmark::State &state) {
+  TQVRichEditOLE editor;
+  editor.SetRichText(OneMegabyteEntry());
+  std::size_t size = 0;
+  for (auto _ : state) size = editor.GetRichText().size();
+  state.counters["rtf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_EditorSave1MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,40 @@
+// Splits data-file text into records as it streams in from a file or memory,
+// deciphering and checking it on the way, without holding the whole file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Fills buffer with up to count bytes; 0 at the end.
+using TNbReadFunc = std::function<std::size_t(char *buffer, std::size_t count)>;
+// One record: its header line and its other lines, each followed by CR LF.
+// The views are valid only during the call.
+using TNbRecordFunc =
+    std::function<void(std::string_view headerLine, std::string_view contentLines)>;
+
+struct TNbReadOptions {
+  // Deciphered under Password unless the first 10 bytes hold "<!--*NB"; an
+  // empty password reads the bytes as they are.
+  std::string Password;
+  bool CutAtNul = false;       // the text ends at its first NUL byte
+  bool CheckFirstLine = false; // ENbDataCrypt unless the first line holds "<!--*NB"
+  std::size_t ChunkSize = std::size_t{1} << 20;
+};
+
+// Reads to the end and calls record for each record in order. A line starts
+// a record only when it begins with "<!--*NB*"; lines before the first record
+// are skipped. CR, LF and CR LF end lines. The first-line check runs before
+// any record is reported.
+void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
+                   const TNbRecordFunc &record);
+
+// NbReadRecords over a file, with the NUL cut and the first-line check.
+// Raises EFOpenError for a file that cannot be opened or is no regular file,
+// EReadError for one larger than kNbMaxDataFileSize or a failed read.
+void NbReadRecordsFromFile(const std::string &path, const std::string &password,
+                           const TNbRecordFunc &record);
+
+// The records of a text already in memory (no cipher, no NUL cut, no check).
+void NbForEachRecord(std::string_view text, const TNbRecordFunc &record);

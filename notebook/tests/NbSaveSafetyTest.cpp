@@ -1,0 +1,124 @@
+// Saving never damages the previous data file: a process killed in the middle
+// of a large save, and a save onto a full file system.
+#include "NbData.h"
+
+#include "../../foundation/tests/TestSupport.h"
+#include "QVFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Fill(TNbDataList &list, int count, const std::string &title, std::size_t contentSize) {
+  const std::string content = "{\\rtf1 " + std::string(contentSize, 'r') + "}";
+  for (int i = 1; i <= count; ++i)
+    list.PutEntry(std::to_string(i), title, nbmKeep, 0, 0, content);
+}
+
+// Other files of the folder than the data file: the save's temporary files.
+std::vector<fs::path> TemporaryFiles(const fs::path &folder, const fs::path &dataFile) {
+  std::vector<fs::path> found;
+  for (const auto &entry : fs::directory_iterator(folder))
+    if (entry.path() != dataFile) found.push_back(entry.path());
+  return found;
+}
+
+TEST(NbSaveSafety, KilledDuringSaveLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("notes.dat");
+  TNbDataList old;
+  Fill(old, 100, "old", 100);
+  ASSERT_TRUE(old.SaveFolder(path, {}, 0));
+  const std::string oldBytes = dir.Read("notes.dat");
+
+  TNbDataList next;
+  Fill(next, 40000, "new", 1000); // about 40 MB
+  const std::string newBytes = next.FolderText(0, {});
+
+  int killedMidSave = 0;
+  for (int attempt = 0; attempt < 5 && killedMidSave == 0; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      next.OnSaveError = [](const std::string &) { return false; };
+      ::_exit(next.SaveFolder(path, {}, 0) ? 0 : 3);
+    }
+    // Kill as soon as the temporary file appears (bounded wait).
+    bool sawTemporary = false;
+    for (int i = 0; i < 200000 && !sawTemporary; ++i) {
+      sawTemporary = !TemporaryFiles(dir.Path(), path).empty();
+      if (!sawTemporary) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    const std::string now = dir.Read("notes.dat");
+    const bool stillOld = now == oldBytes;
+    EXPECT_TRUE(stillOld || now == newBytes) << "damaged file of " << now.size() << " bytes";
+    if (WIFSIGNALED(status) && sawTemporary && !TemporaryFiles(dir.Path(), path).empty()) {
+      // Killed before the rename: the old file must be there, whole.
+      EXPECT_TRUE(stillOld);
+      ++killedMidSave;
+    }
+    for (const auto &temp : TemporaryFiles(dir.Path(), path))
+      fs::remove(temp);
+    if (!stillOld) WriteFileSafely(path, oldBytes);
+  }
+  EXPECT_GT(killedMidSave, 0) << "no attempt was killed in the middle of its save";
+}
+
+class TmpfsFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mountPoint_ = dir_.File("small");
+    fs::create_directory(mountPoint_);
+    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount(mountPoint_.c_str());
+  }
+  TempDir dir_;
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(TmpfsFixture, FullDiskKeepsTheOldFileAndTheModifiedFlag) {
+  const std::string path = mountPoint_ + "/notes.dat";
+  TNbDataList list;
+  Fill(list, 300, "old", 1000); // about 300 KB
+  ASSERT_TRUE(list.SaveFolder(path, {}, 0));
+  const std::string oldBytes = dir_.Read("small/notes.dat");
+
+  Fill(list, 2000, "more", 1000); // about 2 MB: more than the disk holds besides the old file
+  std::vector<std::string> asked;
+  list.OnSaveError = [&](const std::string &file) {
+    asked.push_back(file);
+    return asked.size() < 2; // Retry once, then Cancel
+  };
+  EXPECT_FALSE(list.SaveFolder(path, {}, 0));
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], path);
+  EXPECT_TRUE(list.Folders(0).Modified);
+  EXPECT_EQ(dir_.Read("small/notes.dat"), oldBytes);
+  EXPECT_TRUE(TemporaryFiles(mountPoint_, path).empty()); // nothing left behind
+
+  TNbDataList back;
+  back.LoadFolder(path, 0);
+  EXPECT_EQ(back.Folders(0).Count(), 300);
+}
+
+} // namespace

@@ -1,0 +1,506 @@
+// Reminders: the 800-byte blocks, captions, today's alarms and the missed list,
+// and reading and writing rem.dat.
+#include "ReminderList.h"
+
+#include "NbCrypt.h"
+#include "QVFiles.h"
+#include "QVRes.h"
+#include "QVStream.h"
+#include "QVStrings.h"
+#include "QVSysUtils.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+
+static_assert(std::endian::native == std::endian::little,
+              "the reminder block is read and written as it lies in memory");
+static_assert(offsetof(TReminderBlock, RunFile) == 258);
+static_assert(offsetof(TReminderBlock, Year) == 514);
+static_assert(offsetof(TReminderBlock, OneTimeMark) == 526);
+static_assert(offsetof(TReminderBlock, LastRung) == 528);
+static_assert(offsetof(TReminderBlock, Enabled) == 537);
+static_assert(offsetof(TReminderBlock, Sound) == 539);
+static_assert(offsetof(TReminderBlock, Kind) == 795);
+static_assert(offsetof(TReminderBlock, NoteLength) == 796);
+
+namespace {
+
+constexpr std::size_t kBlockSize = sizeof(TReminderBlock);
+// rem.dat holds short blocks and notes; anything larger is not ours.
+constexpr std::size_t kMaxReminderFileSize = std::size_t{1} << 30;
+
+std::string GetShort(const std::uint8_t (&s)[256]) {
+  return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
+}
+
+// Writes the text and zeros after it, so saved files carry no stale bytes.
+void SetShort(std::uint8_t (&s)[256], std::string_view text) {
+  const std::size_t n = std::min<std::size_t>(text.size(), 255);
+  std::memset(s, 0, sizeof s);
+  s[0] = static_cast<std::uint8_t>(n);
+  std::memcpy(s + 1, text.data(), n);
+}
+
+std::string Key(int hour, int minute) {
+  return IntToStrPadded(hour, 2) + IntToStrPadded(minute, 2);
+}
+
+double Today(double now) {
+  return std::floor(now);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TReminderItem
+
+TReminderItem::TReminderItem() : Block{} {
+  Block.Year = 2000;
+  Block.Month = 1;
+  Block.Day = 1;
+  Block.Weekday = 1;
+  Block.Enabled = 1;
+}
+
+std::string TReminderItem::Title() const {
+  return GetShort(Block.Title);
+}
+std::string TReminderItem::RunFile() const {
+  return GetShort(Block.RunFile);
+}
+std::string TReminderItem::Sound() const {
+  return GetShort(Block.Sound);
+}
+void TReminderItem::SetTitle(std::string_view text) {
+  SetShort(Block.Title, text);
+}
+void TReminderItem::SetRunFile(std::string_view text) {
+  SetShort(Block.RunFile, text);
+}
+void TReminderItem::SetSound(std::string_view text) {
+  SetShort(Block.Sound, text);
+}
+
+std::string TReminderItem::MakeCaption() {
+  if (Block.Year == 0) Block.Year = 2000;
+  if (Block.Month == 0) Block.Month = 1;
+  if (Block.Day == 0) Block.Day = 1;
+  if (Block.Weekday == 0) Block.Weekday = 1;
+  const double when =
+      EncodeDate(Block.Year, Block.Month, Block.Day) + EncodeTime(Block.Hour, Block.Minute, 0);
+  const std::string at = RS(RSAt);
+  std::string text;
+  switch (Block.Kind) {
+  case rkOnce:
+    text = Format("%s %s %s %s", {RS(RSOnce), ShortDateText(when), at, ShortTimeText(when)});
+    break;
+  case rkHourly:
+    text = Format("%s %s %s", {RS(RSHourly), at, std::to_string(Block.Minute)});
+    break;
+  case rkDaily:
+    text = Format("%s %s %s", {RS(RSDaily), at, ShortTimeText(when)});
+    break;
+  case rkWeekly:
+    if (Block.Weekday > 7) throw EConvertError("Invalid weekday " + std::to_string(Block.Weekday));
+    text = Format("%s %s %s %s",
+                  {RS(RSWeeklyEvery), LongDayName(Block.Weekday), at, ShortTimeText(when)});
+    break;
+  case rkMonthly:
+    text = Format("%s %s %s %s",
+                  {RS(RSMonthly), IntToStrPadded(Block.Day, 2), at, ShortTimeText(when)});
+    break;
+  case rkYearly:
+    text = Format("%s %s %s %s",
+                  {RS(RSYearly), IntToStrPadded(Block.Day, 2) + " " + LongMonthName(Block.Month),
+                   at, ShortTimeText(when)});
+    break;
+  default:
+    throw EConvertError("Invalid reminder kind " + std::to_string(Block.Kind));
+  }
+  return text + " - " + Title();
+}
+
+const char *TReminderItem::ClassName() const {
+  return "TReminderItem";
+}
+
+void TReminderItem::Assign(const TPersistent &source) {
+  if (const auto *other = dynamic_cast<const TReminderItem *>(&source)) {
+    Block = other->Block;
+    Note = other->Note;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------- TAlarmList
+
+bool TAlarmList::Find(std::string_view key, int &index) const {
+  const auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                                   [](const TEntry &e, std::string_view k) { return e.Key < k; });
+  index = static_cast<int>(it - items_.begin());
+  return it != items_.end() && it->Key == key;
+}
+
+void TAlarmList::AddAlarm(int hour, int minute, TReminderItem *reminder) {
+  auto alarm = std::make_unique<TAlarmItem>();
+  alarm->Hour = static_cast<std::uint16_t>(hour);
+  alarm->Minute = static_cast<std::uint16_t>(minute);
+  alarm->ReminderId = reminder->Block.Id;
+  alarm->Rang = reminder->Block.Rang;
+  alarm->Reminder = reminder;
+  std::string key = Key(hour, minute);
+  if (updating_) {
+    items_.push_back(TEntry{std::move(key), std::move(alarm)});
+    return;
+  }
+  const auto at = std::upper_bound(items_.begin(), items_.end(), key,
+                                   [](const std::string &k, const TEntry &e) { return k < e.Key; });
+  items_.insert(at, TEntry{std::move(key), std::move(alarm)});
+}
+
+void TAlarmList::EndUpdate() {
+  updating_ = false;
+  std::stable_sort(items_.begin(), items_.end(),
+                   [](const TEntry &a, const TEntry &b) { return a.Key < b.Key; });
+}
+
+void TAlarmList::RemoveAlarms(const TReminderItem *reminder) {
+  const std::uint16_t id = reminder->Block.Id;
+  std::erase_if(items_, [id](const TEntry &e) { return e.Alarm->ReminderId == id; });
+}
+
+void TAlarmList::AddAlarmsForDay(int year, int month, TReminderItem *reminder, int weekday,
+                                 int day) {
+  const TReminderBlock &b = reminder->Block;
+  if (!b.Enabled) return;
+  switch (b.Kind) {
+  case rkOnce:
+    if (b.Year == year && b.Month == month && b.Day == day) AddAlarm(b.Hour, b.Minute, reminder);
+    break;
+  case rkHourly:
+    for (int hour = 0; hour < 24; ++hour)
+      AddAlarm(hour, b.Minute, reminder);
+    break;
+  case rkDaily:
+    AddAlarm(b.Hour, b.Minute, reminder);
+    break;
+  case rkWeekly:
+    if (b.Weekday == weekday) AddAlarm(b.Hour, b.Minute, reminder);
+    break;
+  case rkMonthly:
+    if (b.Day == day) AddAlarm(b.Hour, b.Minute, reminder);
+    break;
+  case rkYearly:
+    if (b.Month == month && b.Day == day) AddAlarm(b.Hour, b.Minute, reminder);
+    break;
+  default:
+    break;
+  }
+}
+
+// ---------------------------------------------------------------- TReminderList
+
+TReminderList::TReminderList() = default;
+TReminderList::~TReminderList() = default;
+
+TReminderItem *TReminderList::At(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return items_[static_cast<std::size_t>(index)].Item.get();
+}
+
+int TReminderList::IndexOfId(int id) const {
+  for (int i = 0; i < Count(); ++i)
+    if (items_[static_cast<std::size_t>(i)].Item->Block.Id == id) return i;
+  return -1;
+}
+
+void TReminderList::Clear() {
+  alarms_.Clear();
+  missed_.clear();
+  items_.clear();
+}
+
+void TReminderList::LoadFromBytes(std::string_view bytes) {
+  Clear();
+  std::size_t pos = 0;
+  while (bytes.size() - pos >= kBlockSize) {
+    auto item = std::make_unique<TReminderItem>();
+    std::memcpy(&item->Block, bytes.data() + pos, kBlockSize);
+    pos += kBlockSize;
+    const std::size_t noteLength = item->Block.NoteLength;
+    // A length past the end of the file is damage: nothing after it can be
+    // trusted, and it must not become an allocation.
+    if (noteLength > bytes.size() - pos) break;
+    item->Note.assign(bytes.data() + pos, noteLength);
+    pos += noteLength;
+    std::string caption;
+    try {
+      caption = item->MakeCaption();
+    } catch (const EConvertError &) {
+      continue;
+    }
+    items_.push_back(TEntry{std::move(caption), std::move(item)});
+  }
+  RebuildToday();
+}
+
+void TReminderList::LoadFromFile(const std::string &fileName) {
+  Clear();
+  if (!FileOrDirectoryExists(fileName)) {
+    RebuildToday();
+    return;
+  }
+  LoadFromBytes(ReadWholeFile(fileName, kMaxReminderFileSize));
+}
+
+std::string TReminderList::SaveToBytes() {
+  std::size_t size = 0;
+  for (const auto &e : items_)
+    size += kBlockSize + e.Item->Note.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (auto &e : items_) {
+    e.Item->Block.NoteLength = static_cast<std::uint32_t>(e.Item->Note.size());
+    bytes.append(reinterpret_cast<const char *>(&e.Item->Block), kBlockSize);
+    bytes += e.Item->Note;
+  }
+  return bytes;
+}
+
+bool TReminderList::SaveToFile(const std::string &fileName) {
+  const std::string bytes = SaveToBytes();
+  for (;;) {
+    try {
+      WriteFileSafely(fileName, bytes);
+      return true;
+    } catch (const EStreamError &) {
+    } catch (const EQVFileError &) {
+    }
+    const bool retry = OnSaveError ? OnSaveError(fileName) : AskRetrySave(fileName);
+    if (!retry) return false;
+  }
+}
+
+int TReminderList::FreeId() const {
+  std::vector<bool> used(65536, false);
+  for (const auto &e : items_)
+    used[e.Item->Block.Id] = true;
+  for (int id = 1; id < 65536; ++id)
+    if (!used[static_cast<std::size_t>(id)]) return id;
+  throw std::length_error("No free reminder id");
+}
+
+void TReminderList::AddAlarmsForToday(TReminderItem *item) {
+  const double now = Now();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(now, year, month, day);
+  alarms_.AddAlarmsForDay(year, month, item, DayOfWeek(now), day);
+}
+
+namespace {
+void SetSchedule(TReminderBlock &b, int kind, bool loopSound, int reserved, int oneTimeMark,
+                 int minute, int hour, int weekday, int day, int month, int year) {
+  b.Kind = static_cast<std::uint8_t>(kind);
+  b.LoopSound = loopSound ? 1 : 0;
+  b.Reserved = static_cast<std::uint8_t>(reserved);
+  b.OneTimeMark = kind == rkOnce ? static_cast<std::uint8_t>(oneTimeMark) : 0;
+  b.Minute = static_cast<std::uint16_t>(minute);
+  b.Hour = static_cast<std::uint16_t>(hour);
+  b.Weekday = static_cast<std::uint16_t>(weekday);
+  b.Day = static_cast<std::uint16_t>(day);
+  b.Month = static_cast<std::uint16_t>(month);
+  b.Year = static_cast<std::uint16_t>(year);
+  b.Rang = 0;
+}
+} // namespace
+
+int TReminderList::AddReminder(int kind, const std::string &title, const std::string &sound,
+                               bool loopSound, int reserved, int oneTimeMark, int minute, int hour,
+                               int weekday, int day, int month, int year,
+                               const std::string &runFile, const std::string &note) {
+  auto item = std::make_unique<TReminderItem>();
+  item->Block.Id = static_cast<std::uint16_t>(FreeId());
+  SetSchedule(item->Block, kind, loopSound, reserved, oneTimeMark, minute, hour, weekday, day,
+              month, year);
+  item->SetTitle(title);
+  item->SetSound(sound);
+  item->SetRunFile(runFile);
+  item->Note = note;
+  item->Block.LastRung = Today(Now());
+  std::string caption = item->MakeCaption(); // an impossible date adds nothing
+  TReminderItem *added = item.get();
+  items_.push_back(TEntry{std::move(caption), std::move(item)});
+  AddAlarmsForToday(added);
+  return added->Block.Id;
+}
+
+void TReminderList::UpdateReminder(int id, int kind, const std::string &sound, bool loopSound,
+                                   int reserved, int oneTimeMark, int minute, int hour, int weekday,
+                                   int day, int month, int year, const std::string &runFile,
+                                   const std::string &note, const std::string &title) {
+  const int index = IndexOfId(id);
+  if (index < 0) return;
+  TEntry &entry = items_[static_cast<std::size_t>(index)];
+  // Built on a copy, so an impossible date leaves the reminder as it was.
+  TReminderItem changed;
+  changed.Assign(*entry.Item);
+  SetSchedule(changed.Block, kind, loopSound, reserved, oneTimeMark, minute, hour, weekday, day,
+              month, year);
+  changed.SetSound(sound);
+  changed.SetRunFile(runFile);
+  changed.SetTitle(title);
+  changed.Note = note;
+  std::string caption = changed.MakeCaption();
+  entry.Item->Assign(changed);
+  entry.Caption = std::move(caption);
+  alarms_.RemoveAlarms(entry.Item.get());
+  AddAlarmsForToday(entry.Item.get());
+}
+
+void TReminderList::Delete(int index) {
+  TReminderItem *item = At(index);
+  if (!item) throw std::out_of_range("Reminder index " + std::to_string(index) + " out of range");
+  alarms_.RemoveAlarms(item);
+  std::erase(missed_, item);
+  items_.erase(items_.begin() + index);
+}
+
+int TReminderList::GetId(int index) const {
+  const TReminderItem *item = At(index);
+  return item ? item->Block.Id : 0;
+}
+
+std::string TReminderList::GetRunFile(int index) const {
+  const TReminderItem *item = At(index);
+  return item ? item->RunFile() : std::string();
+}
+
+std::string TReminderList::GetNote(int index) const {
+  const TReminderItem *item = At(index);
+  return item ? item->Note : std::string();
+}
+
+std::string TReminderList::GetSound(int index) const {
+  const TReminderItem *item = At(index);
+  return item ? item->Sound() : std::string();
+}
+
+int TReminderList::GetKind(int index) const {
+  const TReminderItem *item = At(index);
+  return item ? item->Block.Kind : 0;
+}
+
+int TReminderList::GetNumber(int index, int which) const {
+  const TReminderItem *item = At(index);
+  if (!item) return 0;
+  const TReminderBlock &b = item->Block;
+  switch (which) {
+  case rnYear:
+    return b.Year;
+  case rnMonth:
+    return b.Month;
+  case rnDay:
+    return b.Day;
+  case rnWeekday:
+    return b.Weekday;
+  case rnHour:
+    return b.Hour;
+  case rnMinute:
+    return b.Minute;
+  default:
+    return 0;
+  }
+}
+
+int TReminderList::GetFlag(int index, int which) const {
+  const TReminderItem *item = At(index);
+  if (!item) return 0;
+  const TReminderBlock &b = item->Block;
+  switch (which) {
+  case rfOneTimeMark:
+    return b.OneTimeMark;
+  case rfRang:
+    return b.Rang;
+  case rfReserved:
+    return b.Reserved;
+  case rfEnabled:
+    return b.Enabled;
+  case rfLoopSound:
+    return b.LoopSound;
+  default:
+    return 0;
+  }
+}
+
+void TReminderList::SetFlag(int index, int which, bool value) {
+  TReminderItem *item = At(index);
+  if (!item) return;
+  if (which == rfEnabled) {
+    if ((item->Block.Enabled != 0) == value) return;
+    item->Block.Enabled = value ? 1 : 0;
+    if (value)
+      AddAlarmsForToday(item);
+    else
+      alarms_.RemoveAlarms(item);
+  } else if (which == rfLoopSound) {
+    item->Block.LoopSound = value ? 1 : 0;
+  }
+}
+
+void TReminderList::SetSound(int index, const std::string &fileName) {
+  if (TReminderItem *item = At(index)) item->SetSound(fileName);
+}
+
+void TReminderList::MarkRung(int index) {
+  if (TReminderItem *item = At(index)) {
+    item->Block.Rang = 1;
+    item->Block.LastRung = Today(Now());
+  }
+}
+
+void TReminderList::RebuildToday() {
+  alarms_.Clear();
+  missed_.clear();
+  const double now = Now();
+  const double today = Today(now);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  DecodeDate(now, year, month, day);
+  DecodeTime(now, hour, minute, second);
+  const int weekday = DayOfWeek(now);
+  const int secondsNow = hour * 3600 + minute * 60 + second;
+  alarms_.BeginUpdate();
+  for (auto &entry : items_) {
+    TReminderItem *item = entry.Item.get();
+    alarms_.AddAlarmsForDay(year, month, item, weekday, day);
+    const TReminderBlock &b = item->Block;
+    if (b.Kind == rkHourly || !b.Enabled) continue;
+    if (b.Rang && std::floor(b.LastRung) == today) continue;
+    if (b.Hour * 3600 + b.Minute * 60 >= secondsNow) continue;
+    bool dueToday = false;
+    switch (b.Kind) {
+    case rkOnce:
+      dueToday = b.Year == year && b.Month == month && b.Day == day;
+      break;
+    case rkDaily:
+      dueToday = true;
+      break;
+    case rkWeekly:
+      dueToday = b.Weekday == weekday;
+      break;
+    case rkMonthly:
+      dueToday = b.Day == day;
+      break;
+    case rkYearly:
+      dueToday = b.Month == month && b.Day == day;
+      break;
+    default:
+      break;
+    }
+    if (dueToday) missed_.push_back(item);
+  }
+  alarms_.EndUpdate();
+}

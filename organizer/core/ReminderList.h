@@ -1,0 +1,171 @@
+// The reminder list and its file rem.dat: reminders as fixed 800-byte blocks
+// plus a note, their captions, and today's alarm and missed lists.
+#pragma once
+
+#include "NbDates.h"
+#include "QVPersistent.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Kinds of reminder, as stored in the block's kind byte.
+enum TReminderKind : int { rkOnce = 0, rkHourly, rkDaily, rkWeekly, rkMonthly, rkYearly };
+
+// Numbers of GetNumber and flags of GetFlag and SetFlag.
+inline constexpr int rnYear = 0, rnMonth = 1, rnDay = 2, rnWeekday = 3, rnHour = 4, rnMinute = 5;
+inline constexpr int rfOneTimeMark = 0, rfRang = 1, rfReserved = 2, rfEnabled = 3, rfLoopSound = 4;
+
+// The stored part of a reminder, byte for byte as in the file (little-endian).
+// Short strings are a length byte and 255 character bytes; the bytes after the
+// length mean nothing.
+#pragma pack(push, 1)
+struct TReminderBlock {
+  std::uint16_t Id;
+  std::uint8_t Title[256];
+  std::uint8_t RunFile[256];
+  std::uint16_t Year, Month, Day, Weekday, Hour, Minute;
+  std::uint8_t OneTimeMark;
+  std::uint8_t Rang;
+  double LastRung; // date-time; its date is the day the reminder last rang
+  std::uint8_t Reserved;
+  std::uint8_t Enabled;
+  std::uint8_t LoopSound;
+  std::uint8_t Sound[256];
+  std::uint8_t Kind;
+  std::uint32_t NoteLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(TReminderBlock) == 800);
+
+class TReminderItem : public TPersistent {
+public:
+  TReminderItem(); // year 2000, month, day and weekday 1, switched on
+  TReminderBlock Block;
+  std::string Note; // RTF
+
+  std::string Title() const;
+  std::string RunFile() const;
+  std::string Sound() const;
+  void SetTitle(std::string_view text); // cut to 255 characters
+  void SetRunFile(std::string_view text);
+  void SetSound(std::string_view text);
+
+  // The check-list text, such as "Daily at 07:05 - Take pills". Zero year,
+  // month, day and weekday become 2000, 1, 1 and 1 first. Raises EConvertError
+  // for a date or time that does not exist, a weekday outside 1..7 or an
+  // unknown kind.
+  std::string MakeCaption();
+
+  const char *ClassName() const override;
+  void Assign(const TPersistent &source) override;
+};
+
+struct TAlarmItem {
+  std::uint16_t Hour = 0, Minute = 0, ReminderId = 0;
+  std::uint8_t Rang = 0;
+  TReminderItem *Reminder = nullptr; // not owned
+};
+
+// Today's alarms, sorted by their "hhmm" key; equal keys keep the order in
+// which they were added.
+class TAlarmList {
+public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string &Strings(int index) const { return items_.at(index).Key; }
+  TAlarmItem *Objects(int index) const { return items_.at(index).Alarm.get(); }
+  // The first alarm with the key, if any.
+  bool Find(std::string_view key, int &index) const;
+  void Clear() { items_.clear(); }
+  // Between the two, AddAlarm appends and EndUpdate sorts once (stable, so
+  // equal keys stay in the order added): a day's rebuild of thousands of
+  // alarms without shifting the list for each.
+  void BeginUpdate() { updating_ = true; }
+  void EndUpdate();
+
+  void AddAlarm(int hour, int minute, TReminderItem *reminder);
+  void RemoveAlarms(const TReminderItem *reminder);
+  void AddAlarmsForDay(int year, int month, TReminderItem *reminder, int weekday, int day);
+
+private:
+  struct TEntry {
+    std::string Key;
+    std::unique_ptr<TAlarmItem> Alarm;
+  };
+  std::vector<TEntry> items_;
+  bool updating_ = false;
+};
+
+// Handler of a failed save: true to try again, false to give up.
+using TReminderSaveErrorHandler = std::function<bool(const std::string &fileName)>;
+
+class TReminderList {
+public:
+  TReminderList();
+  ~TReminderList();
+  TReminderList(const TReminderList &) = delete;
+  TReminderList &operator=(const TReminderList &) = delete;
+
+  TNowFunc Clock;                        // empty: the system clock
+  TReminderSaveErrorHandler OnSaveError; // empty: AskRetrySave
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string &Strings(int index) const { return items_.at(index).Caption; }
+  TReminderItem *Objects(int index) const { return items_.at(index).Item.get(); }
+  int IndexOfId(int id) const; // -1 when no reminder has the id
+  TAlarmList &AlarmList() { return alarms_; }
+  const std::vector<TReminderItem *> &MissedList() const { return missed_; }
+  void ClearMissed() { missed_.clear(); }
+
+  // Missing file: empty list. Reading stops at a block cut short or a note
+  // longer than the rest of the file; a reminder whose caption fails is
+  // dropped. Then RebuildToday.
+  void LoadFromFile(const std::string &fileName);
+  void LoadFromBytes(std::string_view bytes);
+  // Through a temporary file and a rename; false when the handler gave up.
+  bool SaveToFile(const std::string &fileName);
+  std::string SaveToBytes();
+
+  int AddReminder(int kind, const std::string &title, const std::string &sound, bool loopSound,
+                  int reserved, int oneTimeMark, int minute, int hour, int weekday, int day,
+                  int month, int year, const std::string &runFile, const std::string &note);
+  void UpdateReminder(int id, int kind, const std::string &sound, bool loopSound, int reserved,
+                      int oneTimeMark, int minute, int hour, int weekday, int day, int month,
+                      int year, const std::string &runFile, const std::string &note,
+                      const std::string &title);
+  // Removes the reminder's alarms and its place in the missed list, then frees
+  // it. Its recorded sound file is the caller's.
+  void Delete(int index);
+  void Clear();
+
+  int GetId(int index) const;
+  std::string GetRunFile(int index) const;
+  std::string GetNote(int index) const;
+  std::string GetSound(int index) const;
+  int GetKind(int index) const;
+  int GetNumber(int index, int which) const;
+  int GetFlag(int index, int which) const;
+  void SetFlag(int index, int which, bool value);
+  void SetSound(int index, const std::string &fileName);
+  // rang := 1 and last rung := today.
+  void MarkRung(int index);
+
+  void RebuildToday();
+
+private:
+  struct TEntry {
+    std::string Caption;
+    std::unique_ptr<TReminderItem> Item;
+  };
+  TReminderItem *At(int index) const;
+  double Now() const { return Clock ? Clock() : NowLocal(); }
+  void AddAlarmsForToday(TReminderItem *item);
+  int FreeId() const;
+
+  std::vector<TEntry> items_;
+  TAlarmList alarms_;
+  std::vector<TReminderItem *> missed_;
+};

@@ -1,0 +1,424 @@
+// The reminder list: the 800-byte block, captions of every kind, reading
+// damaged files, ids, today's alarms and the missed list.
+#include "ReminderList.h"
+
+#include "../../../foundation/tests/TestSupport.h"
+#include "QVRes.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+// A fixed clock, the C locale and a time zone that the test restores.
+class ReminderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::setlocale(LC_TIME, "C");
+    env_.emplace();
+    env_->Set("TZ", "UTC");
+    ::tzset();
+    list.Clock = [this] { return now; };
+  }
+  void TearDown() override {
+    env_.reset(); // TZ as it was, then the C library told so
+    ::tzset();
+  }
+
+  // 2004-05-06 (a Thursday) at 10:00:30.
+  double now = EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 30);
+  TReminderList list;
+
+  int Add(int kind, int hour, int minute, const std::string &title = "T", int weekday = 1,
+          int day = 6, int month = 5, int year = 2004, const std::string &note = "") {
+    return list.AddReminder(kind, title, "", false, 0, 1, minute, hour, weekday, day, month, year,
+                            "", note);
+  }
+  std::string Keys() {
+    std::string keys;
+    for (int i = 0; i < list.AlarmList().Count(); ++i)
+      keys += (keys.empty() ? "" : " ") + list.AlarmList().Strings(i) + "#" +
+              std::to_string(list.AlarmList().Objects(i)->ReminderId);
+    return keys;
+  }
+  std::string Missed() {
+    std::string ids;
+    for (const TReminderItem *item : list.MissedList())
+      ids += (ids.empty() ? "" : " ") + std::to_string(item->Block.Id);
+    return ids;
+  }
+
+private:
+  std::optional<ScopedEnv> env_;
+};
+
+void Put16(std::string &blob, std::size_t at, unsigned v) {
+  blob[at] = static_cast<char>(v & 0xFF);
+  blob[at + 1] = static_cast<char>(v >> 8);
+}
+void PutShort(std::string &blob, std::size_t at, const std::string &text) {
+  blob[at] = static_cast<char>(text.size());
+  blob.replace(at + 1, text.size(), text);
+}
+
+TEST_F(ReminderTest, BlockByteForByte) {
+  list.AddReminder(rkWeekly, "Gym", "3.wav", true, 0, 1, 45, 18, 3, 6, 5, 2004, "/bin/true",
+                   "{\\rtf1 go}");
+  const std::string bytes = list.SaveToBytes();
+  ASSERT_EQ(bytes.size(), 800u + 10u);
+
+  std::string blob(800, '\0');
+  Put16(blob, 0, 1);                              // id
+  PutShort(blob, 2, "Gym");                       // title
+  PutShort(blob, 258, "/bin/true");               // run file
+  Put16(blob, 514, 2004);                         // year
+  Put16(blob, 516, 5);                            // month
+  Put16(blob, 518, 6);                            // day
+  Put16(blob, 520, 3);                            // weekday (Tuesday)
+  Put16(blob, 522, 18);                           // hour
+  Put16(blob, 524, 45);                           // minute
+  blob[526] = 0;                                  // one-time mark: 0 for all but "once"
+  blob[527] = 0;                                  // rang
+  const double lastRung = EncodeDate(2004, 5, 6); // today, without the time
+  std::memcpy(&blob[528], &lastRung, 8);          // last rung
+  blob[536] = 0;                                  // reserved
+  blob[537] = 1;                                  // enabled
+  blob[538] = 1;                                  // loop sound
+  PutShort(blob, 539, "3.wav");                   // sound
+  blob[795] = 3;                                  // kind: weekly
+  blob[796] = 10;                                 // note length, 32 bits
+  EXPECT_EQ(bytes.substr(0, 800), blob);
+  EXPECT_EQ(bytes.substr(800), "{\\rtf1 go}");
+}
+
+TEST_F(ReminderTest, CaptionsOfEveryKind) {
+  struct Case {
+    const char *name;
+    int kind, weekday, day, month, year;
+    const char *caption;
+  } cases[] = {
+      {"once", rkOnce, 1, 6, 5, 2004, "Once 05/06/04 at 07:05 - Pills"},
+      {"hourly", rkHourly, 1, 6, 5, 2004, "Hourly at 5 - Pills"},
+      {"daily", rkDaily, 1, 6, 5, 2004, "Daily at 07:05 - Pills"},
+      {"weekly", rkWeekly, 3, 6, 5, 2004, "Weekly every Tuesday at 07:05 - Pills"},
+      {"weekly_saturday", rkWeekly, 7, 6, 5, 2004, "Weekly every Saturday at 07:05 - Pills"},
+      {"monthly", rkMonthly, 1, 6, 5, 2004, "Monthly 06 at 07:05 - Pills"},
+      {"yearly", rkYearly, 1, 6, 5, 2004, "Yearly 06 May at 07:05 - Pills"},
+      {"zero_date_fields_default", rkYearly, 0, 0, 0, 0, "Yearly 01 January at 07:05 - Pills"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TReminderItem item;
+    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
+    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
+    item.Block.Day = static_cast<std::uint16_t>(c.day);
+    item.Block.Month = static_cast<std::uint16_t>(c.month);
+    item.Block.Year = static_cast<std::uint16_t>(c.year);
+    item.Block.Hour = 7;
+    item.Block.Minute = 5;
+    item.SetTitle("Pills");
+    EXPECT_EQ(item.MakeCaption(), c.caption);
+  }
+}
+
+TEST_F(ReminderTest, CaptionsThatFail) {
+  struct Case {
+    const char *name;
+    int kind, weekday, day, month, hour;
+    const char *message;
+  } cases[] = {
+      {"31_february", rkDaily, 1, 31, 2, 7, "Invalid date 2004/2/31"},
+      {"hour_24", rkDaily, 1, 1, 1, 24, "Invalid time 24:5:0"},
+      {"weekday_8", rkWeekly, 8, 1, 1, 7, "Invalid weekday 8"},
+      {"unknown_kind", 6, 1, 1, 1, 7, "Invalid reminder kind 6"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TReminderItem item;
+    item.Block = {};
+    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
+    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
+    item.Block.Day = static_cast<std::uint16_t>(c.day);
+    item.Block.Month = static_cast<std::uint16_t>(c.month);
+    item.Block.Year = 2004;
+    item.Block.Hour = static_cast<std::uint16_t>(c.hour);
+    item.Block.Minute = 5;
+    try {
+      item.MakeCaption();
+      ADD_FAILURE() << "no exception";
+    } catch (const EConvertError &e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(ReminderTest, CaptionsFollowTheLanguageTexts) {
+  const std::string old = RS(RSDaily);
+  QVRes().SetText(RSDaily, "T\xE4glich"); // Windows-1252
+  Add(rkDaily, 7, 5, "Pills");
+  QVRes().SetText(RSDaily, old);
+  EXPECT_EQ(list.Strings(0), "T\xE4glich at 07:05 - Pills");
+}
+
+TEST_F(ReminderTest, ReadingFiles) {
+  TReminderList source;
+  source.Clock = list.Clock;
+  source.AddReminder(rkDaily, "first", "", false, 0, 1, 0, 9, 1, 6, 5, 2004, "", ""); // no note
+  source.AddReminder(rkOnce, "second", "", false, 0, 1, 30, 8, 1, 6, 5, 2004, "", "note two");
+  const std::string two = source.SaveToBytes();
+  ASSERT_EQ(two.size(), 800u + 800u + 8u);
+
+  std::string badDate = two.substr(0, 800); // "first" made into 31 February
+  Put16(badDate, 516, 2);
+  Put16(badDate, 518, 31);
+  std::string hugeNote = two.substr(0, 800);
+  std::memset(&hugeNote[796], 0xFF, 4); // a note of 4 GiB
+
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *titles;
+  } cases[] = {
+      {"empty_file", "", ""},
+      {"empty_note_then_next", two, "first second"},
+      {"partial_block_dropped", two + std::string(799, 'x'), "first second"},
+      {"cut_in_the_note", two.substr(0, two.size() - 1), "first"},
+      {"bad_date_skipped", badDate + two, "first second"},
+      {"huge_note_length_ends_reading", hugeNote + two, ""},
+      {"less_than_a_block", std::string(10, '\1'), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    list.LoadFromBytes(c.bytes);
+    std::string titles;
+    for (int i = 0; i < list.Count(); ++i)
+      titles += (titles.empty() ? "" : " ") + list.Objects(i)->Title();
+    EXPECT_EQ(titles, c.titles);
+  }
+  list.LoadFromBytes(two);
+  EXPECT_EQ(list.GetNote(0), "");
+  EXPECT_EQ(list.GetNote(1), "note two");
+  EXPECT_EQ(list.Strings(1), "Once 05/06/04 at 08:30 - second");
+}
+
+TEST_F(ReminderTest, BytesAfterTheShortStringLengthAreIgnored) {
+  Add(rkDaily, 7, 0, "ab");
+  std::string bytes = list.SaveToBytes();
+  std::memset(&bytes[2 + 1 + 2], 'Z', 250); // garbage after "ab"
+  list.LoadFromBytes(bytes);
+  EXPECT_EQ(list.Objects(0)->Title(), "ab");
+  EXPECT_EQ(list.SaveToBytes(), bytes); // kept as read
+}
+
+TEST_F(ReminderTest, FilesOnDisk) {
+  TempDir dir;
+  list.LoadFromFile(dir.File("missing.dat"));
+  EXPECT_EQ(list.Count(), 0);
+  dir.Write("empty.dat", "");
+  list.LoadFromFile(dir.File("empty.dat"));
+  EXPECT_EQ(list.Count(), 0);
+
+  Add(rkDaily, 7, 0, "a");
+  Add(rkMonthly, 8, 0, "b");
+  ASSERT_TRUE(list.SaveToFile(dir.File("rem.dat")));
+  TReminderList back;
+  back.Clock = list.Clock;
+  back.LoadFromFile(dir.File("rem.dat"));
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Strings(1), "Monthly 06 at 08:00 - b");
+
+  std::vector<std::string> asked;
+  list.OnSaveError = [&](const std::string &file) {
+    asked.push_back(file);
+    return false;
+  };
+  EXPECT_FALSE(list.SaveToFile(dir.File("no/such/folder/rem.dat")));
+  EXPECT_EQ(asked, std::vector<std::string>{dir.File("no/such/folder/rem.dat")});
+}
+
+TEST_F(ReminderTest, IdsAreReusedFromOne) {
+  EXPECT_EQ(Add(rkDaily, 7, 0), 1);
+  EXPECT_EQ(Add(rkDaily, 7, 1), 2);
+  EXPECT_EQ(Add(rkDaily, 7, 2), 3);
+  list.Delete(list.IndexOfId(2));
+  EXPECT_EQ(Add(rkDaily, 7, 3), 2);
+  EXPECT_EQ(list.GetId(2), 2); // appended at the end
+  EXPECT_EQ(Add(rkDaily, 7, 4), 4);
+  EXPECT_THROW(list.Delete(9), std::out_of_range);
+}
+
+TEST_F(ReminderTest, AlarmsForADay) {
+  struct Case {
+    const char *name;
+    int kind, weekday, day, month, year;
+    int count; // alarms on Thursday 2004-05-06 (weekday 5)
+  } cases[] = {
+      {"once_today", rkOnce, 1, 6, 5, 2004, 1},
+      {"once_other_year", rkOnce, 1, 6, 5, 2005, 0},
+      {"hourly", rkHourly, 1, 1, 1, 2000, 24},
+      {"daily", rkDaily, 1, 1, 1, 2000, 1},
+      {"weekly_thursday", rkWeekly, 5, 1, 1, 2000, 1},
+      {"weekly_friday", rkWeekly, 6, 1, 1, 2000, 0},
+      {"monthly_6th", rkMonthly, 1, 6, 1, 2000, 1},
+      {"monthly_7th", rkMonthly, 1, 7, 1, 2000, 0},
+      {"yearly_6_may", rkYearly, 1, 6, 5, 2000, 1},
+      {"yearly_6_june", rkYearly, 1, 6, 6, 2000, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TReminderItem item;
+    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
+    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
+    item.Block.Day = static_cast<std::uint16_t>(c.day);
+    item.Block.Month = static_cast<std::uint16_t>(c.month);
+    item.Block.Year = static_cast<std::uint16_t>(c.year);
+    item.Block.Hour = 7;
+    item.Block.Minute = 5;
+    TAlarmList alarms;
+    alarms.AddAlarmsForDay(2004, 5, &item, 5, 6);
+    EXPECT_EQ(alarms.Count(), c.count);
+    item.Block.Enabled = 0;
+    TAlarmList none;
+    none.AddAlarmsForDay(2004, 5, &item, 5, 6);
+    EXPECT_EQ(none.Count(), 0);
+  }
+
+  // A monthly reminder on the 31st rings only in months with a 31st, as the
+  // days of other months never reach it; the 29 February only in leap years.
+  TReminderItem monthly;
+  monthly.Block.Kind = rkMonthly;
+  monthly.Block.Day = 31;
+  TAlarmList alarms;
+  for (int day = 1; day <= DaysInMonth(2004, 4); ++day)
+    alarms.AddAlarmsForDay(2004, 4, &monthly, 1, day);
+  EXPECT_EQ(alarms.Count(), 0);
+  alarms.AddAlarmsForDay(2004, 5, &monthly, 1, 31);
+  EXPECT_EQ(alarms.Count(), 1);
+}
+
+TEST_F(ReminderTest, AlarmListIsSortedAndFindsTheFirst) {
+  Add(rkDaily, 9, 0, "a");
+  Add(rkHourly, 0, 0, "b");
+  Add(rkDaily, 7, 5, "c");
+  Add(rkDaily, 9, 0, "d");
+  int index = -1;
+  ASSERT_TRUE(list.AlarmList().Find("0900", index));
+  EXPECT_EQ(list.AlarmList().Strings(index), "0900");
+  EXPECT_EQ(list.AlarmList().Objects(index)->ReminderId, 1);     // in the order added
+  EXPECT_EQ(list.AlarmList().Objects(index + 1)->ReminderId, 2); // the hourly one
+  EXPECT_EQ(list.AlarmList().Objects(index + 2)->ReminderId, 4);
+  EXPECT_EQ(list.AlarmList().Strings(0), "0000");
+  EXPECT_FALSE(list.AlarmList().Find("0901", index));
+  EXPECT_EQ(list.AlarmList().Count(), 24 + 3);
+}
+
+TEST_F(ReminderTest, RebuildTodayAndTheMissedList) {
+  // Now is Thursday 2004-05-06 10:00:30.
+  const int daily = Add(rkDaily, 9, 0);
+  const int hourly = Add(rkHourly, 0, 0);
+  const int onceToday = Add(rkOnce, 8, 0, "T", 1, 6, 5, 2004);
+  const int onceTomorrow = Add(rkOnce, 8, 0, "T", 1, 7, 5, 2004);
+  const int weeklyThursday = Add(rkWeekly, 9, 59, "T", 5);
+  const int weeklyFriday = Add(rkWeekly, 9, 59, "T", 6);
+  const int later = Add(rkDaily, 10, 1);
+  const int thisMinute = Add(rkDaily, 10, 0); // 10:00:00 is earlier than 10:00:30
+  const int monthly = Add(rkMonthly, 1, 0, "T", 1, 6);
+  const int yearly = Add(rkYearly, 1, 0, "T", 1, 6, 5);
+  const int rangToday = Add(rkDaily, 9, 0);
+  const int rangYesterday = Add(rkDaily, 9, 0);
+  const int switchedOff = Add(rkDaily, 9, 0);
+  list.MarkRung(list.IndexOfId(rangToday));
+  list.MarkRung(list.IndexOfId(rangYesterday));
+  list.Objects(list.IndexOfId(rangYesterday))->Block.LastRung -= 1;
+  list.SetFlag(list.IndexOfId(switchedOff), rfEnabled, false);
+
+  list.RebuildToday();
+  const std::string expected = std::to_string(daily) + " " + std::to_string(onceToday) + " " +
+                               std::to_string(weeklyThursday) + " " + std::to_string(thisMinute) +
+                               " " + std::to_string(monthly) + " " + std::to_string(yearly) + " " +
+                               std::to_string(rangYesterday);
+  EXPECT_EQ(Missed(), expected);
+  (void)hourly, (void)onceTomorrow, (void)weeklyFriday, (void)later;
+
+  // Tomorrow nothing that rang today is missed unless due again.
+  now += 1;
+  list.RebuildToday();
+  EXPECT_EQ(Missed().find(std::to_string(onceToday)), std::string::npos);
+  EXPECT_NE(Missed().find(std::to_string(rangToday)), std::string::npos);
+}
+
+TEST_F(ReminderTest, SwitchingOnAndOff) {
+  now = EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 0);
+  const int id = Add(rkDaily, 9, 0);
+  const int index = list.IndexOfId(id);
+  list.SetFlag(index, rfEnabled, false);
+  EXPECT_EQ(Keys(), "");
+  list.SetFlag(index, rfEnabled, true); // at 10:00: added, though 09:00 has passed
+  list.SetFlag(index, rfEnabled, false);
+  list.SetFlag(index, rfEnabled, true); // the same minute again
+  list.SetFlag(index, rfEnabled, true); // no change
+  EXPECT_EQ(Keys(), "0900#1");
+  EXPECT_TRUE(list.MissedList().empty()); // only a rebuild finds it missed
+  list.RebuildToday();
+  EXPECT_EQ(Missed(), "1");
+
+  list.SetFlag(index, rfLoopSound, true);
+  EXPECT_EQ(list.GetFlag(index, rfLoopSound), 1);
+  list.SetFlag(index, rfRang, true); // not settable
+  EXPECT_EQ(list.GetFlag(index, rfRang), 0);
+  list.SetSound(index, std::string(300, 's'));
+  EXPECT_EQ(list.GetSound(index), std::string(255, 's'));
+}
+
+TEST_F(ReminderTest, UpdateReminder) {
+  const int id = Add(rkDaily, 9, 0, "old", 1, 6, 5, 2004, "n");
+  list.MarkRung(0);
+  list.UpdateReminder(99, rkHourly, "", false, 0, 0, 0, 0, 1, 1, 1, 2000, "", "", "x"); // no-op
+  EXPECT_EQ(list.Strings(0), "Daily at 09:00 - old");
+
+  list.UpdateReminder(id, rkWeekly, "s.wav", true, 0, 1, 30, 11, 5, 6, 5, 2004, "/bin/x",
+                      "new note", "new");
+  EXPECT_EQ(list.Strings(0), "Weekly every Thursday at 11:30 - new");
+  EXPECT_EQ(list.GetFlag(0, rfRang), 0);
+  EXPECT_EQ(list.GetFlag(0, rfOneTimeMark), 0); // taken only for "once"
+  EXPECT_EQ(list.GetRunFile(0), "/bin/x");
+  EXPECT_EQ(list.GetNote(0), "new note");
+  EXPECT_EQ(list.GetNumber(0, rnWeekday), 5);
+  EXPECT_EQ(Keys(), "1130#1");
+
+  EXPECT_THROW(
+      list.UpdateReminder(id, rkOnce, "", false, 0, 1, 0, 9, 1, 31, 2, 2004, "", "", "bad"),
+      EConvertError);
+  EXPECT_EQ(list.Strings(0), "Weekly every Thursday at 11:30 - new"); // unchanged
+}
+
+TEST_F(ReminderTest, ReadersPastTheEnd) {
+  EXPECT_EQ(list.GetId(0), 0);
+  EXPECT_EQ(list.GetNote(-1), "");
+  EXPECT_EQ(list.GetNumber(5, rnYear), 0);
+  EXPECT_EQ(list.GetFlag(5, rfEnabled), 0);
+  EXPECT_EQ(list.GetKind(5), 0);
+  list.SetFlag(5, rfEnabled, true); // nothing to do, no crash
+}
+
+TEST(ReminderClock, NowFollowsTheTimeZone) {
+  ScopedEnv env;
+  env.Set("TZ", "UTC0");
+  ::tzset();
+  const double utc = NowLocal();
+  env.Set("TZ", "IST-5:30");
+  ::tzset();
+  const double india = NowLocal();
+  env.Set("TZ", "UTC0");
+  ::tzset();
+  const double hours = (india - utc) * 24;
+  EXPECT_GT(hours, 5.49);
+  EXPECT_LT(hours, 5.6);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Character helpers shared by the RTF reader, writer and plain-text extractor:
+// Windows-1252 to Unicode and back, UTF-8 encoding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point of a Windows-1252 byte (the five unassigned bytes map to
+// themselves, as Windows does).
+std::uint32_t RtfCp1252ToUnicode(unsigned char byte);
+// The Windows-1252 byte of a code point, or -1 when the code page has none.
+int RtfUnicodeToCp1252(std::uint32_t codePoint);
+void RtfAppendUtf8(std::string &out, std::uint32_t codePoint);
+// Decodes one UTF-8 sequence at text[pos], advancing pos; a bad byte gives U+FFFD.
+std::uint32_t RtfNextUtf8(std::string_view text, std::size_t &pos);

@@ -1,0 +1,14 @@
+// Writes a TRtfDocument as RTF in the dialect of the Windows rich edit control,
+// which other word processors read as well.
+#pragma once
+
+#include "RtfDocument.h"
+
+#include <string>
+
+// Windows-1252 text as \'hh, other characters as \uN with a "?" fallback (\uc1);
+// every paragraph ends with \par; embedded objects with raw bytes are written back
+// unchanged. ReadRtf of the result gives the same document, with two exceptions: a
+// run of a font index outside Fonts reads back with the default font, and colours
+// are compared as 24-bit RGB.
+std::string WriteRtf(const TRtfDocument &document);

@@ -1,0 +1,110 @@
+// Our RTF opened by LibreOffice: the text and the styles survive. Skipped when
+// LibreOffice is not installed.
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+#include "../../foundation/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+bool HaveSoffice() {
+  return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// Converts file.rtf in dir to the given format with a private LibreOffice profile.
+std::string Convert(const TempDir &dir, const std::string &rtf, const std::string &format) {
+  dir.Write("doc.rtf", rtf);
+  const std::string command =
+      "cd '" + dir.Path() + "' && timeout 120 soffice -env:UserInstallation=file://" + dir.Path() +
+      "profile --headless --convert-to '" + format + "' doc.rtf >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  const std::string extension = format.substr(0, format.find(':'));
+  return dir.Read("doc." + extension);
+}
+
+TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  TRtfDocument doc;
+  doc.FontIndex("Arial");
+  TRtfCharFormat plain, bold, italic, red;
+  plain.Size = bold.Size = italic.Size = red.Size = 20;
+  bold.Bold = true;
+  italic.Italic = true;
+  italic.Underline = true;
+  red.Color = 0x0000FF;
+  doc.AddText("Plain ", plain);
+  doc.AddText("bold", bold);
+  doc.AddText(" and ", plain);
+  doc.AddText("italic", italic);
+  doc.AddText(" caf\xC3\xA9 \xD0\xAF", plain);
+  TRtfParaFormat centred;
+  centred.Align = TRtfAlign::Center;
+  doc.AddParagraph(centred);
+  doc.AddText("red centre", red);
+  TRtfParaFormat bullet;
+  bullet.Numbering.Style = TRtfNumberStyle::Bullet;
+  bullet.Numbering.Bullet = "\xE2\x80\xA2";
+  bullet.LeftIndent = 720;
+  bullet.FirstIndent = -360;
+  doc.AddParagraph(bullet);
+  doc.AddText("listed", plain);
+
+  TempDir dir;
+  const std::string text = Convert(dir, WriteRtf(doc), "txt:Text (encoded):UTF8");
+  ASSERT_FALSE(text.empty()) << "LibreOffice did not convert the file";
+  EXPECT_NE(text.find("Plain bold and italic caf\xC3\xA9 \xD0\xAF"), std::string::npos) << text;
+  EXPECT_NE(text.find("red centre"), std::string::npos) << text;
+  EXPECT_NE(text.find("listed"), std::string::npos) << text;
+
+  // LibreOffice wraps its HTML lines anywhere; one space stands for any white space.
+  const std::string html =
+      std::regex_replace(Convert(dir, WriteRtf(doc), "html"), std::regex("\\s+"), " ");
+  ASSERT_FALSE(html.empty());
+  const auto has = [&html](const char *pattern) {
+    return std::regex_search(html, std::regex(pattern, std::regex::icase));
+  };
+  EXPECT_TRUE(has("<b>bold</b>")) << html;
+  EXPECT_TRUE(has("<i><u>(<[^>]*>)*italic<")) << html;
+  EXPECT_TRUE(has("<p align=\"center\"[^>]*>(<[^>]*>)*red centre<")) << html;
+  EXPECT_TRUE(has("color=\"#ff0000\">(<[^>]*>)*red centre<")) << html;
+  EXPECT_TRUE(has("<ul> ?<li>(<[^>]*>)*listed<")) << html;
+  EXPECT_FALSE(has("<b>[^<]*(Plain|listed)")) << html;
+}
+
+// The same document read back from what LibreOffice writes when it saves ours as RTF.
+TEST(RtfInterop, LibreOfficeRewritesOurRtf) {
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  TRtfDocument doc;
+  doc.FontIndex("Arial");
+  TRtfCharFormat plain, bold;
+  bold.Bold = true;
+  doc.AddText("one ", plain);
+  doc.AddText("two", bold);
+  TRtfParaFormat right;
+  right.Align = TRtfAlign::Right;
+  doc.AddParagraph(right);
+  doc.AddText("three", plain);
+  TempDir dir;
+  dir.Write("in.rtf", WriteRtf(doc));
+  const std::string command =
+      "cd '" + dir.Path() + "' && mkdir out && timeout 120 soffice -env:UserInstallation=file://" +
+      dir.Path() + "profile --headless --convert-to rtf --outdir out in.rtf >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const TRtfDocument back = ReadRtf(dir.Read("out/in.rtf"));
+  std::string dump;
+  for (const TRtfParagraph &para : back.Paragraphs) {
+    std::string line = para.Format.Align == TRtfAlign::Right ? "right:" : "";
+    for (const TRtfRun &run : para.Runs)
+      if (!run.Text.empty()) line += run.Format.Bold ? "<b>" + run.Text + "</b>" : run.Text;
+    if (!line.empty()) dump += line + "\n";
+  }
+  EXPECT_EQ(dump, "one <b>two</b>\nright:three\n");
+}
+
+} // namespace

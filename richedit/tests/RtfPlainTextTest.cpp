@@ -1,0 +1,126 @@
+// Plain text of RTF without a document model, in Windows-1252 and in UTF-8.
+#include "RtfPlainText.h"
+
+#include "RtfReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string Rtf(const std::string &body) {
+  return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+         "{\\colortbl ;\\red255\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}}"
+         "{\\info{\\title Title}{\\author Me}}\\viewkind4\\uc1\\pard\\f0\\fs20 " +
+         body + "}";
+}
+
+struct Case {
+  const char *name;
+  std::string body;
+  std::string ansi;
+  std::string utf8;
+};
+
+class RtfPlainTextCases : public testing::TestWithParam<Case> {};
+
+TEST_P(RtfPlainTextCases, BothEncodings) {
+  EXPECT_EQ(RtfToPlainText(Rtf(GetParam().body)), GetParam().ansi);
+  EXPECT_EQ(RtfToPlainTextUtf8(Rtf(GetParam().body)), GetParam().utf8);
+}
+
+const Case kCases[] = {
+    {"Text", "hello \\b world\\b0 !", "hello world!", "hello world!"},
+    {"Paragraphs", "a\\par b\\par", "a\r\nb\r\n", "a\r\nb\r\n"},
+    {"LineTabAndSpecials", "a\\line b\\tab c\\emdash\\bullet\\~d",
+     "a\r\nb\tc\x97\x95\xA0"
+     "d",
+     "a\r\nb\tc\xE2\x80\x94\xE2\x80\xA2\xC2\xA0"
+     "d"},
+    {"SectionPageAndTable", "a\\sect b\\page c\\cell d\\cell\\row", "a\r\nb\r\nc\td\t\r\n",
+     "a\r\nb\r\nc\td\t\r\n"},
+    {"RawLineEndsIgnored", "a\r\nb\nc\rd", "abcd", "abcd"},
+    {"Escapes", "\\{x\\}\\\\", "{x}\\", "{x}\\"},
+    {"Hex", "caf\\'e9 \\'80", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"RawHighByte", "caf\xE9", "caf\xE9", "caf\xC3\xA9"},
+    {"UnicodeInWindows1252", "\\u233?\\u8364?", "\xE9\x80", "\xC3\xA9\xE2\x82\xAC"},
+    {"UnicodeOutsideWindows1252", "\\u1071?x", "?x", "\xD0\xAFx"},
+    {"UnicodeHexFallbackSkipped", "\\u1071\\'3f!", "?!", "\xD0\xAF!"},
+    {"UcTwoAndZero", "\\uc2\\u1071??\\uc0\\u1071 x", "??x", "\xD0\xAF\xD0\xAFx"},
+    {"UcScopedToGroup", "{\\uc2 a}\\u1071?b", "a?b",
+     "a\xD0\xAF"
+     "b"},
+    {"SurrogatePair", "\\u-10179?\\u-8704?", "?", "\xF0\x9F\x98\x80"},
+    {"HyperlinkKeepsResult",
+     "see {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{\\ul x.org}}} now",
+     "see x.org now", "see x.org now"},
+    {"ListNumbersLeftOut",
+     "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'B7}}item\\par{\\listtext "
+     "2.\\tab}two",
+     "item\r\ntwo", "item\r\ntwo"},
+    {"PictureWithBinarySkipped", "a{\\pict\\pngblip\\bin4 }}{x89504e47}b", "ab", "ab"},
+    {"ObjectShowsOnlyResult",
+     "a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\pict 00}r}}b", "arb",
+     "arb"},
+    {"StarredAndUnknown", "a{\\*\\foo x{y}}{\\unknown z}b", "azb", "azb"},
+    {"FollowingTextAfterEnd", "a}trailing{\\rtf1 more", "a", "a"},
+    {"BadHex", "a\\'zz\\'4", "azz", "azz"},
+    {"ControlCharactersAreNotText", "a\\'01\\u2?\\u0?\\'09b", "a\tb", "a\tb"},
+    {"CutOffInGroup", "a{\\b b", "ab", "ab"},
+};
+INSTANTIATE_TEST_SUITE_P(PlainText, RtfPlainTextCases, testing::ValuesIn(kCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(RtfPlainText, NotRtfIsReturnedAsIs) {
+  EXPECT_EQ(RtfToPlainText("line one\r\ncaf\xE9"), "line one\r\ncaf\xE9");
+  EXPECT_EQ(RtfToPlainTextUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(RtfToPlainText(""), "");
+}
+
+TEST(RtfPlainText, CutOffEverywhereNeverFails) {
+  const std::string rtf =
+      Rtf("a{\\pict\\bin3 {{{}\\u1071?b\\'e9{\\field{\\*\\fldinst x}{\\fldrslt y}}");
+  for (std::size_t n = 0; n <= rtf.size(); ++n) {
+    const std::string text = RtfToPlainText(rtf.substr(0, n));
+    EXPECT_LE(text.size(), n) << n;
+  }
+  EXPECT_EQ(RtfToPlainText(rtf), "a?b\xE9y");
+}
+
+TEST(RtfPlainText, HundredThousandNestedGroupsAndHugeBin) {
+  const std::size_t n = 100000;
+  EXPECT_EQ(RtfToPlainText("{\\rtf1 a" + std::string(n, '{') + "x" + std::string(n, '}') + "b}"),
+            "axb");
+  EXPECT_EQ(RtfToPlainText("{\\rtf1 a{\\pict\\bin99999999999999999 xyz}b}"), "a");
+  EXPECT_EQ(RtfToPlainText("{\\rtf1 a\\bin99999999999 xyz}"), "a");
+}
+
+// The extractor and the reader agree on the text of every fixture.
+TEST(RtfPlainText, AgreesWithTheReader) {
+  int count = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(RTF_FIXTURES)) {
+    if (entry.path().extension() != ".rtf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string rtf(std::istreambuf_iterator<char>(in), {});
+    const TRtfDocument doc = ReadRtf(rtf);
+    std::string fromModel;
+    for (const TRtfParagraph &para : doc.Paragraphs) {
+      for (const TRtfRun &run : para.Runs)
+        for (char c : run.Text)
+          fromModel += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      fromModel += "\r\n";
+    }
+    std::string extracted = RtfToPlainTextUtf8(rtf);
+    if (extracted.size() < 2 || extracted.compare(extracted.size() - 2, 2, "\r\n") != 0)
+      extracted += "\r\n";
+    EXPECT_EQ(extracted, fromModel);
+    ++count;
+  }
+  EXPECT_GE(count, 3);
+}
+
+} // namespace
