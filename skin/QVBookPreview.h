@@ -1,0 +1,33 @@
+// A stand-in of the organizer's two skinned windows: every control the skin
+// loads, named and laid out as the real windows have them (closed book 320 x
+// 480, open book 640 x 480, clock-only window 268 x 66). Used to preview skins,
+// for screenshots, and by the tests and benchmarks of the skin loads.
+#pragma once
+
+#include <QWidget>
+
+class TClock;
+class TQVImageMap;
+class TQVVarImageMap;
+
+class TQVBookPreview : public QWidget {
+  Q_OBJECT
+public:
+  explicit TQVBookPreview(QWidget *parent = nullptr);
+  // Adds the hot areas the organizer window adds, with their hints.
+  void AddAreas();
+  // Lays out the cover (320 x 480) or the open book (640 x 480).
+  void SetOpen(bool open);
+  bool IsOpen() const { return open_; }
+
+private:
+  bool open_ = false;
+};
+
+class TQVClockPreview : public QWidget {
+  Q_OBJECT
+public:
+  explicit TQVClockPreview(QWidget *parent = nullptr);
+  void AddAreas();
+  void Arrange(); // window size from the clock-only map
+};

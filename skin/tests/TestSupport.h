@@ -1,0 +1,89 @@
+// Test helpers: a temporary folder removed afterwards and environment
+// variables restored afterwards.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  // The folder with a trailing "/".
+  std::string Path() const { return path_ + "/"; }
+  std::string File(const std::string &name) const { return Path() + name; }
+  std::string Write(const std::string &name, const std::string &bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+    return File(name);
+  }
+  std::string Read(const std::string &name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+private:
+  std::string path_;
+};
+
+class ScopedEnv {
+public:
+  ~ScopedEnv() {
+    for (const auto &[name, old] : saved_) {
+      if (old)
+        ::setenv(name.c_str(), old->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+  void Set(const std::string &name, const std::string &value) {
+    Remember(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void Unset(const std::string &name) {
+    Remember(name);
+    ::unsetenv(name.c_str());
+  }
+
+private:
+  void Remember(const std::string &name) {
+    if (saved_.count(name)) return;
+    const char *old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A private home: HOME, the XDG folders, TMPDIR and both registries point into
+// a temporary folder for the life of the object.
+class PrivateHome {
+public:
+  PrivateHome() {
+    env.Set("HOME", dir.Path() + "home");
+    env.Set("XDG_CONFIG_HOME", dir.Path() + "home/.config");
+    env.Set("XDG_DATA_HOME", dir.Path() + "home/.local/share");
+    env.Set("XDG_RUNTIME_DIR", dir.Path() + "run");
+    env.Set("XDG_DATA_DIRS", dir.Path() + "usr/share");
+    env.Set("XDG_CONFIG_DIRS", dir.Path() + "etc/xdg");
+    env.Set("TMPDIR", dir.Path() + "tmp");
+    env.Set("QUORVANE_USER_REGISTRY", dir.Path() + "user.db");
+    env.Set("QUORVANE_MACHINE_REGISTRY", dir.Path() + "machine.db");
+    for (const char *sub :
+         {"home/.config", "home/.local/share", "run", "usr/share", "etc/xdg", "tmp"})
+      std::filesystem::create_directories(dir.Path() + sub);
+  }
+  TempDir dir;
+  ScopedEnv env;
+};
