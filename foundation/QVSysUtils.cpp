@@ -79,7 +79,7 @@ const std::string &ApplicationTitle() {
 
 bool AskRetrySave(const std::string &fileName) {
   const std::string message = Format(RS(RSCannotSave), {fileName}) + "\r\n" + RS(RSDiskFull);
-  return MessageDialog(message, RS(RSError), mtError, MsgButtons(TQVButtonSet::RetryCancel), 0) ==
+  return MessageDialog(message, "", mtWarning, MsgButtons(TQVButtonSet::RetryCancel), 0) ==
          mrRetry;
 }
 

@@ -70,7 +70,7 @@ TEST(QVSysUtils, MessageDialogGoesToHandler) {
   EXPECT_EQ(caption, "Penwick"); // empty caption: the application's title
   EXPECT_TRUE(AskRetrySave("/home/u/notes.dat"));
   EXPECT_EQ(message, "Cannot save /home/u/notes.dat.\r\nDisk may be full or write protected!");
-  EXPECT_EQ(icon, mtError);
+  EXPECT_EQ(icon, mtWarning);
   SetMessageDialogHandler({});
 }
 
