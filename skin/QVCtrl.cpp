@@ -3,6 +3,7 @@
 
 #include "QVCodepage.h"
 #include "QVImageList.h"
+#include "QVStream.h"
 #include "QVStrings.h"
 #include "QVSysUtils.h"
 
@@ -27,10 +28,22 @@ int Sign(long long v) {
   return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-// Draws an entry in its colour, folders bold.
-class TEntryDelegate : public QStyledItemDelegate {
+// Items of the owner-drawn lists: the whole width, the list's fixed height.
+class TFixedItemDelegate : public QStyledItemDelegate {
 public:
-  explicit TEntryDelegate(TQVCustomListBox *list) : QStyledItemDelegate(list), list_(list) {}
+  explicit TFixedItemDelegate(TQVCustomListBox *list) : QStyledItemDelegate(list), list_(list) {}
+  QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
+    return QSize(list_->viewport()->width(), list_->ItemHeight());
+  }
+
+private:
+  TQVCustomListBox *list_;
+};
+
+// Draws an entry in its colour, folders bold.
+class TEntryDelegate : public TFixedItemDelegate {
+public:
+  explicit TEntryDelegate(TQVCustomListBox *list) : TFixedItemDelegate(list), list_(list) {}
   void paint(QPainter *p, const QStyleOptionViewItem &option,
              const QModelIndex &index) const override {
     p->fillRect(option.rect, list_->palette().brush(QPalette::Base));
@@ -51,9 +64,9 @@ private:
   TQVCustomListBox *list_;
 };
 
-class TThnDelegate : public QStyledItemDelegate {
+class TThnDelegate : public TFixedItemDelegate {
 public:
-  explicit TThnDelegate(TQVThnListBox *list) : QStyledItemDelegate(list), list_(list) {}
+  explicit TThnDelegate(TQVThnListBox *list) : TFixedItemDelegate(list), list_(list) {}
   void paint(QPainter *p, const QStyleOptionViewItem &option,
              const QModelIndex &index) const override {
     const QRect r = option.rect;
@@ -177,6 +190,13 @@ int CompareTreeNodes(TQVSortStyle style, const std::string &textA, const TQVItem
 
 TQVCustomListBox::TQVCustomListBox(QWidget *parent) : QListWidget(parent) {
   setSortingEnabled(false);
+  setResizeMode(QListView::Adjust); // items follow the list's width
+}
+
+void TQVCustomListBox::SetItemHeight(int height) {
+  if (height <= 0 || height == itemHeight_) return;
+  itemHeight_ = height;
+  doItemsLayout();
 }
 
 std::string TQVCustomListBox::ItemText(int index) const {
@@ -250,11 +270,13 @@ void TQVCustomListBox::QuickSort(int lo, int hi) {
 TQVListBox::TQVListBox(QWidget *parent) : TQVCustomListBox(parent) {
   setItemDelegate(new TEntryDelegate(this));
   setUniformItemSizes(true);
+  SetItemHeight(fontMetrics().height() + 2);
 }
 
 TQVThnListBox::TQVThnListBox(QWidget *parent) : TQVCustomListBox(parent) {
   setItemDelegate(new TThnDelegate(this));
   setUniformItemSizes(true);
+  SetItemHeight(fontMetrics().height() + 2);
 }
 
 TQVCustomTreeView::TQVCustomTreeView(QWidget *parent) : QTreeWidget(parent) {
@@ -295,4 +317,41 @@ void TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
   parent->addChildren(children);
   for (QTreeWidgetItem *child : children)
     SortChildren(child);
+}
+
+namespace {
+// The lines are the whole content: a selection-only stream mode is put aside
+// while they are streamed.
+class TWholeContent {
+public:
+  explicit TWholeContent(TQVRichEdit &edit)
+      : edit_(edit), mode_(unsigned(edit.property("StreamMode").toUInt())) {
+    edit_.SetStreamMode(mode_ & ~unsigned(smSelection));
+  }
+  ~TWholeContent() { edit_.SetStreamMode(mode_); }
+  TWholeContent(const TWholeContent &) = delete;
+  TWholeContent &operator=(const TWholeContent &) = delete;
+
+private:
+  TQVRichEdit &edit_;
+  unsigned mode_;
+};
+} // namespace
+
+TQVRichEdit::TQVRichEdit(QWidget *parent) : TQVRichEditOLE(parent) {}
+
+void TQVRichEdit::SetRichText(const std::string &text) {
+  TWholeContent whole(*this);
+  TMemoryStream stream;
+  stream.WriteString(text);
+  stream.SetPosition(0);
+  clear();
+  LoadFromStream(stream);
+}
+
+void TQVRichEdit::GetRichText(std::string &text) {
+  TWholeContent whole(*this);
+  TMemoryStream stream;
+  SaveToStream(stream);
+  text = stream.DataString();
 }

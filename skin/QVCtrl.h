@@ -1,10 +1,12 @@
 // The entry lists: list boxes with sort orders that know folders and diary
 // dates (TQVCustomListBox), the owner-drawn entry list (TQVListBox), the
 // thumbnail list with its skinned frame (TQVThnListBox), and the sorted
-// folder tree (TQVCustomTreeView).
+// folder tree (TQVCustomTreeView), and the rich edit whose whole content is
+// set and read as one rich-text string (TQVRichEdit).
 #pragma once
 
 #include "QVGraphics.h"
+#include "QVRichEdOLE.h"
 #include "QVTypes.h"
 
 #include <QListWidget>
@@ -44,8 +46,12 @@ long long DiaryDay(const std::string &id);
 
 class TQVCustomListBox : public QListWidget {
   Q_OBJECT
+  Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
 public:
   explicit TQVCustomListBox(QWidget *parent = nullptr);
+  // Owner-drawn items are all this high and as wide as the list.
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int height);
   TQVSortStyle SortStyle() const { return sortStyle_; }
   void SetSortStyle(TQVSortStyle style);
   // Appends the item with its entry, then sorts the whole list again.
@@ -58,6 +64,7 @@ public:
 private:
   void QuickSort(int lo, int hi);
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
+  int itemHeight_ = 16;
 };
 
 class TQVListBox : public TQVCustomListBox {
@@ -95,4 +102,17 @@ public:
 private:
   void SortChildren(QTreeWidgetItem *parent);
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
+};
+
+// A rich edit whose lines are set and read as one string. SetRichText takes
+// RTF or plain text (plain text when it is no RTF, or when PlainText is on);
+// both always work on the whole content, whatever the stream mode says about
+// the selection. Raises EOutOfResources when the content cannot be streamed.
+class TQVRichEdit : public TQVRichEditOLE {
+  Q_OBJECT
+public:
+  explicit TQVRichEdit(QWidget *parent = nullptr);
+  virtual void SetRichText(const std::string &text);
+  virtual void GetRichText(std::string &text);
+  using TQVRichEditOLE::GetRichText; // the RTF of the document, whatever PlainText says
 };

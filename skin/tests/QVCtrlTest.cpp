@@ -1,7 +1,12 @@
 // Tests of the sorted lists and trees: folder and diary orders, the
-// quicksort, adding in place, and the tree's styles.
+// quicksort, adding in place, the tree's styles, entry and thumbnail drawing,
+// and the rich edit's whole content as one string.
 #include "QVCtrl.h"
 
+#include "QVImageList.h"
+
+#include <QApplication>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,4 +124,253 @@ TEST(QVCustomTreeView, StylesAndFind) {
   EXPECT_EQ(tree.FindNodeByData(nullptr), a); // the node without an entry
   TEntry other("o", false);
   EXPECT_EQ(tree.FindNodeByData(&other), nullptr);
+}
+
+namespace {
+const std::string kRtfHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                               "\\pard\\f0\\fs20 ";
+bool BoldAt(TQVRichEdit &e, int pos) {
+  QTextCursor c(e.document());
+  c.setPosition(pos + 1);
+  return c.charFormat().fontWeight() >= QFont::DemiBold;
+}
+} // namespace
+
+TEST(QVRichEdit, SetRichTextInterpretsMarkupAndReplacesTheLines) {
+  TQVRichEdit e;
+  e.setPlainText("old content");
+  e.SetRichText(kRtfHeader + "\\b Licence\\b0  terms\\par second line\\par}");
+  EXPECT_EQ(e.toPlainText().toStdString(), "Licence terms\nsecond line");
+  EXPECT_TRUE(BoldAt(e, 0));
+  EXPECT_FALSE(BoldAt(e, 9));
+
+  std::string rtf;
+  e.GetRichText(rtf);
+  ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+  // What GetRichText gives, SetRichText takes back unchanged.
+  TQVRichEdit again;
+  again.SetRichText(rtf);
+  EXPECT_EQ(again.toPlainText(), e.toPlainText());
+  EXPECT_TRUE(BoldAt(again, 0));
+  std::string rtfAgain;
+  again.GetRichText(rtfAgain);
+  EXPECT_EQ(rtfAgain, rtf);
+}
+
+TEST(QVRichEdit, PlainTextIsShownAsItIs) {
+  struct Case {
+    const char *name;
+    bool plainTextMode;
+    std::string text;
+    std::string shown; // UTF-8
+  };
+  const Case cases[] = {
+      {"read-me lines, Windows-1252", false, "Read me\r\ncaf\xE9", "Read me\ncaf\xC3\xA9"},
+      {"no RTF header", false, "{\\b not rtf}", "{\\b not rtf}"},
+      {"markup in plain-text mode", true, kRtfHeader + "\\b x\\par}", kRtfHeader + "\\b x\\par}"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVRichEdit e;
+    e.SetPlainText(c.plainTextMode);
+    e.SetRichText(c.text);
+    EXPECT_EQ(e.toPlainText().toStdString(), c.shown);
+  }
+  TQVRichEdit plain;
+  plain.SetPlainText(true);
+  plain.SetRichText("one\r\ntwo");
+  std::string text;
+  plain.GetRichText(text);
+  EXPECT_EQ(text, "one\r\ntwo"); // plain-text mode streams the lines as text
+}
+
+TEST(QVRichEdit, WorksOnTheWholeContentInSelectionMode) {
+  TQVRichEdit e;
+  e.setPlainText("keep nothing of this");
+  e.SetStreamMode(smSelection);
+  QTextCursor c(e.document());
+  c.setPosition(5);
+  c.setPosition(12, QTextCursor::KeepAnchor);
+  e.setTextCursor(c);
+  e.SetRichText(kRtfHeader + "new\\par}");
+  EXPECT_EQ(e.toPlainText().toStdString(), "new");
+  c = QTextCursor(e.document());
+  c.setPosition(0);
+  c.setPosition(1, QTextCursor::KeepAnchor);
+  e.setTextCursor(c); // one character selected: GetRichText still gives all
+  std::string rtf;
+  e.GetRichText(rtf);
+  TQVRichEdit reader;
+  reader.SetRichText(rtf);
+  EXPECT_EQ(reader.toPlainText().toStdString(), "new");
+  EXPECT_EQ(e.property("StreamMode").toUInt(), unsigned(smSelection)); // mode restored
+}
+
+namespace {
+struct TDrawnEntry : TQVItemObject {
+  TColor Color;
+  bool Folder;
+  int Thumbnail;
+  TDrawnEntry(TColor color, bool folder, int thumbnail = -1)
+      : Color(color), Folder(folder), Thumbnail(thumbnail) {}
+  std::string ItemId() const override { return "id"; }
+  TColor ItemColor() const override { return Color; }
+  bool ItemIsFolder() const override { return Folder; }
+  int ItemThumbnail() const override { return Thumbnail; }
+};
+
+QImage Shot(TQVCustomListBox &list) {
+  list.show();
+  QApplication::processEvents();
+  return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int CountColor(const QImage &img, const QRect &r, const QColor &color) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      n += img.pixelColor(x, y).rgb() == color.rgb();
+  return n;
+}
+
+// Pixels in r that are not the colour of the background.
+int Ink(const QImage &img, const QRect &r, const QColor &background) {
+  return r.width() * r.height() - CountColor(img, r, background);
+}
+
+TQVBitmap Solid(int w, int h, QColor color) {
+  TQVBitmap b;
+  b.Brush = color;
+  b.SetSize(w, h);
+  return b;
+}
+} // namespace
+
+TEST(QVListBox, DrawsEntriesInTheirColoursFoldersBoldSelectedHighlighted) {
+  const TColor red = 0x0000FF; // the files' colours are 0x00BBGGRR
+  TDrawnEntry entry(red, false), folder(red, true);
+  TQVListBox list;
+  QFont crisp = list.font(); // exact colours, no blended edges
+  crisp.setStyleStrategy(QFont::NoAntialias);
+  list.setFont(crisp);
+  list.resize(200, 120);
+  list.SetItemHeight(22);
+  list.addItem("Meeting");
+  list.addItem("Meeting");
+  list.addItem("Meeting");
+  list.addItem("Meeting");
+  list.item(0)->setData(Qt::UserRole + 1, QVariant::fromValue(quintptr(&entry)));
+  list.item(1)->setData(Qt::UserRole + 1, QVariant::fromValue(quintptr(&folder)));
+  list.item(3)->setData(Qt::UserRole + 1, QVariant::fromValue(quintptr(&entry)));
+  list.setCurrentRow(3);
+  ASSERT_EQ(list.ItemObject(0), &entry);
+  const QImage img = Shot(list);
+  QRect rows[4];
+  for (int i = 0; i < 4; ++i)
+    rows[i] = list.visualItemRect(list.item(i));
+  EXPECT_EQ(rows[0].height(), 22);
+  EXPECT_EQ(rows[0].width(), list.viewport()->width());
+  EXPECT_EQ(rows[1].top(), rows[0].bottom() + 1);
+
+  const QColor base = list.palette().color(QPalette::Base);
+  const QColor redQ(255, 0, 0), windowText = ToQColor(0x80000008);
+  const QColor highlight = list.palette().color(QPalette::Highlight);
+  const QColor highlightText = ToQColor(0x8000000E);
+  const int plain = CountColor(img, rows[0], redQ), bold = CountColor(img, rows[1], redQ);
+  EXPECT_GT(plain, 10) << "entry text in its own colour";
+  EXPECT_GT(bold, plain + plain / 5) << "folders are bold";
+  EXPECT_EQ(CountColor(img, rows[2], redQ), 0);
+  EXPECT_GT(CountColor(img, rows[2], windowText), 10) << "no entry: window text";
+  EXPECT_EQ(CountColor(img, rows[3], redQ), 0);
+  EXPECT_GT(CountColor(img, rows[3], highlightText), 10);
+  EXPECT_EQ(img.pixelColor(rows[3].right() - 2, rows[3].center().y()), highlight);
+  EXPECT_EQ(img.pixelColor(rows[0].right() - 2, rows[0].center().y()), base);
+  // The text starts at left + 2.
+  EXPECT_EQ(Ink(img, QRect(0, rows[0].top(), 2, rows[0].height()), base), 0);
+  EXPECT_GT(Ink(img, QRect(2, rows[0].top(), 12, rows[0].height()), base), 0);
+}
+
+class ThnListTest : public ::testing::Test {
+protected:
+  ThnListTest() {
+    images.Add(Solid(20, 10, Qt::blue));
+    list.Images = &images;
+    list.resize(220, 260);
+    list.SetItemHeight(80);
+    QPalette pal = list.palette();
+    pal.setColor(QPalette::Base, Qt::green);
+    list.setPalette(pal);
+  }
+  void Add(const std::string &text, TDrawnEntry *entry) { list.AddItem(text, entry); }
+  QRect Row(int i) const { return list.visualItemRect(list.item(i)); }
+
+  TQVCustomImageList images;
+  TQVThnListBox list;
+  TDrawnEntry photo{0, false, 0}, album{0, true, 0};
+};
+
+TEST_F(ThnListTest, WithoutAFrameTheThumbnailIsCentredOnTheControlsBrush) {
+  list.ShowName = false;
+  Add("beach.jpg", &photo);
+  const QImage img = Shot(list);
+  const QRect r = Row(0);
+  const QPoint thumb(r.left() + (r.width() - 20) / 2, r.top() + (r.height() - 10) / 2);
+  EXPECT_EQ(img.pixelColor(thumb), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(thumb + QPoint(19, 9)), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(thumb - QPoint(1, 0)), QColor(Qt::green));
+  EXPECT_EQ(img.pixelColor(thumb + QPoint(0, 10)), QColor(Qt::green));
+  EXPECT_EQ(img.pixelColor(r.topLeft() + QPoint(1, 1)), QColor(Qt::green));
+}
+
+TEST_F(ThnListTest, FramesFollowTheSelectionAndFoldersShowTheirName) {
+  list.ShowName = false;
+  list.FrameNormal = Solid(40, 40, Qt::red);
+  list.FrameSelected = Solid(40, 40, Qt::yellow);
+  Add("a photo", &photo);
+  Add("b album", &album);
+  list.setCurrentRow(1);
+  const QImage img = Shot(list);
+  const QColor window = ToQColor(0x80000005);
+  ASSERT_NE(window, QColor(Qt::green));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QRect r = Row(i);
+    const QPoint frame(r.left() + (r.width() - 40) / 2, r.top() + (r.height() - 40) / 2);
+    EXPECT_EQ(img.pixelColor(r.right() - 1, r.bottom() - 1), window);
+    EXPECT_EQ(img.pixelColor(frame + QPoint(1, 1)), i == 1 ? QColor(Qt::yellow) : QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(frame - QPoint(1, 0)), window);
+    EXPECT_EQ(img.pixelColor(frame + QPoint(10, 15)), QColor(Qt::blue)); // centred in the frame
+    EXPECT_EQ(img.pixelColor(frame + QPoint(9, 15)), i == 1 ? QColor(Qt::yellow) : QColor(Qt::red));
+    const QRect nameArea(r.left() + 2, r.top() + 2, frame.x() - r.left() - 2, 20);
+    if (i == 1)
+      EXPECT_GT(Ink(img, nameArea, window), 10) << "the folder's name";
+    else
+      EXPECT_EQ(Ink(img, nameArea, window), 0);
+  }
+}
+
+TEST_F(ThnListTest, NameStylesAndTheThumbnailBelowTheName) {
+  auto shot = [&](TThnNameStyle style, const std::string &text) {
+    list.clear();
+    list.ThnNameStyle = style;
+    Add(text, &photo);
+    const QRect r = Row(0);
+    return Shot(list).copy(r.left(), r.top(), r.width(), list.fontMetrics().height() + 4);
+  };
+  const QImage file = shot(TThnNameStyle::tnFile, "/photos/2003/beach.jpg");
+  EXPECT_EQ(file, shot(TThnNameStyle::tnTitle, "beach.jpg"));
+  EXPECT_NE(file, shot(TThnNameStyle::tnTitle, "/photos/2003/beach.jpg"));
+  EXPECT_GT(Ink(file, file.rect(), Qt::green), 10);
+
+  shot(TThnNameStyle::tnTitle, "beach");
+  const QImage img = Shot(list);
+  const QRect r = Row(0);
+  const QPoint thumb(r.left() + (r.width() - 20) / 2,
+                     r.top() + list.fontMetrics().height() + (r.height() - 10) / 2 + 4);
+  EXPECT_EQ(img.pixelColor(thumb), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(thumb - QPoint(0, 1)), QColor(Qt::green));
+  EXPECT_EQ(img.pixelColor(thumb - QPoint(1, 0)), QColor(Qt::green));
+
+  list.ShowThn = false;
+  EXPECT_EQ(CountColor(Shot(list), Row(0), Qt::blue), 0);
 }
