@@ -648,12 +648,22 @@ void TQVRichEditOLE::DetectLinks(int changeFrom, int changeTo) {
   QTextCursor c(document());
   bool joined = false;
   const QTextBlock last = document()->findBlock(std::max(changeFrom, changeTo));
-  for (QTextBlock block = document()->findBlock(changeFrom); block.isValid(); block = block.next()) {
+  for (QTextBlock block = document()->findBlock(changeFrom); block.isValid();
+       block = block.next()) {
     if (last.isValid() && block.blockNumber() > last.blockNumber()) break;
     const QString text = block.text();
     // Ranges that should be links, found afresh in the block's text.
     std::vector<std::pair<int, int>> wanted;
-    if (autoURLDetect_) {
+    // Most blocks hold no address at all: look for one cheaply first.
+    const bool maybeLink = text.contains(QLatin1Char(':')) ||
+                           text.contains(QLatin1String("www."), Qt::CaseInsensitive);
+    bool hasAutoLink = false;
+    if (!maybeLink) {
+      for (auto it = block.begin(); !it.atEnd() && !hasAutoLink; ++it)
+        hasAutoLink = it.fragment().charFormat().property(RtfProperty::AutoLink).toBool();
+      if (!hasAutoLink) continue;
+    }
+    if (autoURLDetect_ && maybeLink) {
       auto it = UrlPattern().globalMatch(text);
       while (it.hasNext()) {
         const auto m = it.next();

@@ -400,20 +400,28 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
     formats.emplace_back(f, CharFormat(rtf, f));
     return formats.back().second;
   };
+  std::deque<std::pair<TRtfParaFormat, QTextBlockFormat>> blockFormats;
+  const auto blockFormatOf = [&](const TRtfParaFormat &f) -> const QTextBlockFormat & {
+    for (auto it = blockFormats.rbegin(); it != blockFormats.rend(); ++it)
+      if (it->first == f) return it->second;
+    blockFormats.emplace_back(f, BlockFormat(f));
+    return blockFormats.back().second;
+  };
   QTextList *list = nullptr;
   TRtfNumbering listNumbering;
   int resource = 0;
   for (std::size_t i = 0; i < rtf.Paragraphs.size(); ++i) {
     const TRtfParagraph &para = rtf.Paragraphs[i];
-    const QTextBlockFormat blockFormat = BlockFormat(para.Format);
-    QTextCharFormat firstFormat;
-    if (!para.Runs.empty()) firstFormat = formatOf(para.Runs.front().Format);
-    if (i == 0) {
+    const QTextBlockFormat &blockFormat = blockFormatOf(para.Format);
+    if (i == 0)
       cursor.setBlockFormat(blockFormat);
-      cursor.setBlockCharFormat(firstFormat);
-    } else {
-      cursor.insertBlock(blockFormat, firstFormat);
-    }
+    else
+      cursor.insertBlock(blockFormat);
+    // The block's own character format gives an empty paragraph its height.
+    if (para.Runs.empty() && i > 0)
+      cursor.setBlockCharFormat(cursor.charFormat());
+    else if (!para.Runs.empty() && i == 0)
+      cursor.setBlockCharFormat(formatOf(para.Runs.front().Format));
     const TRtfNumbering &n = para.Format.Numbering;
     if (n.Style == TRtfNumberStyle::None) {
       list = nullptr;
