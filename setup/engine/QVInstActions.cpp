@@ -525,6 +525,40 @@ std::string SpecialFolder(std::uint32_t number) {
   }
 }
 
+std::string CreatedPathOf(const TQVInstallObject &o) {
+  const std::vector<std::string> lines = o.LineList();
+  const std::string first = lines.empty() ? std::string() : lines[0];
+  switch (o.Action) {
+  case 1:
+  case 3:
+    return ExcludeDelimiter(first);
+  case 5:
+    return lines.size() >= 2 ? IncludeDelimiter(lines[1]) + "x" : std::string();
+  case 9:
+  case 11: {
+    const std::string folder = SpecialFolder(o.Value);
+    return folder.empty() || first.empty() ? std::string() : folder + ExcludeDelimiter(first);
+  }
+  case 18:
+    return o.Value == 0 && o.Option == 27 && lines.size() >= 4 ? lines[3] : std::string();
+  default:
+    return {};
+  }
+}
+
+std::vector<std::string> MissingFoldersAbove(const std::string &path) {
+  std::vector<std::string> missing;
+  std::string folder = FolderOfPath(path);
+  while (folder.size() > 1) {
+    folder = ExcludeDelimiter(folder);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) break;
+    missing.insert(missing.begin(), folder);
+    folder = FolderOfPath(folder);
+  }
+  return missing;
+}
+
 bool RunInstallAction(int action, const TQVInstallObject &o, const TQVActionContext &context) {
   const std::vector<std::string> lines = o.LineList();
   auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TQVInstallObject;
 class TQVResReader;
@@ -41,6 +42,12 @@ struct TQVActionContext {
 // expanded. True when the action was done (and is to be recorded). Raises
 // EQVInstFileCreateError when a target file cannot be created or written.
 bool RunInstallAction(int action, const TQVInstallObject &object, const TQVActionContext &context);
+
+// The file or folder that the object's action creates (files, folders,
+// special folders, shortcuts, profile files), or "" for other actions.
+std::string CreatedPathOf(const TQVInstallObject &object);
+// The folders above path that do not exist yet, outermost first.
+std::vector<std::string> MissingFoldersAbove(const std::string &path);
 
 // The folder of a shell special-folder number (0 desktop, 2 start-menu
 // programs, 5 documents, 7 autostart, 26 application data ...) with a

@@ -2,6 +2,7 @@
 #include "QVInstallList.h"
 
 #include "QVCodepage.h"
+#include "QVFiles.h"
 #include "QVInstActions.h"
 #include "QVInstFileInfo.h"
 #include "QVInstMacros.h"
@@ -389,6 +390,10 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
     if (!o.LineList().empty())
       Progress(o.Stage, line0, static_cast<int>(std::lround(100.0 * (i - begin) / std::max(n, 1))));
     if (o.Action >= 13 && o.Action <= 16) o.Value = EffectiveRoot(o.Value);
+    // Folders that the action creates on the way to its target are recorded
+    // too, outermost first, so that uninstalling removes them last (and only
+    // when they are empty).
+    const std::vector<std::string> missing = MissingFoldersAbove(CreatedPathOf(o));
     bool done = false;
     try {
       done = RunInstallAction(o.Action, o, context);
@@ -403,10 +408,21 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
                     "Error", mtError, MsgButtons(TQVButtonSet::OK), 0);
       return false;
     }
-    if (o.Stage == 9)
+    if (o.Stage == 9) {
       tempUndo.Items.push_back(o);
-    else if (done)
-      undo.Items.push_back(o);
+      continue;
+    }
+    if (!done) continue;
+    for (const std::string &folder : missing) {
+      if (!DirectoryExists(folder)) continue;
+      TQVInstallObject made;
+      made.Stage = o.Stage;
+      made.Action = 1;     // create folder
+      made.UndoAction = 2; // remove the folder when empty
+      made.Lines = folder;
+      undo.Items.push_back(made);
+    }
+    undo.Items.push_back(o);
   }
   return true;
 }

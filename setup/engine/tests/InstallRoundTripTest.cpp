@@ -268,9 +268,9 @@ TEST(InstallRoundTripTest, InstallThenUninstallRestoresEverything) {
   home.Write("programs/Quorvane/Penwick/data/user2.txt", "mine too");
   home.Write("home/.config/autostart/Other.desktop",
              "[Desktop Entry]\nType=Application\nExec=other\n");
-  // A desktop session has its start-menu folder and the system its uninstall
-  // key; folders and keys above the recorded ones are not the installation's.
-  fs::create_directories(root + "home/.local/share/applications");
+  // The system has its uninstall key (keys above the recorded ones are not the
+  // installation's). The start-menu folder is missing on purpose: the folders
+  // that installing makes on the way go again.
   {
     TQVRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);

@@ -221,6 +221,34 @@ TEST_F(QVInstallListTest, LocalMachineFallsBackToCurrentUserAndStageNineIsTempor
   EXPECT_EQ(undo.UHeader.LogPath, R("inst/penwick.ui2"));
 }
 
+TEST_F(QVInstallListTest, FoldersMadeOnTheWayAreRemovedAgain) {
+  fs::create_directories(R("inst"));
+  home.Write("inst/kept.txt", "the user's own");
+  home.Write("src", "s");
+  TQVInstallList maker;
+  maker.Settings.DefaultInstallDir = R("inst");
+  maker.AddObject(2, 0, {}, "<install>docs/en", 0, 0, 0, 2, 1, 0);
+  maker.AddObject(2, 0, {}, "<install>data/2026/x", 0, 0, 0, 2, 1, 0);
+  maker.AddObject(3, 0, {}, "<install>docs/en/read.txt", 0, 0, 0, 4, 3, -1);
+  Reload(maker);
+  for (TQVInstallObject &o : list.Items)
+    if (o.Action == 3) o.Lines += "\r\n" + R("src");
+  ASSERT_TRUE(RunInstall());
+  EXPECT_TRUE(fs::exists(R("inst/docs/en/read.txt")));
+  EXPECT_TRUE(fs::is_directory(R("inst/data/2026/x")));
+  // The folders made on the way, outermost first, each before its object.
+  std::vector<std::string> recorded;
+  for (const TQVInstallObject &o : undo.Items)
+    recorded.push_back(o.Line(0));
+  EXPECT_EQ(recorded, (std::vector<std::string>{R("inst/docs"), R("inst/docs/en"), R("inst/data"),
+                                                R("inst/data/2026"), R("inst/data/2026/x"),
+                                                R("inst/docs/en/read.txt")}));
+  ASSERT_TRUE(undo.Undo(false));
+  EXPECT_FALSE(fs::exists(R("inst/docs")));
+  EXPECT_FALSE(fs::exists(R("inst/data")));
+  EXPECT_EQ(home.Dir().Read("inst/kept.txt"), "the user's own"); // what was there stays
+}
+
 TEST_F(QVInstallListTest, NoUninstallEntryWithoutAName) {
   TQVInstallList maker;
   maker.Settings.Flags = QVFlagUninstall;
