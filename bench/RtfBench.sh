@@ -48,7 +48,9 @@ def timed(command, runs):
     best, out = None, None
     for _ in range(runs):
         start = time.perf_counter()
-        out = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
+        # unrtf writes the pictures it meets into its working folder: keep them in ours.
+        out = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+                             cwd=os.path.dirname(path)).stdout
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
     return best, out

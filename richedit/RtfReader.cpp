@@ -170,6 +170,8 @@ std::string HyperlinkTarget(std::string_view inst) {
     if (url.empty()) url = token;
   }
   if (!anchor.empty()) url += "#" + anchor;
+  // Line breaks and tabs are not part of an address.
+  std::erase_if(url, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   return url;
 }
 
@@ -586,6 +588,16 @@ void Parser::Char(std::uint32_t cp) {
     return;
   }
   case Dest::FieldInst:
+  case Dest::NumberText:
+  case Dest::PnTextBefore:
+  case Dest::PnTextAfter:
+    if (cp < 0x20 && cp != '\t') return; // a list number or field code is one line
+    break;
+  default:
+    break;
+  }
+  switch (st_.dest) {
+  case Dest::FieldInst:
     if (!fields_.empty()) RtfAppendUtf8(fields_.back().inst, cp);
     return;
   case Dest::NumberText:
@@ -606,6 +618,7 @@ void Parser::Char(std::uint32_t cp) {
     RawByte(static_cast<unsigned char>(b < 0 ? '?' : b));
     return;
   }
+  case Dest::Text:
   case Dest::Pn:
     return;
   }
@@ -923,10 +936,14 @@ void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
     return;
   case Dest::PnTextBefore:
   case Dest::PnTextAfter:
-    if (starred) SkipGroup();
-    else if (w == "tab") Char('\t');
-    else if (w == "u") Unicode(param);
-    else if (const std::uint32_t cp = SpecialCharacter(w)) Char(cp);
+    if (starred)
+      SkipGroup();
+    else if (w == "tab")
+      Char('\t');
+    else if (w == "u")
+      Unicode(param);
+    else if (const std::uint32_t cp = SpecialCharacter(w))
+      Char(cp);
     return;
   default:
     break;
@@ -962,7 +979,7 @@ void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
     // Only a group that starts with \object is one: its raw bytes must not repeat
     // text that was read before the word.
     const std::string_view before = in_.substr(st_.groupStart + 1, wordStart_ - st_.groupStart - 1);
-    const bool first = before.find_first_not_of(" \r\n") == std::string_view::npos;
+    const bool first = before.find_first_not_of("\r\n") == std::string_view::npos;
     if (first && objectDepth_ == 0 && pictDepth_ == 0 && overflow_ == 0 && depth > 1) {
       FlushText();
       object_ = TRtfObject();

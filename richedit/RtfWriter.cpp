@@ -65,9 +65,10 @@ void Writer::Tables() {
     if (f.Pitch) out_ += "\\fprq" + std::to_string(f.Pitch);
     out_ += ' ';
     for (char c : f.Name) {
-      if (c == ';' || c == '{' || c == '}' || c == '\\') continue;
+      // ";" ends the name, so a name never holds one; braces and backslashes are escaped.
       const unsigned char b = static_cast<unsigned char>(c);
-      if (b < 0x20) continue;
+      if (c == ';' || b < 0x20) continue;
+      if (c == '{' || c == '}' || c == '\\') out_ += '\\';
       if (b >= 0x80) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "\\'%02x", b);
@@ -250,8 +251,10 @@ void Writer::Runs(const std::vector<TRtfRun> &runs, std::size_t from, std::size_
       out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
       needSpace_ = false;
       std::string url;
-      for (char c : run.Format.Link)
+      for (char c : run.Format.Link) {
+        if (static_cast<unsigned char>(c) < 0x20) continue; // the reader drops them too
         url += c == '"' ? std::string("%22") : std::string(1, c);
+      }
       Text(url);
       out_ += "\"}}{\\fldrslt{";
       needSpace_ = false;

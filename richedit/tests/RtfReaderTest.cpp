@@ -142,6 +142,8 @@ const Case kInlineCases[] = {
      "para[link=http://y.org{y}]\n"},
     {"HyperlinkToAnchor", "{\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt up}}",
      "para[link=#top{up}]\n"},
+    {"HyperlinkWithoutLineBreaks",
+     "{\\field{\\*\\fldinst HYPERLINK \"a\\line b\\tab c\"}{\\fldrslt x}}", "para[link=abc{x}]\n"},
     {"OtherFieldKeepsResultOnly", "{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}", "para[{3}]\n"},
     {"PngPicture",
      "a{\\pict\\pngblip\\picw2\\pich3\\picwgoal30\\pichgoal45\\picscalex50\\picscaley75 "
@@ -160,6 +162,7 @@ const Case kInlineCases[] = {
      "{\\result{\\pict\\dibitmap0\\picw1\\pich1 28}}}b",
      "para[{a} object(Paint.Picture 2b pict(dib 1x1 1b)) {b}]\n"},
     {"ObjectWordAfterTextIsNoObject", "{x\\object{\\*\\objclass P}y}", "para[{xy}]\n"},
+    {"SpaceBeforeObjectWordIsText", "{ \\object{\\*\\objclass P}}", "para[{ }]\n"},
     {"ObjectEndsWhenItsGroupIsSkipped", "{\\object\\*\\x a}{\\b b}c",
      "para[object( 0b) b{b} {c}]\n"},
     {"TablesInsideObjectIgnored",

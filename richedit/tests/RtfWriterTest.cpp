@@ -174,6 +174,15 @@ TEST(RtfWriter, RoundTripOfEveryFixture) {
   EXPECT_GE(count, 3);
 }
 
+TEST(RtfWriter, FontNamesKeepTheirCharacters) {
+  TRtfDocument doc;
+  doc.FontIndex("A{b}\\c\xC3\xA9;");
+  const std::string rtf = WriteRtf(doc);
+  EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset0 A\\{b\\}\\\\c\\'c3\\'a9;}"), std::string::npos) << rtf;
+  // The name is bytes (Windows-1252); only the ";" that would end it is lost.
+  EXPECT_EQ(ReadRtf(rtf).Fonts[0].Name, "A{b}\\c\xC3\xA9");
+}
+
 TEST(RtfWriter, EmptyDocument) {
   const std::string rtf = WriteRtf(TRtfDocument());
   EXPECT_EQ(rtf,
