@@ -105,6 +105,7 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   fresh->clearUndoRedoStacks();
   setDocument(fresh); // deletes the previous document when it was ours
   WatchDocument();
+  autoLinksMade_ = false; // read documents carry no detected links
   DetectLinks(0, fresh->characterCount());
 }
 
@@ -659,6 +660,7 @@ void TQVRichEditOLE::DetectLinks(int changeFrom, int changeTo) {
                            text.contains(QLatin1String("www."), Qt::CaseInsensitive);
     bool hasAutoLink = false;
     if (!maybeLink) {
+      if (!autoLinksMade_) continue; // nothing to unlink either
       for (auto it = block.begin(); !it.atEnd() && !hasAutoLink; ++it)
         hasAutoLink = it.fragment().charFormat().property(RtfProperty::AutoLink).toBool();
       if (!hasAutoLink) continue;
@@ -702,6 +704,7 @@ void TQVRichEditOLE::DetectLinks(int changeFrom, int changeTo) {
               link.setProperty(RtfProperty::AutoLinkUnderline, format.fontUnderline());
             }
             link.setAnchor(true);
+            autoLinksMade_ = true;
             link.setAnchorHref(text.mid(inside->first, inside->second));
             link.setForeground(QColor(0, 0, 238));
             link.setFontUnderline(true);

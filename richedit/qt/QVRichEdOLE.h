@@ -139,4 +139,5 @@ private:
   QString title_;
   int linkStart_ = -1, linkEnd_ = -1; // the pressed link's range
   bool detecting_ = false;
+  bool autoLinksMade_ = false; // whether the document may hold detected links
 };

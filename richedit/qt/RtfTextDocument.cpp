@@ -177,10 +177,12 @@ QTextCharFormat CharFormat(const TRtfDocument &doc, const TRtfCharFormat &c) {
   if (c.Size > 0) f.setFontPointSize(c.Size / 2.0);
   if (c.Color != RtfAutoColor) f.setForeground(ToQColor(c.Color));
   if (c.Highlight != RtfAutoColor) f.setBackground(ToQColor(c.Highlight));
-  f.setFontWeight(c.Bold ? QFont::Bold : QFont::Normal);
-  f.setFontItalic(c.Italic);
-  f.setFontUnderline(c.Underline);
-  f.setFontStrikeOut(c.StrikeOut);
+  // Only what differs from plain text is set: fewer properties make formats
+  // cheaper to compare, and a missing one reads as plain.
+  if (c.Bold) f.setFontWeight(QFont::Bold);
+  if (c.Italic) f.setFontItalic(true);
+  if (c.Underline) f.setFontUnderline(true);
+  if (c.StrikeOut) f.setFontStrikeOut(true);
   if (c.Vertical == TRtfVertical::Sub) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
   if (c.Vertical == TRtfVertical::Super) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
   if (!c.Link.empty()) {
