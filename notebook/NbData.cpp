@@ -59,6 +59,37 @@ std::string_view MarkerValue(std::string_view line, std::string_view marker) {
   return line.substr(start, end - start);
 }
 
+bool MatchesNoCase(std::string_view text, std::size_t at, std::string_view pattern) {
+  if (text.size() - at < pattern.size()) return false;
+  for (std::size_t k = 0; k < pattern.size(); ++k)
+    if (AsciiUpper(text[at + k]) != pattern[k]) return false;
+  return true;
+}
+
+// MarkerValue for the id, the title and the colour, in one pass over the line.
+struct THeaderValues {
+  std::string_view Id, Title, Color;
+};
+
+THeaderValues ReadHeaderValues(std::string_view line) {
+  static constexpr std::string_view kMarkers[3] = {kIdMarker, kTitleMarker, kColorMarker};
+  std::string_view values[3];
+  bool found[3] = {false, false, false};
+  int left = 3;
+  for (std::size_t at = line.find('<'); at != std::string_view::npos && left > 0;
+       at = line.find('<', at + 1)) {
+    for (int k = 0; k < 3; ++k) {
+      if (found[k] || !MatchesNoCase(line, at, kMarkers[k])) continue;
+      found[k] = true;
+      --left;
+      const std::size_t start = at + kMarkers[k].size();
+      const std::size_t end = line.find(kEndMarker, start);
+      if (end != std::string_view::npos) values[k] = line.substr(start, end - start);
+    }
+  }
+  return {values[0], values[1], values[2]};
+}
+
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
@@ -117,7 +148,7 @@ void TNbObject::SetId(std::string id) {
 }
 
 void TNbObject::SetValues(std::string id, std::string title, bool isFolder, TColor color,
-                          std::string content) {
+                          TNbContent content) {
   SetId(std::move(id));
   Title = std::move(title);
   Content = std::move(content);
@@ -126,16 +157,31 @@ void TNbObject::SetValues(std::string id, std::string title, bool isFolder, TCol
   IsFolder = isFolder;
 }
 
+namespace {
+// The entries of a file share a few colours: the last text looked up is kept,
+// which saves a walk over the colour names for most entries.
+TColor ColorOf(std::string_view text) {
+  thread_local std::string lastText;
+  thread_local TColor lastColor = StringToColor({});
+  if (text != lastText) {
+    lastColor = StringToColor(text);
+    lastText.assign(text);
+  }
+  return lastColor;
+}
+} // namespace
+
 void TNbObject::ReadHeader(std::string_view headerLine) {
-  SetId(std::string(MarkerValue(headerLine, kIdMarker)));
-  Title = MarkerValue(headerLine, kTitleMarker);
-  Color = StringToColor(MarkerValue(headerLine, kColorMarker));
+  const THeaderValues values = ReadHeaderValues(headerLine);
+  SetId(std::string(values.Id));
+  Title = values.Title;
+  Color = ColorOf(values.Color);
   DisplayColor = Color;
 }
 
-void TNbObject::ReadFromText(std::string_view headerLine, std::string_view contentLines) {
+void TNbObject::ReadFromText(std::string_view headerLine, TNbContent contentLines) {
   ReadHeader(headerLine);
-  Content = contentLines;
+  Content = std::move(contentLines);
   IsFolder = false;
 }
 
@@ -154,7 +200,7 @@ void TNbObject::WriteHeader(std::string &out) const {
 void TNbObject::WriteToText(std::string &out) const {
   WriteHeader(out);
   out += kCrLf;
-  out += TrimView(Content);
+  out += TrimView(Content.View());
   out += kCrLf;
 }
 
@@ -187,8 +233,8 @@ std::unique_ptr<TNbObject> TNbObject::NewLike() const {
 
 // ---------------------------------------------------------------- TNbThnObject
 
-void TNbThnObject::ReadFromText(std::string_view headerLine, std::string_view contentLines) {
-  TNbObject::ReadFromText(headerLine, contentLines);
+void TNbThnObject::ReadFromText(std::string_view headerLine, TNbContent contentLines) {
+  TNbObject::ReadFromText(headerLine, std::move(contentLines));
   ImageFile = MarkerValue(headerLine, kImageMarker);
   Local = ReadLocalFlag(MarkerValue(headerLine, kLocalMarker));
 }
@@ -202,7 +248,7 @@ void TNbThnObject::WriteToText(std::string &out) const {
   out += Local ? "true" : "false";
   out += kEndMarker;
   out += kCrLf;
-  out += TrimView(Content);
+  out += TrimView(Content.View());
   out += kCrLf;
 }
 
@@ -270,11 +316,19 @@ std::unique_ptr<TNbObject> TNbData::Extract(int index) {
   return entry;
 }
 
+std::vector<std::unique_ptr<TNbObject>> TNbData::TakeItems() {
+  std::vector<std::unique_ptr<TNbObject>> taken = std::move(items_);
+  items_.clear();
+  for (auto &item : taken)
+    item->owner_ = nullptr;
+  Clear();
+  if (!taken.empty()) Modified = true;
+  return taken;
+}
+
 void TNbData::Clear() {
   if (!items_.empty()) Modified = true;
-  for (auto &item : items_)
-    item->owner_ = nullptr;
-  items_.clear();
+  items_.clear(); // the entries go with it: no owner to reset
   slots_.clear();
   slotsUsed_ = 0;
   maxNumeric_ = 0;
@@ -283,18 +337,7 @@ void TNbData::Clear() {
 
 void TNbData::IndexInsert(int index) {
   // Kept at most half full, so probe runs stay short.
-  if ((slotsUsed_ + 1) * 2 > slots_.size()) {
-    std::vector<TSlot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, old.size() * 2), TSlot{});
-    const std::size_t mask = slots_.size() - 1;
-    for (const TSlot &slot : old) {
-      if (slot.Index < 0) continue;
-      std::size_t pos = slot.Hash & mask;
-      while (slots_[pos].Index >= 0)
-        pos = (pos + 1) & mask;
-      slots_[pos] = slot;
-    }
-  }
+  if ((slotsUsed_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(16, slots_.size() * 2));
   const std::string &id = items_[static_cast<std::size_t>(index)]->Id();
   const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(id));
   const std::size_t mask = slots_.size() - 1;
@@ -338,6 +381,33 @@ TNbObject *TNbData::FindFirst(const std::string &id, int &index) {
     }
   }
   return nullptr;
+}
+
+void TNbData::Rehash(std::size_t size) {
+  std::vector<TSlot> old = std::move(slots_);
+  slots_.assign(size, TSlot{});
+  const std::size_t mask = size - 1;
+  for (const TSlot &slot : old) {
+    if (slot.Index < 0) continue;
+    std::size_t pos = slot.Hash & mask;
+    while (slots_[pos].Index >= 0)
+      pos = (pos + 1) & mask;
+    slots_[pos] = slot;
+  }
+}
+
+void TNbData::PrefetchId(std::string_view id) const {
+  if (!indexValid_ || slots_.empty()) return;
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(id));
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void TNbData::ReserveIndex(std::size_t count) {
+  if (!indexValid_ || (count + 1) * 2 <= slots_.size()) return;
+  std::size_t size = 16;
+  while (size < (count + 1) * 2)
+    size *= 2;
+  Rehash(size);
 }
 
 long long TNbData::MaxNumericId() {
@@ -443,7 +513,7 @@ TNbObject *TNbDataList::PutEntry(const std::string &id, const std::string &title
 }
 
 TNbObject *TNbDataList::AddParsed(std::unique_ptr<TNbObject> entry, std::string_view headerLine,
-                                  std::string_view contentLines, int mergeMode, TNbData &folder) {
+                                  int mergeMode, TNbData &folder) {
   int f = -1, e = -1;
   TNbObject *existing = FindEntry(entry->Id(), f, e);
   folder.Modified = true;
@@ -453,7 +523,7 @@ TNbObject *TNbDataList::AddParsed(std::unique_ptr<TNbObject> entry, std::string_
     return folder.Add(std::move(entry));
   }
   if (mergeMode == nbmReplace) {
-    existing->ReadFromText(headerLine, contentLines);
+    existing->ReadFromText(headerLine, std::move(entry->Content));
     Folders(f).Modified = true;
   }
   return existing;
@@ -464,7 +534,7 @@ TNbObject *TNbDataList::AddEntryFromText(std::string_view headerLine, std::strin
   TNbData &folder = Folders(folderIndex);
   auto entry = folder.NewEntry();
   entry->ReadFromText(headerLine, contentLines);
-  return AddParsed(std::move(entry), headerLine, contentLines, mergeMode, folder);
+  return AddParsed(std::move(entry), headerLine, mergeMode, folder);
 }
 
 void TNbDataList::ReadEntriesFromText(std::string_view text, int folderIndex, int mergeMode) {
@@ -472,7 +542,7 @@ void TNbDataList::ReadEntriesFromText(std::string_view text, int folderIndex, in
   NbForEachRecord(text, [&](std::string_view header, std::string_view content) {
     auto entry = folder.NewEntry();
     entry->ReadFromText(header, content);
-    AddParsed(std::move(entry), header, content, mergeMode, folder);
+    AddParsed(std::move(entry), header, mergeMode, folder);
   });
   folder.Modified = true;
 }
@@ -498,31 +568,48 @@ bool FileExists(const std::string &path) {
 }
 } // namespace
 
-void TNbDataList::ReadFile(const std::string &path, const std::string *bytes, int folderIndex,
-                           int mergeMode) {
+void TNbDataList::ReadFile(const std::string &path, std::string *bytes, int folderIndex,
+                           int mergeMode, std::vector<std::unique_ptr<TNbObject>> *discard) {
   TNbData &folder = Folders(folderIndex);
-  const TNbRecordFunc add = [&](std::string_view header, std::string_view content) {
+  // The entries are parsed while the file streams in and added after it: the
+  // id lookups then find the index in the cache instead of fetching a slot
+  // from memory for every entry. They are added in the file's order, so each
+  // merge mode sees what it would see one by one.
+  std::vector<std::unique_ptr<TNbObject>> read;
+  std::vector<std::string> headers; // nbmReplace parses them again into the old entry
+  const TNbContentRecordFunc add = [&](std::string_view header, TNbContent content) {
+    // A large file's first records come while a second thread reads on: the
+    // old entries are freed now, beside that reading, not before it starts.
+    if (discard && !discard->empty()) discard->clear();
     auto entry = folder.NewEntry();
-    entry->ReadFromText(header, content);
-    AddParsed(std::move(entry), header, content, mergeMode, folder);
+    entry->ReadFromText(header, std::move(content));
+    read.push_back(std::move(entry));
+    if (mergeMode == nbmReplace) headers.emplace_back(header);
   };
-  if (bytes) {
-    std::size_t done = 0;
-    const TNbReadFunc read = [&](char *buffer, std::size_t count) {
-      count = std::min(count, bytes->size() - done);
-      std::memcpy(buffer, bytes->data() + done, count);
-      done += count;
-      return count;
-    };
-    TNbReadOptions options;
-    options.Password = Password;
-    options.CutAtNul = true;
-    options.CheckFirstLine = true;
-    options.ChunkSize = 4096; // small pieces, so short inputs cross piece boundaries too
-    NbReadRecords(read, options, add);
-  } else {
-    NbReadRecordsFromFile(path, Password, add);
+  const auto addRead = [&] {
+    folder.ReserveIndex(folder.items_.size() + read.size());
+    // The index is larger than the cache: its slots are asked for a few
+    // entries ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (i + kAhead < read.size()) {
+        for (const auto &f : folders_)
+          f->PrefetchId(read[i + kAhead]->Id());
+      }
+      AddParsed(std::move(read[i]), mergeMode == nbmReplace ? headers[i] : std::string_view(),
+                mergeMode, folder);
+    }
+  };
+  try {
+    if (bytes)
+      NbReadRecordsFromBytes(std::move(*bytes), Password, add);
+    else
+      NbReadRecordsFromFile(path, Password, add);
+  } catch (...) {
+    addRead(); // what was read before the failure, as a merge would have it
+    throw;
   }
+  addRead();
   folder.Modified = true;
 }
 
@@ -545,10 +632,10 @@ void TNbDataList::LoadFolderFromBytes(std::string bytes, int folderIndex) {
 
 void TNbDataList::LoadFolder(const std::string &path, int folderIndex) {
   TNbData &folder = Folders(folderIndex);
-  folder.Clear();
+  auto previous = folder.TakeItems();
   if (FileExists(path)) {
     try {
-      ReadFile(path, nullptr, folderIndex, nbmKeep);
+      ReadFile(path, nullptr, folderIndex, nbmKeep, &previous);
     } catch (...) {
       folder.Clear();
       folder.Modified = false;

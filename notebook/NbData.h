@@ -2,6 +2,7 @@
 // data list with its password and id generator, and the text format.
 #pragma once
 
+#include "NbContent.h"
 #include "NbCrypt.h"
 #include "NbRecordReader.h"
 #include "QVTypes.h"
@@ -34,16 +35,16 @@ public:
   void SetId(std::string id);
 
   std::string Title;
-  std::string Content;     // RTF; for a folder entry the parent path
+  TNbContent Content;      // RTF; for a folder entry the parent path
   TColor Color = 0;        // of the first character when stored
   TColor DisplayColor = 0; // computed for the list, never stored
   bool IsFolder = false;
 
   virtual void SetValues(std::string id, std::string title, bool isFolder, TColor color,
-                         std::string content);
+                         TNbContent content);
   // headerLine is one record's first line; contentLines its other lines, each
-  // followed by CR LF.
-  virtual void ReadFromText(std::string_view headerLine, std::string_view contentLines);
+  // followed by CR LF (a slice of a loaded file is kept as it is, not copied).
+  virtual void ReadFromText(std::string_view headerLine, TNbContent contentLines);
   // Appends the record: header line, CR LF, the trimmed content, CR LF.
   virtual void WriteToText(std::string &out) const;
   // The list-box text for a title format ("i", "t", "dt", "ddt", anything else).
@@ -70,7 +71,7 @@ public:
   bool Local = false;  // ImageFile is relative to the data folder
   int ThumbIndex = -1; // position in the module's thumbnail list
 
-  void ReadFromText(std::string_view headerLine, std::string_view contentLines) override;
+  void ReadFromText(std::string_view headerLine, TNbContent contentLines) override;
   void WriteToText(std::string &out) const override;
   std::string GetCaption(std::string_view format) const override;
   std::unique_ptr<TNbObject> NewLike() const override;
@@ -113,7 +114,15 @@ public:
 
 private:
   friend class TNbObject;
+  friend class TNbDataList;
   void IdChanged() { indexValid_ = false; }
+  // Clear, handing the entries over instead of freeing them.
+  std::vector<std::unique_ptr<TNbObject>> TakeItems();
+  // Sizes the index for count entries, so adding them needs no regrowth.
+  void ReserveIndex(std::size_t count);
+  // Starts loading the index slot where id would be, so that a FindFirst for
+  // it a little later need not wait for memory.
+  void PrefetchId(std::string_view id) const;
   void RebuildIndex();
 
   bool photo_;
@@ -127,6 +136,7 @@ private:
     int Index = -1;         // -1: empty
   };
   void IndexInsert(int index);
+  void Rehash(std::size_t size); // size: a power of two
   std::vector<TSlot> slots_;
   std::size_t slotsUsed_ = 0;
   long long maxNumeric_ = 0;
@@ -194,10 +204,14 @@ public:
   std::string Decrypt(std::string bytes) const { return NbDecipher(std::move(bytes), Password); }
 
 private:
-  // Reads a file (or, when bytes is set, those bytes) into a folder.
-  void ReadFile(const std::string &path, const std::string *bytes, int folderIndex, int mergeMode);
-  TNbObject *AddParsed(std::unique_ptr<TNbObject> entry, std::string_view headerLine,
-                       std::string_view contentLines, int mergeMode, TNbData &folder);
+  // Reads a file (or, when bytes is set, those bytes) into a folder. The
+  // entries in discard, if any, are freed once the reading is under way.
+  void ReadFile(const std::string &path, std::string *bytes, int folderIndex, int mergeMode,
+                std::vector<std::unique_ptr<TNbObject>> *discard = nullptr);
+  // Adds an entry just read from headerLine, or merges it with the entry that
+  // has its id.
+  TNbObject *AddParsed(std::unique_ptr<TNbObject> entry, std::string_view headerLine, int mergeMode,
+                       TNbData &folder);
 
   bool photo_;
   std::vector<std::unique_ptr<TNbData>> folders_;

@@ -1,6 +1,9 @@
-// Splits data-file text into records as it streams in from a file or memory,
-// deciphering and checking it on the way, without holding the whole file.
+// Splits data-file text into records. A file is read whole into one buffer,
+// deciphered and split there, so entries can keep their content as slices of
+// that buffer instead of copies.
 #pragma once
+
+#include "NbContent.h"
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +16,10 @@ using TNbReadFunc = std::function<std::size_t(char *buffer, std::size_t count)>;
 // The views are valid only during the call.
 using TNbRecordFunc =
     std::function<void(std::string_view headerLine, std::string_view contentLines)>;
+// The same for readers that keep the content: a slice of the shared file text
+// when the record's lines already end in CR LF, else a string of its own. The
+// header view is valid only during the call.
+using TNbContentRecordFunc = std::function<void(std::string_view headerLine, TNbContent content)>;
 
 struct TNbReadOptions {
   // Deciphered under Password unless the first 10 bytes hold "<!--*NB"; an
@@ -20,7 +27,7 @@ struct TNbReadOptions {
   std::string Password;
   bool CutAtNul = false;       // the text ends at its first NUL byte
   bool CheckFirstLine = false; // ENbDataCrypt unless the first line holds "<!--*NB"
-  std::size_t ChunkSize = std::size_t{1} << 20;
+  std::size_t ChunkSize = std::size_t{1} << 20; // bytes asked of read at a time
 };
 
 // Reads to the end and calls record for each record in order. A line starts
@@ -30,11 +37,15 @@ struct TNbReadOptions {
 void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
                    const TNbRecordFunc &record);
 
-// NbReadRecords over a file, with the NUL cut and the first-line check.
-// Raises EFOpenError for a file that cannot be opened or is no regular file,
-// EReadError for one larger than kNbMaxDataFileSize or a failed read.
+// The records of a data file, with the cipher, the NUL cut and the first-line
+// check. Raises EFOpenError for a file that cannot be opened or is no regular
+// file, EReadError for one larger than kNbMaxDataFileSize or a failed read.
 void NbReadRecordsFromFile(const std::string &path, const std::string &password,
-                           const TNbRecordFunc &record);
+                           const TNbContentRecordFunc &record);
+
+// The same over file bytes already in memory; the contents share those bytes.
+void NbReadRecordsFromBytes(std::string bytes, const std::string &password,
+                            const TNbContentRecordFunc &record);
 
 // The records of a text already in memory (no cipher, no NUL cut, no check).
 void NbForEachRecord(std::string_view text, const TNbRecordFunc &record);

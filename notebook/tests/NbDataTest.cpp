@@ -17,15 +17,16 @@ std::string Dump(const TNbData &folder) {
   std::string out;
   for (int i = 0; i < folder.Count(); ++i) {
     const TNbObject *e = folder.Items(i);
+    const std::string_view text = e->Content;
     std::string content;
-    for (std::size_t k = 0; k < e->Content.size(); ++k) {
-      if (e->Content.compare(k, 2, "\r\n") == 0) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text.compare(k, 2, "\r\n") == 0) {
         content += '/';
         ++k;
-      } else if (e->Content[k] == '\r' || e->Content[k] == '\n') {
+      } else if (text[k] == '\r' || text[k] == '\n') {
         content += '?'; // a line end that was not made CR LF
       } else {
-        content += e->Content[k];
+        content += text[k];
       }
     }
     if (!out.empty()) out += ' ';
@@ -223,6 +224,41 @@ TEST(NbDataList, LoadKeepsTheFirstOfTwoIds) {
   EXPECT_EQ(Dump(list.Folders(0)), "[2004/05/06|one|clBlack|A/]");
   EXPECT_FALSE(list.Folders(0).Modified);
   EXPECT_TRUE(list.Folders(0).Loaded);
+}
+
+// A file of 8 MB and more is read and split on a second thread while the
+// entries are made, and the folder's old entries are freed meanwhile: the
+// folder ends up as a small file would leave it, the first of two equal ids
+// kept, contents shared with the file's text, and new content replaces a
+// slice without touching the others.
+TEST(NbDataList, LargeFileLoad) {
+  std::string text;
+  int records = 0;
+  for (; text.size() < (std::size_t{9} << 20); ++records)
+    text += Header(std::to_string(records), "t" + std::to_string(records), "clTeal") + "\r\n" +
+            std::string(1000, 'a' + records % 26) + "\r\n";
+  text += Header("5", "again", "0") + "\r\nlater\r\n";
+  TempDir dir;
+  dir.Write("big.dat", text);
+  TNbDataList expected;
+  expected.ReadEntriesFromText(text, 0, nbmKeep);
+
+  TNbDataList list;
+  list.PutEntry("old", "gone", nbmKeep, 0, 0, "x");
+  list.LoadFolder(dir.File("big.dat"), 0);
+  TNbData &folder = list.Folders(0);
+  ASSERT_EQ(folder.Count(), records);
+  EXPECT_EQ(Dump(folder), Dump(expected.Folders(0)));
+  EXPECT_EQ(list.FindEntryById("old"), nullptr);
+  EXPECT_EQ(list.FindEntryById("5")->Title, "t5");
+  EXPECT_FALSE(folder.Modified);
+  TNbObject *first = folder.Items(0);
+  TNbObject *second = folder.Items(1);
+  EXPECT_TRUE(first->Content.Shared());
+  first->Content = std::string("new\r\n");
+  EXPECT_FALSE(first->Content.Shared());
+  EXPECT_EQ(second->Content, std::string(1000, 'b') + "\r\n");
+  EXPECT_EQ(list.NextNumericId(), std::to_string(records));
 }
 
 TEST(NbDataList, DiaryMergeTakesTheGeneratorsId) {

@@ -1,13 +1,19 @@
-// The streaming record splitter: the same records whatever the piece sizes,
-// line ends split across pieces, lines longer than the buffer, the cipher's
-// key position across pieces, the NUL cut and the first-line check.
+// The record splitter: the same records whatever the piece sizes, line ends
+// and markers on 64-byte block boundaries, against a plain line-by-line
+// splitter on random texts, contents shared with the file text only where
+// they are the file's bytes, the cipher across pieces, large files read on
+// the read-ahead thread, the NUL cut and the first-line check.
 #include "NbRecordReader.h"
 
+#include "../../foundation/tests/TestSupport.h"
 #include "NbCrypt.h"
+#include "QVStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -43,6 +49,54 @@ std::string Split(const std::string &bytes, std::size_t piece, std::size_t chunk
   return out;
 }
 
+// Records as "[header|content]", bytes as they are.
+struct TCollect {
+  std::string Out;
+  void operator()(std::string_view header, std::string_view content) {
+    Out += "[";
+    Out += header;
+    Out += "|";
+    Out += content;
+    Out += "]";
+  }
+};
+
+// The format's rules written out line by line, to hold the block-wise
+// splitter against.
+std::string ReferenceSplit(std::string_view text) {
+  TCollect out;
+  bool inRecord = false;
+  std::string header, content;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t brk = text.find_first_of("\r\n", pos);
+    if (brk == std::string_view::npos) brk = text.size();
+    const std::string_view line = text.substr(pos, brk - pos);
+    if (brk == text.size())
+      pos = brk;
+    else if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+      pos = brk + 2;
+    else
+      pos = brk + 1;
+    if (line.starts_with("<!--*NB*")) {
+      if (inRecord) out(header, content);
+      header = line;
+      content.clear();
+      inRecord = true;
+    } else if (inRecord) {
+      content += line;
+      content += "\r\n";
+    }
+  }
+  if (inRecord) out(header, content);
+  return out.Out;
+}
+
+std::string ForEachRecord(std::string_view text) {
+  TCollect out;
+  NbForEachRecord(text, std::ref(out));
+  return out.Out;
+}
+
 TEST(NbRecordReader, PieceSizesDoNotMatter) {
   const std::string longLine(100, 'L');
   struct Case {
@@ -72,6 +126,125 @@ TEST(NbRecordReader, PieceSizesDoNotMatter) {
             << "piece " << piece << " chunk " << chunk;
       }
     }
+  }
+}
+
+// Texts of 64 to 300 bytes from pieces that make every kind of line end,
+// markers whole and cut short, so line ends and markers fall on and around
+// the 64-byte blocks the splitter works in.
+TEST(NbRecordReader, MatchesALineByLineSplit) {
+  const std::vector<std::string> pieces = {
+      "\r", "\n",       "\r\n", "<!--*NB*", "<!--*NB",  "<!--*nb*", "<",
+      "x",  "abcdefgh", "*-->", " ",        "\r\n\r\n", "\n\r",     std::string(40, 'y')};
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t length = 64 + rng() % 237;
+    // Half the texts start with a record, so the first-line rules are
+    // exercised both ways.
+    if (round % 2 == 0) text = "<!--*NB*" + std::to_string(round) + "*-->";
+    while (text.size() < length)
+      text += pieces[rng() % pieces.size()];
+    SCOPED_TRACE(testing::PrintToString(text));
+    const std::string expected = ReferenceSplit(text);
+    ASSERT_EQ(ForEachRecord(text), expected);
+    // The file reader also checks the first line.
+    TCollect fromBytes;
+    const auto readBytes = [&] {
+      NbReadRecordsFromBytes(text, "", [&](std::string_view header, TNbContent content) {
+        fromBytes(header, content);
+      });
+    };
+    const std::string_view firstLine = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+    if (firstLine.find("<!--*NB") == std::string_view::npos) {
+      ASSERT_THROW(readBytes(), ENbDataCrypt);
+      ASSERT_EQ(fromBytes.Out, "");
+    } else {
+      readBytes();
+      ASSERT_EQ(fromBytes.Out, expected);
+    }
+  }
+}
+
+// Where a record's lines all end in CR LF its content is the file's bytes
+// and stays a slice of them; otherwise it is made CR LF in a string of its own.
+TEST(NbRecordReader, ContentsSharedOnlyWhenTheyAreTheFilesBytes) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<bool> shared; // per record
+  } cases[] = {
+      {"crlf_records", "<!--*NB*1*-->\r\na\r\n<!--*NB*2*-->\r\n\r\nb\r\n", {true, true}},
+      {"lf_in_the_first_only", "<!--*NB*1*-->\r\na\n<!--*NB*2*-->\r\nb\r\n", {false, true}},
+      {"lone_cr_before_the_next", "<!--*NB*1*-->\r\na\r<!--*NB*2*-->\r\nb\r\n", {false, true}},
+      {"last_line_without_end", "<!--*NB*1*-->\r\na\r\n<!--*NB*2*-->\r\nb", {true, false}},
+      {"cr_at_the_very_end", "<!--*NB*1*-->\r\nb\r", {false}},
+      {"header_only_at_the_end", "<!--*NB*1*-->", {false}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> shared;
+    TCollect got;
+    NbReadRecordsFromBytes(c.text, "", [&](std::string_view header, TNbContent content) {
+      shared.push_back(content.Shared());
+      got(header, content);
+    });
+    EXPECT_EQ(shared, c.shared);
+    EXPECT_EQ(got.Out, ReferenceSplit(c.text));
+  }
+}
+
+// Files from 8 MB up are read on a thread of their own while the records are
+// split; what comes out is the same, a wrong password still stops the reading
+// with the error, and a NUL ends the text there.
+TEST(NbRecordReader, LargeFilesReadAhead) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{9} << 20); ++i)
+    text += "<!--*NB*" + std::to_string(i) + "*-->\r\n" +
+            std::string(1000 + i % 700, 'a' + i % 26) +
+            (i % 5000 == 7 ? "\n" : "\r\n"); // now and then a line to be made CR LF
+  TempDir dir;
+  const std::string expected = ForEachRecord(text);
+  const auto readFile = [](const std::string &path, const std::string &password) {
+    TCollect out;
+    NbReadRecordsFromFile(
+        path, password, [&](std::string_view header, TNbContent content) { out(header, content); });
+    return out.Out;
+  };
+  EXPECT_EQ(readFile(dir.Write("plain.dat", text), ""), expected);
+  EXPECT_EQ(readFile(dir.Write("plain-with-password.dat", text), "pw"), expected);
+  const std::string enciphered = dir.Write("secret.dat", NbEncipher(text, "seven77"));
+  EXPECT_EQ(readFile(enciphered, "seven77"), expected);
+  try {
+    readFile(enciphered, "wrong");
+    ADD_FAILURE() << "no exception";
+  } catch (const ENbDataCrypt &e) {
+    EXPECT_STREQ(e.what(), "Invalid password for crypted file");
+  }
+  const std::size_t cutAt = (std::size_t{8} << 20) + 12345;
+  std::string withNul = text;
+  withNul[cutAt] = '\0';
+  EXPECT_EQ(readFile(dir.Write("nul.dat", withNul), ""),
+            ForEachRecord(std::string_view(text).substr(0, cutAt)));
+}
+
+TEST(NbRecordReader, FileErrors) {
+  TempDir dir;
+  const auto read = [](const std::string &path) {
+    NbReadRecordsFromFile(path, "", [](std::string_view, TNbContent) {});
+  };
+  try {
+    read(dir.File("missing.dat"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError &e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + dir.File("missing.dat") + "\". No such file or directory");
+  }
+  try {
+    read(dir.Path());
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError &e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir.Path() + "\". Not a regular file");
   }
 }
 

@@ -1,0 +1,8 @@
+// The content bytes of a notebook entry.
+#include "NbContent.h"
+
+#include <ostream>
+
+std::ostream &operator<<(std::ostream &out, const TNbContent &content) {
+  return out << content.View();
+}

@@ -1,0 +1,44 @@
+// The content bytes of a notebook entry: its own string, or an immutable slice
+// of a file text that the entries read from that file share.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Reads like a const std::string. Loading a large file gives every entry a
+// slice of the one buffer the file was read into, so no content is copied;
+// giving an entry new content (assignment) lets go of its slice, and the
+// buffer is freed with the last entry that still holds a slice of it.
+class TNbContent {
+public:
+  TNbContent() = default;
+  TNbContent(std::string text) : own_(std::move(text)) {}
+  TNbContent(std::string_view text) : own_(text) {}
+  TNbContent(const char *text) : own_(text) {}
+  // A slice that lies inside the text kept alive by owner.
+  TNbContent(std::shared_ptr<const void> owner, std::string_view slice)
+      : owner_(std::move(owner)), slice_(slice) {}
+
+  std::string_view View() const { return owner_ ? slice_ : std::string_view(own_); }
+  operator std::string_view() const { return View(); }
+  std::string Str() const { return std::string(View()); }
+  // True while the bytes are a slice of a shared text.
+  bool Shared() const { return owner_ != nullptr; }
+
+  const char *data() const { return View().data(); }
+  std::size_t size() const { return View().size(); }
+  bool empty() const { return View().empty(); }
+  char operator[](std::size_t index) const { return View()[index]; }
+
+  friend bool operator==(const TNbContent &a, std::string_view b) { return a.View() == b; }
+
+private:
+  std::string own_;
+  std::shared_ptr<const void> owner_;
+  std::string_view slice_;
+};
+
+std::ostream &operator<<(std::ostream &out, const TNbContent &content);
