@@ -23,6 +23,8 @@ function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  # TestSupport.h: temporary folders, environment and a private home for every test.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/foundation/tests)
   qv_warnings(${name})
   set(labels unit)
   if(ARG_LABELS)

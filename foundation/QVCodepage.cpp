@@ -1,24 +1,18 @@
 // Windows-1252 case mapping and UTF-8 conversion.
 #include "QVCodepage.h"
 
-#include <array>
 #include <cstdint>
 
-namespace {
-
-// Unicode code points of 0x80..0x9F; 0 marks the five unassigned bytes,
-// which map to the C1 control of the same value.
-constexpr std::array<std::uint16_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::uint32_t CodePoint(unsigned char b) {
-  if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0) return kHigh[b - 0x80];
-  return b;
+int UnicodeToCp1252(std::uint32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+    return static_cast<int>(codePoint);
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] == codePoint) return 0x80 + i;
+  return -1;
 }
 
 void AppendUtf8(std::string &out, std::uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -35,15 +29,6 @@ void AppendUtf8(std::string &out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-char FromCodePoint(std::uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<char>(cp);
-  for (std::size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] == cp || (kHigh[i] == 0 && cp == 0x80 + i)) return static_cast<char>(0x80 + i);
-  return '?';
-}
-
-} // namespace
 
 char AnsiUpperChar(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -106,7 +91,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 8);
   for (char c : ansi)
-    AppendUtf8(out, CodePoint(static_cast<unsigned char>(c)));
+    AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -153,7 +138,8 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       ++i;
       continue;
     }
-    out += FromCodePoint(cp);
+    const int byte = UnicodeToCp1252(cp);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
     i += len;
   }
   return out;

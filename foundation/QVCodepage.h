@@ -2,8 +2,23 @@
 // conversion to and from UTF-8 at the screen and file-system boundary.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// Unicode of the bytes 0x80..0x9F; the five unassigned ones map to themselves.
+inline constexpr std::uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+inline std::uint32_t Cp1252ToUnicode(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+// The Windows-1252 byte of a code point, or -1 when the code page has none.
+int UnicodeToCp1252(std::uint32_t codePoint);
+// Appends a code point as UTF-8; surrogates and values beyond U+10FFFF become U+FFFD.
+void AppendUtf8(std::string &out, std::uint32_t codePoint);
 
 char AnsiUpperChar(char c);
 char AnsiLowerChar(char c);

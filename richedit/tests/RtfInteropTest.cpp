@@ -3,7 +3,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
-#include "../../foundation/tests/TestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // damaged files, ids, today's alarms and the missed list.
 #include "ReminderList.h"
 
-#include "../../../foundation/tests/TestSupport.h"
+#include "TestSupport.h"
 #include "QVRes.h"
 
 #include <gtest/gtest.h>
