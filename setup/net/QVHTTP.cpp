@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -280,7 +281,22 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
     return;
   }
   const std::string file = Body;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A device or pipe (such as /dev/null) is written as it is. A file is
+  // received into a temporary file beside it that replaces it only when the
+  // whole body arrived, so a failed download leaves the old file untouched.
+  struct stat st {};
+  const bool special = ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  std::string target = file;
+  int fd = -1;
+  if (special) {
+    fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  } else {
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      target = file + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+  }
   if (fd < 0) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
   bool open = true;
   try {
@@ -293,10 +309,12 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
     open = false;
     if (::close(fd) != 0)
       throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+    if (!special && ::rename(target.c_str(), file.c_str()) != 0)
+      throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
   } catch (...) {
     // A cut-off body must not pass for the file; HTTP has no resume.
     if (open) ::close(fd);
-    ::unlink(file.c_str());
+    if (!special) ::unlink(target.c_str());
     throw;
   }
 }

@@ -4,7 +4,7 @@
 // replies that must end in a clear failure.
 #include "QVFTP.h"
 
-#include "../../../foundation/tests/TestSupport.h"
+#include "TestSupport.h"
 #include "ScriptedServer.h"
 
 #include <atomic>

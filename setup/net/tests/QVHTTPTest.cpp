@@ -4,8 +4,8 @@
 // failure within the time-out or on cancel.
 #include "QVHTTP.h"
 
-#include "../../../foundation/tests/TestSupport.h"
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -332,13 +332,16 @@ TEST(QVHTTPTest, HostileServersFailClearly) {
     TQVHTTP http;
     http.TimeOut = 300;
     http.InputFileMode = true;
+    dir.Write("f.bin", "the file from before");
     http.Body = dir.File("f.bin");
     const TOutcome outcome = Transact(http, Local(server.Port(), "/loop"));
     EXPECT_EQ(outcome.Error, c.Message);
     EXPECT_EQ(outcome.Failures, std::vector<std::string>{c.Message});
     EXPECT_EQ(outcome.Successes, 0);
     EXPECT_FALSE(http.Connected());
-    EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin"))) << "partial file left behind";
+    // A failed download leaves the old file as it was and no partial file.
+    EXPECT_EQ(dir.Read("f.bin"), "the file from before");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   }
 }
 

@@ -5,7 +5,7 @@
 #include "QVFTP.h"
 #include "QVHTTP.h"
 
-#include "../../../foundation/tests/TestSupport.h"
+#include "TestSupport.h"
 #include "RealServers.h"
 
 #include <filesystem>
