@@ -17,7 +17,7 @@ function(qv_library name)
   qv_warnings(${name})
 endfunction()
 
-# qv_test(name SOURCES... LINK libs... [LABELS l...]) builds one GoogleTest binary
+# qv_test(name SOURCES... LINK libs... [LABELS label]) builds one GoogleTest binary
 # and registers its cases with CTest.
 function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
@@ -26,12 +26,11 @@ function(qv_test name)
   # TestSupport.h: temporary folders, environment and a private home for every test.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/foundation/tests)
   qv_warnings(${name})
+  # One label per binary: discovered tests take a single value here.
   set(labels unit)
   if(ARG_LABELS)
-    set(labels ${ARG_LABELS})
+    list(GET ARG_LABELS 0 labels)
   endif()
-  # Several labels must reach the tests as one list value.
-  string(REPLACE ";" "\\;" labels "${labels}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
