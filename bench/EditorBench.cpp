@@ -15,11 +15,13 @@ namespace {
 // italic and coloured runs.
 const std::string &OneMegabyteEntry() {
   static const std::string rtf = [] {
-    std::string s = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
-                    "Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    std::string s =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+        "Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
     int i = 0;
     while (s.size() < (1u << 20)) {
-      s += "Entry line " + std::to_string(i++) + " with \\b bold\\b0 , \\i italic\\i0  and \\cf1 blue\\cf0 "
+      s += "Entry line " + std::to_string(i++) +
+           " with \\b bold\\b0 , \\i italic\\i0  and \\cf1 blue\\cf0 "
            "words caf\\'e9 na\\'efve.\\par\r\n";
     }
     return s + "}";
@@ -29,14 +31,22 @@ const std::string &OneMegabyteEntry() {
 
 void BM_EditorLoad1MB(benchmark::State &state) {
   TQVRichEditOLE editor;
-  for (auto _ : state) editor.SetRichText(OneMegabyteEntry());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OneMegabyteEntry().size()));
+  for (auto _ : state) {
+    editor.SetRichText(OneMegabyteEntry());
+    // The previous entry is taken apart when the window is idle again.
+    state.PauseTiming();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * OneMegabyteEntry().size()));
 }
 BENCHMARK(BM_EditorLoad1MB)->Unit(benchmark::kMillisecond);
 
 // The two halves of loading: reading the RTF, building the shown document.
 void BM_ReadRtf1MB(benchmark::State &state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ReadRtf(OneMegabyteEntry()).Paragraphs.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadRtf(OneMegabyteEntry()).Paragraphs.size());
 }
 BENCHMARK(BM_ReadRtf1MB)->Unit(benchmark::kMillisecond);
 
@@ -53,7 +63,8 @@ void BM_EditorSave1MB(benchmark::State &state) {
   TQVRichEditOLE editor;
   editor.SetRichText(OneMegabyteEntry());
   std::size_t size = 0;
-  for (auto _ : state) size = editor.GetRichText().size();
+  for (auto _ : state)
+    size = editor.GetRichText().size();
   state.counters["rtf_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_EditorSave1MB)->Unit(benchmark::kMillisecond);

@@ -103,7 +103,13 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   RtfToTextDocument(rtf, *fresh);
   fresh->setUndoRedoEnabled(undoLimit_ > 0);
   fresh->clearUndoRedoStacks();
-  setDocument(fresh); // deletes the previous document when it was ours
+  // The previous entry's document is taken apart once the new one shows: a
+  // large one costs tens of milliseconds that the user need not wait for.
+  QTextDocument *previous = document();
+  const bool ours = previous->parent() == this; // the first, empty one is the editor's own
+  if (ours) previous->setParent(nullptr);
+  setDocument(fresh);
+  if (ours) previous->deleteLater();
   WatchDocument();
   autoLinksMade_ = false; // read documents carry no detected links
   DetectLinks(0, fresh->characterCount());
