@@ -105,21 +105,31 @@ std::string NbDecipher(std::string bytes, std::string_view password) {
   return bytes;
 }
 
-std::string ReadWholeFile(const std::string &path, std::size_t maxSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+TNbInputFile::TNbInputFile(const std::string &path, std::size_t maxSize) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
     throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > maxSize)
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) {
+    ::close(fd_);
     throw EReadError("File \"" + path + "\" is too large (" + std::to_string(st.st_size) +
                      " bytes, at most " + std::to_string(maxSize) + ")");
+  }
+  size_ = static_cast<std::size_t>(st.st_size);
+}
+
+TNbInputFile::~TNbInputFile() {
+  ::close(fd_);
+}
+
+std::string ReadWholeFile(const std::string &path, std::size_t maxSize) {
+  const TNbInputFile file(path, maxSize);
+  const int fd = file.Fd();
   std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
+  bytes.resize(file.Size());
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

@@ -429,20 +429,10 @@ void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
 
 void NbReadRecordsFromFile(const std::string &path, const std::string &password,
                            const TNbContentRecordFunc &record) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > kNbMaxDataFileSize)
-    throw EReadError("File \"" + path + "\" is too large (" + std::to_string(st.st_size) +
-                     " bytes, at most " + std::to_string(kNbMaxDataFileSize) + ")");
+  const TNbInputFile file(path, kNbMaxDataFileSize);
+  const int fd = file.Fd();
   // A file that grows while we read is read up to the size it had.
-  const auto capacity = static_cast<std::size_t>(st.st_size);
+  const std::size_t capacity = file.Size();
   const auto text = std::make_shared<TTextBuffer>(capacity);
   const std::shared_ptr<const void> owner = text;
   char *bytes = text->Data();

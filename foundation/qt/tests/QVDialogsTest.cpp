@@ -9,22 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "QtTestApp.h"
+
 namespace {
-
-class QtApp : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "foundation_qt_tests";
-    static char *argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
-private:
-  QApplication *app_ = nullptr;
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 TEST(QVDialogs, LayoutFollowsTheMessageFont) {
   const TQVMsgButtons &buttons = MsgButtons(TQVButtonSet::YesNoCancel);

@@ -20,24 +20,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "QtTestApp.h"
+
 #include <thread>
 
 namespace {
-
-class QtApp : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "richedit_qt_tests";
-    static char *argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
-private:
-  QApplication *app_ = nullptr;
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 const std::string kHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
                             "\\viewkind4\\uc1\\pard\\f0\\fs20 ";
