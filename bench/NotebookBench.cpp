@@ -149,7 +149,12 @@ int main(int argc, char **argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--load-save") == 0) {
     TNbDataList list;
-    const double load = BestMs(5, [&] { list.LoadFolder(argv[2], 0); });
+    double load = 1e300;
+    for (int i = 0; i < 5; ++i) {
+      TNbDataList fresh; // freeing the list of the run before is not timed
+      load = std::min(load, BestMs(1, [&] { fresh.LoadFolder(argv[2], 0); }));
+    }
+    list.LoadFolder(argv[2], 0);
     const double save = BestMs(5, [&] { list.SaveFolder(argv[3], {}, 0); });
     std::printf("%d %.1f %.1f\n", list.Folders(0).Count(), load, save);
     return 0;

@@ -183,6 +183,38 @@ bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents, st
   return ::rmdir(folder.c_str()) == 0;
 }
 
+namespace {
+// Passes writes on to a file and starts the disk writing every few megabytes
+// while the rest is still being produced, so the fsync at the end waits for
+// little more than the tail instead of the whole file.
+class TWriteBehindStream : public TStream {
+public:
+  explicit TWriteBehindStream(TFileStream &file) : file_(file) {}
+
+  std::size_t Read(void *buffer, std::size_t count) override { return file_.Read(buffer, count); }
+  std::size_t Write(const void *buffer, std::size_t count) override {
+    const std::size_t n = file_.Write(buffer, count);
+    pending_ += n;
+    if (pending_ >= kStep) {
+      // Only a start: pages already on their way are not waited for.
+      ::sync_file_range(file_.Handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      pending_ = 0;
+    }
+    return n;
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return file_.Seek(offset, origin);
+  }
+  std::int64_t Size() override { return file_.Size(); }
+  void SetSize(std::int64_t size) override { file_.SetSize(size); }
+
+private:
+  static constexpr std::size_t kStep = std::size_t{8} << 20;
+  TFileStream &file_;
+  std::size_t pending_ = 0;
+};
+} // namespace
+
 void SaveFileSafely(const std::string &requested, const std::function<void(TStream &)> &write) {
   // A link is followed, so the file behind it is replaced and the link stays.
   std::string path = requested;
@@ -202,7 +234,8 @@ void SaveFileSafely(const std::string &requested, const std::function<void(TStre
   try {
     {
       TFileStream out(temp, fmOpenReadWrite);
-      write(out);
+      TWriteBehindStream behind(out);
+      write(behind);
       out.Flush();
     }
     ::chmod(temp.c_str(), exists ? (st.st_mode & 07777) : DefaultFileMode());

@@ -1,8 +1,8 @@
 // The record splitter: the same records whatever the piece sizes, line ends
 // and markers on 64-byte block boundaries, against a plain line-by-line
 // splitter on random texts, contents shared with the file text only where
-// they are the file's bytes, the cipher across pieces, large files read on
-// the read-ahead thread, the NUL cut and the first-line check.
+// they are the file's bytes, the cipher across pieces, large files mapped
+// or read, the NUL cut and the first-line check.
 #include "NbRecordReader.h"
 
 #include "../../foundation/tests/TestSupport.h"
@@ -130,12 +130,13 @@ TEST(NbRecordReader, PieceSizesDoNotMatter) {
 }
 
 // Texts of 64 to 300 bytes from pieces that make every kind of line end,
-// markers whole and cut short, so line ends and markers fall on and around
-// the 64-byte blocks the splitter works in.
+// markers whole and cut short, and now and then a NUL, so line ends, markers
+// and the NUL cut fall on and around the 64-byte blocks the splitter works in.
 TEST(NbRecordReader, MatchesALineByLineSplit) {
   const std::vector<std::string> pieces = {
-      "\r", "\n",       "\r\n", "<!--*NB*", "<!--*NB",  "<!--*nb*", "<",
-      "x",  "abcdefgh", "*-->", " ",        "\r\n\r\n", "\n\r",     std::string(40, 'y')};
+      "\r",       "\n",       "\r\n", "<!--*NB*",           "<!--*NB",
+      "<!--*nb*", "<",        "x",    "abcdefgh",           "*-->",
+      " ",        "\r\n\r\n", "\n\r", std::string(40, 'y'), std::string(70, 'z')};
   std::mt19937 rng(2024);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -145,18 +146,20 @@ TEST(NbRecordReader, MatchesALineByLineSplit) {
     if (round % 2 == 0) text = "<!--*NB*" + std::to_string(round) + "*-->";
     while (text.size() < length)
       text += pieces[rng() % pieces.size()];
+    if (round % 5 == 0) text[rng() % text.size()] = '\0';
     SCOPED_TRACE(testing::PrintToString(text));
-    const std::string expected = ReferenceSplit(text);
-    ASSERT_EQ(ForEachRecord(text), expected);
-    // The file reader also checks the first line.
+    ASSERT_EQ(ForEachRecord(text), ReferenceSplit(text));
+    // The file reader also ends the text at a NUL and checks the first line.
+    const std::string_view cut = std::string_view(text).substr(0, text.find('\0'));
+    const std::string expected = ReferenceSplit(cut);
     TCollect fromBytes;
     const auto readBytes = [&] {
       NbReadRecordsFromBytes(text, "", [&](std::string_view header, TNbContent content) {
         fromBytes(header, content);
       });
     };
-    const std::string_view firstLine = std::string_view(text).substr(0, text.find_first_of("\r\n"));
-    if (firstLine.find("<!--*NB") == std::string_view::npos) {
+    const std::string_view firstLine = cut.substr(0, cut.find_first_of("\r\n"));
+    if (!cut.empty() && firstLine.find("<!--*NB") == std::string_view::npos) {
       ASSERT_THROW(readBytes(), ENbDataCrypt);
       ASSERT_EQ(fromBytes.Out, "");
     } else {
@@ -194,10 +197,10 @@ TEST(NbRecordReader, ContentsSharedOnlyWhenTheyAreTheFilesBytes) {
   }
 }
 
-// Files from 8 MB up are read on a thread of their own while the records are
-// split; what comes out is the same, a wrong password still stops the reading
-// with the error, and a NUL ends the text there.
-TEST(NbRecordReader, LargeFilesReadAhead) {
+// Large plain files are mapped, enciphered ones read and deciphered: what
+// comes out is the same, a wrong password still stops the reading with the
+// error, and a NUL ends the text there.
+TEST(NbRecordReader, LargeFilesMappedOrRead) {
   std::string text;
   for (int i = 0; text.size() < (std::size_t{9} << 20); ++i)
     text += "<!--*NB*" + std::to_string(i) + "*-->\r\n" +
