@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Downloads a 1 GiB file over loopback with qvfetch and with curl from the same
-# nginx (HTTP) and vsftpd (FTP, passive) in one run, alternating the clients,
-# and prints throughput and client CPU seconds per GiB beside the goal
-# (qvfetch >= 0.9 of curl's throughput), from the best run of each client;
-# servers run on the first core, clients on the second. Run it under the
-# shared build lock:
-#   flock /tmp/qv-build.lock bench/NetBench.sh [ROUNDS]
+# nginx (HTTP) and vsftpd (FTP, passive) in one run and prints, per protocol,
+# throughput and client CPU seconds per GiB of both and the goal line
+# (qvfetch >= 0.9 of curl's throughput). Servers run on the first core, the
+# clients on the second, writing to /dev/shm so that no disk takes part.
+# On a shared machine single runs swing widely, so the clients run in pairs
+# in alternating order (A B, B A, ...) and the verdict is the median of the
+# per-pair ratios, which cancels the neighbours' load that both clients of
+# a pair meet; the best run of each and the CPU seconds (user + system of the
+# client process, steadier than wall time) are printed beside it.
+# Run it under the shared build lock:
+#   flock /tmp/qv-build.lock bench/NetBench.sh [PAIRS]   (default 7)
 # QV_BUILD_DIR names the build folder (default: build); qvfetch must be built.
+# Exit status 0 when both protocols meet the goal, 1 when one does not.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
-rounds="${1:-3}"
+pairs="${1:-7}"
 qvfetch="$build/tools/qvfetch/qvfetch"
 [ -x "$qvfetch" ] || { echo "NetBench: build qvfetch first" >&2; exit 2; }
 for p in curl nginx vsftpd python3; do
@@ -84,12 +90,12 @@ pids+=($!)
 wait_port "$http_port"
 wait_port "$ftp_port"
 
-# One run: prints "seconds cpu_seconds" of the client, checks the size.
-python3 - "$rounds" "$qvfetch" "$http_port" "$ftp_port" "$out_dir" "$work/www/big.bin" <<'PY'
+python3 - "$pairs" "$qvfetch" "$http_port" "$ftp_port" "$out_dir" "$work/www/big.bin" <<'PY'
 import os, resource, subprocess, sys, time, statistics
-rounds, qvfetch, http_port, ftp_port, out_dir, source = int(sys.argv[1]), *sys.argv[2:]
+pairs, qvfetch, http_port, ftp_port, out_dir, source = int(sys.argv[1]), *sys.argv[2:]
 size = os.path.getsize(source)
 gib = size / 2**30
+mib = 2**20
 http_url = f"http://127.0.0.1:{http_port}/big.bin"
 ftp_url = f"ftp://127.0.0.1:{ftp_port}/big.bin"
 out = os.path.join(out_dir, "out.bin")
@@ -99,11 +105,11 @@ clients = {
     ("ftp", "curl"): ["curl", "-s", "-f", "-o", out, ftp_url],
     ("ftp", "qvfetch"): [qvfetch, ftp_url, "-o", out, "--passive", "--quiet"],
 }
-# Servers run on the first core and clients on the second, so that the two
-# clients meet the same scheduling.
 pin = ["taskset", "-c", "1"] if os.cpu_count() and os.cpu_count() > 1 else []
-def run(cmd):
-    cmd = pin + cmd
+
+def run(proto, name):
+    """One download: (wall seconds, CPU seconds of the client); checks the size."""
+    cmd = pin + clients[(proto, name)]
     if os.path.exists(out): os.unlink(out)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
@@ -112,32 +118,42 @@ def run(cmd):
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     got = os.path.getsize(out)
-    if got != size: sys.exit(f"NetBench: {cmd[len(pin)]} wrote {got} of {size} bytes")
+    if got != size: sys.exit(f"NetBench: {name} {proto} wrote {got} of {size} bytes")
     return wall, cpu
-# Warm the page cache and check the bytes once per protocol.
+
+# Warm the page cache and both clients; check qvfetch's bytes once per protocol.
 for proto in ("http", "ftp"):
-    run(clients[(proto, "qvfetch")])
+    run(proto, "curl")
+    run(proto, "qvfetch")
     if subprocess.run(["cmp", "-s", out, source]).returncode != 0:
         sys.exit(f"NetBench: qvfetch {proto} download differs from the source")
-results = {key: [] for key in clients}
-for _ in range(rounds):
-    for key, cmd in clients.items():
-        results[key].append(run(cmd))
+
 ok = True
+print(f"NetBench: 1 GiB over loopback, {pairs} pairs per protocol, order alternating")
 for proto in ("http", "ftp"):
-    line = []
-    rates = {}
+    runs = {"qvfetch": [], "curl": []}
+    ratios, cpu_ratios = [], []
+    for i in range(pairs):
+        order = ("qvfetch", "curl") if i % 2 == 0 else ("curl", "qvfetch")
+        pair = {name: run(proto, name) for name in order}
+        for name in order: runs[name].append(pair[name])
+        ratios.append(pair["curl"][0] / pair["qvfetch"][0])  # throughput ratio
+        cpu_ratios.append(pair["qvfetch"][1] / pair["curl"][1])
+    print(f"{proto.upper()}:")
     for name in ("qvfetch", "curl"):
-        walls = [w for w, _ in results[(proto, name)]]
-        cpus = [c for _, c in results[(proto, name)]]
-        # The best run of each: on a shared machine the slow runs measure the
-        # neighbours, not the client.
-        rates[name] = size / min(walls) / 2**20
-        line.append(f"{name} {rates[name]:.0f} MiB/s (median {size / statistics.median(walls) / 2**20:.0f}), "
-                    f"{min(cpus) / gib:.2f} CPU s/GiB")
-    ratio = rates["qvfetch"] / rates["curl"]
-    ok = ok and ratio >= 0.9
-    print(f"{proto.upper():4} 1 GiB, best of {rounds}: " + "; ".join(line) +
-          f"; ratio {ratio:.2f} (goal >= 0.90)")
+        walls = [w for w, _ in runs[name]]
+        cpus = [c / gib for _, c in runs[name]]
+        print(f"  {name:8} throughput MiB/s: median {size / statistics.median(walls) / mib:5.0f}, "
+              f"best {size / min(walls) / mib:5.0f}; CPU s/GiB: median {statistics.median(cpus):.2f}, "
+              f"best {min(cpus):.2f}, range {min(cpus):.2f}-{max(cpus):.2f}")
+    ratio = statistics.median(ratios)
+    best_ratio = min(w for w, _ in runs["curl"]) / min(w for w, _ in runs["qvfetch"])
+    print(f"  per-pair throughput ratio qvfetch/curl: median {ratio:.2f} "
+          f"(range {min(ratios):.2f}-{max(ratios):.2f}); best-of-each ratio {best_ratio:.2f}; "
+          f"CPU per GiB qvfetch/curl: median {statistics.median(cpu_ratios):.2f}")
+    met = ratio >= 0.9
+    ok = ok and met
+    print(f"  GOAL {proto.upper()}: qvfetch >= 0.90 x curl throughput (median of pairs): "
+          f"{ratio:.2f} -> {'MET' if met else 'NOT MET'}")
 sys.exit(0 if ok else 1)
 PY

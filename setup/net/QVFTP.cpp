@@ -22,16 +22,6 @@ public:
   explicit TDataConnection(TQVSocket *owner) { SetOwner(owner); }
 };
 
-void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &file) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
-
 bool Positive(int code) {
   return code >= 200 && code < 300;
 }
@@ -239,11 +229,12 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
     SetBytesExpected(SizeFromReply(lastReply_));
     if (!Passive) data_->Accept(server);
 
-    fd = ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? O_APPEND : O_TRUNC),
-                0666);
-    if (fd < 0) throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
-    data_->Capture(
-        [&](const char *bytes, std::size_t count) { WriteAll(fd, bytes, count, localFile); }, -1);
+    // A restart writes from the file's end. Not O_APPEND: splice(2) refuses
+    // such files, and nobody else writes this file meanwhile.
+    fd = ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? 0 : O_TRUNC), 0666);
+    if (fd < 0 || (restart && ::lseek(fd, 0, SEEK_END) < 0))
+      throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
+    data_->CaptureToFile(fd, localFile, -1);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)

@@ -41,15 +41,6 @@ std::string HostPort(const TQVURLParts &parts) {
   return host;
 }
 
-void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &file) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
 } // namespace
 
 // ---- TQVHTTPReplyParser
@@ -300,8 +291,7 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
   if (fd < 0) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
   bool open = true;
   try {
-    Capture([&](const char *bytes, std::size_t count) { WriteAll(fd, bytes, count, file); },
-            contentLength);
+    CaptureToFile(fd, file, contentLength);
     if (contentLength >= 0 && BytesReceived() < contentLength)
       throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
                            std::to_string(BytesReceived()) + " of " +

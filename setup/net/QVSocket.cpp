@@ -5,6 +5,7 @@
 
 #include "QVWaitTimer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -15,14 +16,84 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 constexpr int kPollMilliseconds = 2;
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr int kPipeSize = 1024 * 1024;
 constexpr std::size_t kLineReadSize = 16 * 1024;
+
+void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &file) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+    if (written == 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(ENOSPC));
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+// The pipe that splice moves socket bytes through on their way to a file.
+class TPipe {
+public:
+  ~TPipe() {
+    if (Read >= 0) ::close(Read);
+    if (Write >= 0) ::close(Write);
+  }
+  bool Open() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    Read = ends[0], Write = ends[1];
+    // A larger pipe means fewer calls per byte; an unprivileged process may
+    // not get it (pipe-max-size, per-user limits), and then works with less.
+    (void)::fcntl(Write, F_SETPIPE_SZ, kPipeSize);
+    return true;
+  }
+  std::size_t Size() const {
+    const int size = ::fcntl(Write, F_GETPIPE_SZ);
+    return size > 0 ? static_cast<std::size_t>(size) : 64 * 1024;
+  }
+  // Moves count bytes, all in the pipe, into the file. False when the file
+  // refuses splice (a file opened for appending, some file systems): the
+  // bytes are then read from the pipe and written, so none is lost.
+  bool DrainTo(int fileFd, std::size_t count, const std::string &file) {
+    while (count > 0) {
+      const ssize_t moved = ::splice(Read, nullptr, fileFd, nullptr, count, SPLICE_F_MOVE);
+      if (moved > 0) {
+        count -= static_cast<std::size_t>(moved);
+      } else if (moved < 0 && errno == EINTR) {
+        continue;
+      } else if (moved < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        CopyTo(fileFd, count, file);
+        return false;
+      } else {
+        throw EQVSocketError("Cannot write " + file + ": " +
+                             std::strerror(moved < 0 ? errno : ENOSPC));
+      }
+    }
+    return true;
+  }
+  int Read = -1, Write = -1;
+
+private:
+  void CopyTo(int fileFd, std::size_t count, const std::string &file) {
+    char chunk[16 * 1024];
+    while (count > 0) {
+      const ssize_t got = ::read(Read, chunk, std::min(count, sizeof chunk));
+      if (got < 0 && errno == EINTR) continue;
+      // The bytes are known to be in the pipe; not finding them is a fault
+      // of the system, not of the peer.
+      if (got <= 0) throw EQVSocketError("Cannot write " + file + ": " + std::strerror(EIO));
+      WriteAll(fileFd, chunk, static_cast<std::size_t>(got), file);
+      count -= static_cast<std::size_t>(got);
+    }
+  }
+};
 
 TQVMessagePump &Pump() {
   static TQVMessagePump pump;
@@ -375,25 +446,32 @@ bool TQVSocket::ReadLine(std::string &line) {
   }
 }
 
+std::int64_t TQVSocket::TakePending(const std::function<void(const char *, std::size_t)> &sink,
+                                    std::int64_t limit) {
+  const std::string_view pending = lines_.Pending();
+  if (pending.empty()) return 0;
+  const std::size_t take =
+      limit < 0 ? pending.size()
+                : static_cast<std::size_t>(std::min<std::int64_t>(limit, pending.size()));
+  const std::string early(pending.substr(0, take));
+  lines_.Clear();
+  if (take > 0) {
+    sink(early.data(), early.size());
+    Received(static_cast<std::int64_t>(take));
+  }
+  return static_cast<std::int64_t>(take);
+}
+
+void TQVSocket::Received(std::int64_t count) {
+  bytesReceived_ += count;
+  FirePacketReceived(*this);
+  PumpWhileBusy();
+}
+
 bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &sink,
                         std::int64_t limit) {
   if (!Connected()) throw EQVSocketError(kQVNotConnected);
-  std::int64_t got = 0;
-  // Bytes that arrived together with the last line belong to the stream.
-  const std::string_view pending = lines_.Pending();
-  if (!pending.empty()) {
-    const std::size_t take =
-        limit < 0 ? pending.size()
-                  : static_cast<std::size_t>(std::min<std::int64_t>(limit, pending.size()));
-    const std::string early(pending.substr(0, take));
-    lines_.Clear();
-    if (take > 0) {
-      sink(early.data(), early.size());
-      got += static_cast<std::int64_t>(take);
-      bytesReceived_ += static_cast<std::int64_t>(take);
-      FirePacketReceived(*this);
-    }
-  }
+  std::int64_t got = TakePending(sink, limit);
   if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
   for (;;) {
     if (limit >= 0 && got >= limit) return false;
@@ -404,13 +482,60 @@ bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &si
     if (n > 0) {
       sink(block_.get(), static_cast<std::size_t>(n));
       got += n;
-      bytesReceived_ += n;
-      FirePacketReceived(*this);
-      PumpWhileBusy();
+      Received(n);
     } else if (n == 0) {
       return true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       WaitFor(fd_, POLLIN);
+    } else if (errno != EINTR) {
+      throw EQVSocketError(SocketErrorText(errno));
+    }
+  }
+}
+
+bool TQVSocket::CaptureToFile(int fileFd, const std::string &fileName, std::int64_t limit) {
+  if (!Connected()) throw EQVSocketError(kQVNotConnected);
+  const auto write = [&](const char *bytes, std::size_t count) {
+    WriteAll(fileFd, bytes, count, fileName);
+  };
+  std::int64_t got = TakePending(write, limit);
+  struct stat info {};
+  if (::fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode)) {
+    bool closed = false;
+    if (SpliceToFile(fileFd, fileName, limit, got, closed)) return closed;
+  }
+  if (limit >= 0 && got >= limit) return false;
+  return Capture(write, limit < 0 ? -1 : limit - got);
+}
+
+bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64_t limit,
+                             std::int64_t &got, bool &closed) {
+  TPipe pipe;
+  if (!pipe.Open()) return false;
+  const std::size_t pipeSize = pipe.Size();
+  for (;;) {
+    if (limit >= 0 && got >= limit) {
+      closed = false;
+      return true;
+    }
+    const std::size_t want =
+        limit < 0 ? pipeSize
+                  : static_cast<std::size_t>(std::min<std::int64_t>(pipeSize, limit - got));
+    // The pipe is always empty here, so only the socket can make this wait.
+    const ssize_t n =
+        ::splice(fd_, nullptr, pipe.Write, nullptr, want, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    if (n > 0) {
+      const bool spliced = pipe.DrainTo(fileFd, static_cast<std::size_t>(n), fileName);
+      got += n;
+      Received(n);
+      if (!spliced) return false;
+    } else if (n == 0) {
+      closed = true;
+      return true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitFor(fd_, POLLIN);
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      return false; // nothing was taken from the socket
     } else if (errno != EINTR) {
       throw EQVSocketError(SocketErrorText(errno));
     }

@@ -121,6 +121,13 @@ public:
   // came; each block goes to sink, counts in BytesReceived and fires
   // OnPacketReceived. Returns true when the peer closed.
   bool Capture(const std::function<void(const char *, std::size_t)> &sink, std::int64_t limit);
+  // The same into the open file descriptor fileFd at its current offset.
+  // A regular file is filled by splice(2) through a pipe, without copying the
+  // bytes through this process; devices, pipes, files opened for appending
+  // and file systems that refuse splice are written with read and write.
+  // The counts and OnPacketReceived are the same either way. A failed write
+  // raises "Cannot write " + fileName + ": " + the system's reason.
+  bool CaptureToFile(int fileFd, const std::string &fileName, std::int64_t limit);
 
   // Numeric addresses of the two ends of the connection.
   std::string PeerAddress() const;
@@ -148,6 +155,17 @@ protected:
 
 private:
   void WaitFor(int fd, short events);
+  // Bytes that arrived together with the last line, up to limit, go to sink
+  // first; returns their count.
+  std::int64_t TakePending(const std::function<void(const char *, std::size_t)> &sink,
+                           std::int64_t limit);
+  // Counts a received block, fires OnPacketReceived, pumps and checks cancel.
+  void Received(std::int64_t count);
+  // The splice path of CaptureToFile; false (with got and the file written
+  // so far) when splice is not possible, so that the caller goes on with
+  // read and write.
+  bool SpliceToFile(int fileFd, const std::string &fileName, std::int64_t limit, std::int64_t &got,
+                    bool &closed);
   void PumpWhileBusy();
   [[noreturn]] void Fail(const char *text, bool connectStep);
 

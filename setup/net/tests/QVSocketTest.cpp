@@ -4,10 +4,13 @@
 #include "QVSocket.h"
 
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +104,94 @@ TEST(QVSocketTest, CaptureStopsAtItsLimit) {
   std::string got;
   EXPECT_FALSE(socket.Capture([&](const char *b, std::size_t n) { got.append(b, n); }, 4));
   EXPECT_EQ(got, "0123");
+}
+
+// The body to files of every kind: regular files take splice(2) through a
+// 1 MiB pipe (the body is several pipes long), a file opened for appending
+// makes splice fail after bytes left the socket and must lose none of them,
+// a device is written with write(2). Bytes that came with the line go first.
+TEST(QVSocketTest, CaptureToFileDeliversEveryByteToEveryKindOfTarget) {
+  std::mt19937 random(3);
+  std::string body(3 * 1024 * 1024 + 7, '\0');
+  for (char &c : body)
+    c = static_cast<char>(random() & 0xFF);
+  TScriptedServer server([&](TScriptPeer &peer) {
+    std::string line;
+    peer.ReadLine(line);
+    peer.Send("reply\r\n" + body);
+  });
+  const std::int64_t whole = static_cast<std::int64_t>(body.size());
+  const struct {
+    const char *Name;
+    const char *Device; // nullptr: a file in the test folder
+    const char *Before; // the file's bytes before the capture
+    int Flags;
+    bool SeekEnd;
+    std::int64_t Limit;
+  } table[] = {
+      {"new file", nullptr, "", O_WRONLY | O_CREAT | O_TRUNC, false, -1},
+      {"file written from its end", nullptr, "kept:", O_WRONLY, true, -1},
+      {"file opened for appending", nullptr, "kept:", O_WRONLY | O_APPEND, false, -1},
+      {"limit inside the second pipe", nullptr, "", O_WRONLY | O_CREAT | O_TRUNC, false,
+       1024 * 1024 + 99},
+      {"device", "/dev/null", nullptr, O_WRONLY, false, -1},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string name = c.Device ? c.Device : dir.Write("out.bin", c.Before);
+    const int fd = ::open(name.c_str(), c.Flags | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    if (c.SeekEnd) ::lseek(fd, 0, SEEK_END);
+    TQVSocket socket;
+    socket.Host = "127.0.0.1";
+    socket.Port = server.Port();
+    socket.TimeOut = 5000;
+    std::int64_t lastEvent = 0;
+    socket.OnPacketReceived = [&](TQVSocket &s) { lastEvent = s.BytesReceived(); };
+    socket.Connect();
+    socket.SendText("get\r\n");
+    std::string line;
+    ASSERT_TRUE(socket.ReadLine(line));
+    const bool closed = socket.CaptureToFile(fd, name, c.Limit);
+    ::close(fd);
+    const std::int64_t expected = c.Limit < 0 ? whole : c.Limit;
+    EXPECT_EQ(closed, c.Limit < 0);
+    EXPECT_EQ(socket.BytesReceived(), expected);
+    EXPECT_EQ(lastEvent, expected);
+    if (!c.Device) {
+      EXPECT_TRUE(dir.Read("out.bin") == c.Before + body.substr(0, expected))
+          << "the file differs; it has " << dir.Read("out.bin").size() << " bytes";
+    }
+  }
+}
+
+TEST(QVSocketTest, CaptureToFileNamesTheFileThatCannotBeWritten) {
+  TScriptedServer server([](TScriptPeer &peer) { peer.Send(std::string(100000, 'x')); });
+  TempDir dir;
+  const std::string readOnly = dir.Write("read-only.bin", "");
+  const struct {
+    const char *Name;
+    std::string File;
+    int Flags;
+    const char *Message;
+  } table[] = {
+      {"regular file opened for reading", readOnly, O_RDONLY, "Bad file descriptor"},
+      {"full device", "/dev/full", O_WRONLY, "No space left on device"},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    const int fd = ::open(c.File.c_str(), c.Flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TQVSocket socket;
+    socket.Host = "127.0.0.1";
+    socket.Port = server.Port();
+    socket.TimeOut = 5000;
+    socket.Connect();
+    EXPECT_EQ(ErrorOf([&] { socket.CaptureToFile(fd, c.File, -1); }),
+              "Cannot write " + c.File + ": " + c.Message);
+    ::close(fd);
+  }
 }
 
 TEST(QVSocketTest, RefusedConnectionFailsWithEvent) {
