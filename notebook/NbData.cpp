@@ -316,16 +316,6 @@ std::unique_ptr<TNbObject> TNbData::Extract(int index) {
   return entry;
 }
 
-std::vector<std::unique_ptr<TNbObject>> TNbData::TakeItems() {
-  std::vector<std::unique_ptr<TNbObject>> taken = std::move(items_);
-  items_.clear();
-  for (auto &item : taken)
-    item->owner_ = nullptr;
-  Clear();
-  if (!taken.empty()) Modified = true;
-  return taken;
-}
-
 void TNbData::Clear() {
   if (!items_.empty()) Modified = true;
   items_.clear(); // the entries go with it: no owner to reset
@@ -569,7 +559,7 @@ bool FileExists(const std::string &path) {
 } // namespace
 
 void TNbDataList::ReadFile(const std::string &path, std::string *bytes, int folderIndex,
-                           int mergeMode, std::vector<std::unique_ptr<TNbObject>> *discard) {
+                           int mergeMode) {
   TNbData &folder = Folders(folderIndex);
   // The entries are parsed while the file streams in and added after it: the
   // id lookups then find the index in the cache instead of fetching a slot
@@ -578,9 +568,6 @@ void TNbDataList::ReadFile(const std::string &path, std::string *bytes, int fold
   std::vector<std::unique_ptr<TNbObject>> read;
   std::vector<std::string> headers; // nbmReplace parses them again into the old entry
   const TNbContentRecordFunc add = [&](std::string_view header, TNbContent content) {
-    // A large file's first records come while a second thread reads on: the
-    // old entries are freed now, beside that reading, not before it starts.
-    if (discard && !discard->empty()) discard->clear();
     auto entry = folder.NewEntry();
     entry->ReadFromText(header, std::move(content));
     read.push_back(std::move(entry));
@@ -632,10 +619,10 @@ void TNbDataList::LoadFolderFromBytes(std::string bytes, int folderIndex) {
 
 void TNbDataList::LoadFolder(const std::string &path, int folderIndex) {
   TNbData &folder = Folders(folderIndex);
-  auto previous = folder.TakeItems();
+  folder.Clear();
   if (FileExists(path)) {
     try {
-      ReadFile(path, nullptr, folderIndex, nbmKeep, &previous);
+      ReadFile(path, nullptr, folderIndex, nbmKeep);
     } catch (...) {
       folder.Clear();
       folder.Modified = false;

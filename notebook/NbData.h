@@ -116,8 +116,6 @@ private:
   friend class TNbObject;
   friend class TNbDataList;
   void IdChanged() { indexValid_ = false; }
-  // Clear, handing the entries over instead of freeing them.
-  std::vector<std::unique_ptr<TNbObject>> TakeItems();
   // Sizes the index for count entries, so adding them needs no regrowth.
   void ReserveIndex(std::size_t count);
   // Starts loading the index slot where id would be, so that a FindFirst for
@@ -204,10 +202,8 @@ public:
   std::string Decrypt(std::string bytes) const { return NbDecipher(std::move(bytes), Password); }
 
 private:
-  // Reads a file (or, when bytes is set, those bytes) into a folder. The
-  // entries in discard, if any, are freed once the reading is under way.
-  void ReadFile(const std::string &path, std::string *bytes, int folderIndex, int mergeMode,
-                std::vector<std::unique_ptr<TNbObject>> *discard = nullptr);
+  // Reads a file (or, when bytes is set, those bytes) into a folder.
+  void ReadFile(const std::string &path, std::string *bytes, int folderIndex, int mergeMode);
   // Adds an entry just read from headerLine, or merges it with the entry that
   // has its id.
   TNbObject *AddParsed(std::unique_ptr<TNbObject> entry, std::string_view headerLine, int mergeMode,

@@ -226,11 +226,10 @@ TEST(NbDataList, LoadKeepsTheFirstOfTwoIds) {
   EXPECT_TRUE(list.Folders(0).Loaded);
 }
 
-// A file of 8 MB and more is read and split on a second thread while the
-// entries are made, and the folder's old entries are freed meanwhile: the
-// folder ends up as a small file would leave it, the first of two equal ids
-// kept, contents shared with the file's text, and new content replaces a
-// slice without touching the others.
+// A large file (mapped) replaces the folder's old entries and ends up as a
+// small file would leave it: the first of two equal ids kept, contents shared
+// with the file's bytes, and new content replaces a slice without touching
+// the others.
 TEST(NbDataList, LargeFileLoad) {
   std::string text;
   int records = 0;
