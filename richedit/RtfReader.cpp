@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -117,7 +118,14 @@ bool IsSkippedDestination(std::string_view word) {
                                                 "picprop",
                                                 "defchp",
                                                 "defpap"};
-  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+  // Every control word of the text is looked up here: a sorted copy halves
+  // the search each step instead of walking the whole list.
+  static const std::vector<std::string_view> sorted = [] {
+    std::vector<std::string_view> words(std::begin(kWords), std::end(kWords));
+    std::sort(words.begin(), words.end());
+    return words;
+  }();
+  return std::binary_search(sorted.begin(), sorted.end(), word);
 }
 
 // The character of a word such as \bullet, or 0.

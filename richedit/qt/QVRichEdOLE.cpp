@@ -72,6 +72,15 @@ const QRegularExpression &UrlPattern() {
   return re;
 }
 
+// Holds a model until the event loop deletes it.
+class TDisposal : public QObject {
+public:
+  explicit TDisposal(TRtfDocument model) : model_(std::move(model)) {}
+
+private:
+  TRtfDocument model_;
+};
+
 bool IsObjectFormat(const QTextCharFormat &f) {
   return f.isImageFormat() && f.property(RtfProperty::IsObject).toBool();
 }
@@ -103,6 +112,9 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   RtfToTextDocument(rtf, *fresh);
   fresh->setUndoRedoEnabled(undoLimit_ > 0);
   fresh->clearUndoRedoStacks();
+  // No page size yet: the layout that setDocument creates waits for the one
+  // the editor gives it, instead of laying out the first screen twice.
+  fresh->setPageSize(QSizeF(0, 0));
   // The previous entry's document is taken apart once the new one shows: a
   // large one costs tens of milliseconds that the user need not wait for.
   QTextDocument *previous = document();
@@ -112,7 +124,28 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   if (ours) previous->deleteLater();
   WatchDocument();
   autoLinksMade_ = false; // read documents carry no detected links
-  DetectLinks(0, fresh->characterCount());
+  DetectLinksInNewDocument();
+}
+
+// A new document holds no detected links yet, so only blocks with a possible
+// address need a look; one pass over the whole text finds them far faster
+// than taking each block's text apart.
+void TQVRichEditOLE::DetectLinksInNewDocument() {
+  if (!autoURLDetect_ || plainText_) return;
+  const QString text = document()->toRawText(); // one character per position
+  const QChar *chars = text.constData();
+  const qsizetype size = text.size();
+  const auto isW = [](QChar c) { return c == QLatin1Char('w') || c == QLatin1Char('W'); };
+  for (qsizetype i = 0; i < size; ++i) {
+    const QChar c = chars[i];
+    const bool candidate =
+        c == QLatin1Char(':') || (isW(c) && i + 3 < size && isW(chars[i + 1]) &&
+                                  isW(chars[i + 2]) && chars[i + 3] == QLatin1Char('.'));
+    if (!candidate) continue;
+    const QTextBlock block = document()->findBlock(static_cast<int>(i));
+    DetectLinks(block.position(), block.position()); // that block alone
+    i = block.position() + block.length() - 1;       // on to the next block
+  }
 }
 
 void TQVRichEditOLE::SetAutoURLDetect(bool on) {
@@ -164,6 +197,9 @@ bool TQVRichEditOLE::LoadAs(const std::string &bytes, bool rich) {
       cursor.insertFragment(QTextDocumentFragment(&part));
     } else {
       ReplaceDocument(rtf);
+      // Freeing a large model takes milliseconds; like the previous
+      // document, it goes when the window is idle again.
+      (new TDisposal(std::move(rtf)))->deleteLater();
     }
     return true;
   }

@@ -123,6 +123,7 @@ private:
   void ReplaceDocument(const struct TRtfDocument &rtf);
   // Marks web addresses in the blocks from position from to position to as links.
   void DetectLinks(int from, int to);
+  void DetectLinksInNewDocument();
   void ApplyRuns(const std::function<void(QTextCharFormat &)> &change);
   bool InsertRtf(const std::string &rtf);
 

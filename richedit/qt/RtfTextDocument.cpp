@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,7 +14,7 @@
 #include <QUrl>
 #include <cmath>
 #include <deque>
-#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -223,12 +224,6 @@ TRtfCharFormat RtfCharFormat(TRtfDocument &doc, const QTextCharFormat &f, const 
   return c;
 }
 
-QString ToQtText(const std::string &utf8) {
-  QString s = QString::fromStdString(utf8);
-  s.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-  return s;
-}
-
 void SetPictureProperties(QTextImageFormat &f, const TRtfPicture &p) {
   f.setProperty(RtfProperty::PictureKind, static_cast<int>(p.Kind));
   f.setProperty(RtfProperty::PictureData, Bytes(p.Data));
@@ -294,6 +289,60 @@ TRtfPicture PictureFromResource(const QTextDocument &doc, const QTextImageFormat
   p.GoalHeight = Twips(f.height() > 0 ? f.height() : image.height());
   return p;
 }
+
+struct TCharFormatHash {
+  std::size_t operator()(const TRtfCharFormat &f) const noexcept {
+    std::size_t h = std::hash<std::string>()(f.Link);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2); };
+    mix(static_cast<std::size_t>(f.Font));
+    mix(static_cast<std::size_t>(f.Size));
+    mix(f.Color);
+    mix(f.Highlight);
+    mix(static_cast<std::size_t>(f.Vertical));
+    mix(static_cast<std::size_t>(f.Bold) | static_cast<std::size_t>(f.Italic) << 1 |
+        static_cast<std::size_t>(f.Underline) << 2 | static_cast<std::size_t>(f.StrikeOut) << 3 |
+        static_cast<std::size_t>(f.Protected) << 4);
+    return h;
+  }
+};
+
+// Each distinct model format becomes one QTextCharFormat, converted once and
+// handed out by reference (the map's nodes never move): equal formats are
+// equal addresses, and Qt finds a format it has seen by its cached hash.
+class TCharFormats {
+public:
+  explicit TCharFormats(const TRtfDocument &rtf) : rtf_(rtf) {}
+  const QTextCharFormat &Of(const TRtfCharFormat &f) {
+    auto it = formats_.find(f);
+    if (it == formats_.end()) it = formats_.emplace(f, CharFormat(rtf_, f)).first;
+    return it->second;
+  }
+
+private:
+  const TRtfDocument &rtf_;
+  std::unordered_map<TRtfCharFormat, QTextCharFormat, TCharFormatHash> formats_;
+};
+
+// A run's text as the editor holds it, decoded into one buffer that every
+// run reuses; line breaks inside a paragraph become line separators.
+class TRunText {
+public:
+  const QString &Of(const std::string &utf8) {
+    text_.resize(decoder_.requiredSpace(static_cast<qsizetype>(utf8.size())));
+    const QChar *last = decoder_.appendToBuffer(text_.data(), QByteArrayView(utf8));
+    text_.truncate(last - text_.constData());
+    if (utf8.find('\n') != std::string::npos)
+      text_.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    return text_;
+  }
+
+private:
+  // Each run decodes on its own, as QString::fromUtf8 would: a broken
+  // sequence at a run's end does not reach into the next, and a byte order
+  // mark opening a run is dropped.
+  QStringDecoder decoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+  QString text_;
+};
 
 } // namespace
 
@@ -394,14 +443,8 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
   document.setUndoRedoEnabled(false);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
-  // Runs repeat a handful of formats; convert each once.
-  std::deque<std::pair<TRtfCharFormat, QTextCharFormat>> formats; // references stay valid
-  const auto formatOf = [&](const TRtfCharFormat &f) -> const QTextCharFormat & {
-    for (auto it = formats.rbegin(); it != formats.rend(); ++it)
-      if (it->first == f) return it->second;
-    formats.emplace_back(f, CharFormat(rtf, f));
-    return formats.back().second;
-  };
+  TCharFormats formats(rtf);
+  TRunText runText;
   std::deque<std::pair<TRtfParaFormat, QTextBlockFormat>> blockFormats;
   const auto blockFormatOf = [&](const TRtfParaFormat &f) -> const QTextBlockFormat & {
     for (auto it = blockFormats.rbegin(); it != blockFormats.rend(); ++it)
@@ -423,7 +466,7 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
     if (para.Runs.empty() && i > 0)
       cursor.setBlockCharFormat(cursor.charFormat());
     else if (!para.Runs.empty() && i == 0)
-      cursor.setBlockCharFormat(formatOf(para.Runs.front().Format));
+      cursor.setBlockCharFormat(formats.Of(para.Runs.front().Format));
     const TRtfNumbering &n = para.Format.Numbering;
     if (n.Style == TRtfNumberStyle::None) {
       list = nullptr;
@@ -441,10 +484,14 @@ void RtfToTextDocument(const TRtfDocument &rtf, QTextDocument &document) {
       list = cursor.createList(lf); // an explicit list indent leaves the block's margins alone
       listNumbering = n;
     }
+    // One insertText per run: QTextDocument's own cost per call (about a
+    // microsecond, mostly walking its fragment tree) dwarfs the characters,
+    // and inserting a paragraph at once to restyle parts of it after costs
+    // more tree walks than it saves.
     for (const TRtfRun &run : para.Runs) {
-      const QTextCharFormat &format = formatOf(run.Format);
+      const QTextCharFormat &format = formats.Of(run.Format);
       if (run.Kind == TRtfRunKind::Text) {
-        cursor.insertText(ToQtText(run.Text), format);
+        cursor.insertText(runText.Of(run.Text), format);
         continue;
       }
       QTextImageFormat image;

@@ -22,6 +22,7 @@
 
 #include "QtTestApp.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -131,6 +132,45 @@ TEST(QVRichEditOLE, RichTextRoundTripThroughTheEditor) {
   again.SetRichText(e.GetRichText());
   EXPECT_EQ(again.GetRichText(), e.GetRichText());
   EXPECT_GE(FormatAt(again, 5).fontWeight(), QFont::DemiBold);
+}
+
+// The detected links of each block, "|" between blocks.
+std::string DetectedLinks(const TQVRichEditOLE &e) {
+  std::string dump;
+  for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+    if (b != e.document()->begin()) dump += "|";
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      if (f.property(RtfProperty::AutoLink).toBool())
+        dump += "[" + f.anchorHref().toStdString() + "]";
+    }
+  }
+  return dump;
+}
+
+TEST(QVRichEditOLE, LinksAreFoundWhenAnEntryLoads) {
+  // Blocks without a colon or "www." are skipped without a look; the others,
+  // wherever they are, get their addresses marked.
+  std::string rtf = kHeader + "see WWW.Example.com, then\\par a colon: no address\\par ";
+  for (int i = 0; i < 50; ++i)
+    rtf += "plain line\\par ";
+  rtf += "x \\b mailto:a@b.c\\b0  and ftp://h/f\\par last http://x.org/end}";
+  std::string expected = "[WWW.Example.com]||"; // the colon's block has no address
+  for (int i = 0; i < 50; ++i)
+    expected += "|";
+  expected += "[mailto:a@b.c][ftp://h/f]|[http://x.org/end]";
+  TQVRichEditOLE e;
+  e.SetRichText(rtf);
+  EXPECT_EQ(DetectedLinks(e), expected);
+  // Detected links are the editor's, not the entry's.
+  EXPECT_EQ(e.GetRichText().find("HYPERLINK"), std::string::npos);
+
+  TQVRichEditOLE off;
+  off.SetAutoURLDetect(false);
+  off.SetRichText(rtf);
+  EXPECT_EQ(DetectedLinks(off),
+            std::string(static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '|')),
+                        '|'));
 }
 
 TEST(QVRichEditOLE, LinksClickOnlyOnPressAndReleaseOnTheLink) {

@@ -55,6 +55,35 @@ TEST(RtfTextDocument, ListsTabsAndLineBreaks) {
   EXPECT_EQ(back.Paragraphs[2].Runs[0].Text, "a\tb\nc");
 }
 
+TEST(RtfTextDocument, EachRunDecodesOnItsOwn) {
+  // Run texts are UTF-8 from the reader; odd bytes at a run's edges stay in
+  // that run, as QString::fromUtf8 of the run alone reads them.
+  const std::vector<std::string> runs = {
+      "\xEF\xBB\xBF"
+      "bom first",             // a byte order mark opening a run is text
+      "cut \xC3",              // a sequence cut at the run's end ...
+      "\xA9 next",             // ... does not join the next run's bytes
+      "bad \xFF\xFE bytes",    // not UTF-8 at all
+      "clef \xF0\x9D\x84\x9E", // outside the basic plane: two UTF-16 units
+      "line\nbreak",           // a break inside the paragraph
+  };
+  TRtfDocument rtf;
+  rtf.FontIndex("Arial");
+  rtf.AddParagraph({});
+  QString expected;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    TRtfCharFormat f;
+    f.Bold = i % 2 == 1; // alternate formats keep the runs apart
+    rtf.AddText(runs[i], f);
+    expected += QString::fromUtf8(runs[i].data(), static_cast<qsizetype>(runs[i].size()));
+  }
+  expected.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  QTextDocument doc;
+  RtfToTextDocument(rtf, doc);
+  EXPECT_EQ(doc.toRawText(), expected);
+  EXPECT_EQ(doc.blockCount(), 1);
+}
+
 TEST(RtfTextDocument, PicturesAndObjectsKeepTheirBytes) {
   TRtfDocument rtf;
   rtf.FontIndex("Arial");
