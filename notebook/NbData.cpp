@@ -59,33 +59,41 @@ std::string_view MarkerValue(std::string_view line, std::string_view marker) {
   return line.substr(start, end - start);
 }
 
-bool MatchesNoCase(std::string_view text, std::size_t at, std::string_view pattern) {
-  if (text.size() - at < pattern.size()) return false;
-  for (std::size_t k = 0; k < pattern.size(); ++k)
-    if (AsciiUpper(text[at + k]) != pattern[k]) return false;
-  return true;
-}
-
-// MarkerValue for the id, the title and the colour, in one pass over the line.
 struct THeaderValues {
   std::string_view Id, Title, Color;
 };
 
+// MarkerValue for the id, the title and the colour, in one pass over the line.
+// The three markers share "<!--*NB" and differ in what follows: "*" for the
+// id, "T*" for the title, "C*" for the colour; the first of each counts.
 THeaderValues ReadHeaderValues(std::string_view line) {
-  static constexpr std::string_view kMarkers[3] = {kIdMarker, kTitleMarker, kColorMarker};
+  constexpr std::string_view kShared = "<!--*NB";
+  static_assert(kIdMarker.substr(0, 7) == kShared && kTitleMarker.substr(0, 7) == kShared &&
+                kColorMarker.substr(0, 7) == kShared);
   std::string_view values[3];
   bool found[3] = {false, false, false};
   int left = 3;
   for (std::size_t at = line.find('<'); at != std::string_view::npos && left > 0;
        at = line.find('<', at + 1)) {
-    for (int k = 0; k < 3; ++k) {
-      if (found[k] || !MatchesNoCase(line, at, kMarkers[k])) continue;
-      found[k] = true;
-      --left;
-      const std::size_t start = at + kMarkers[k].size();
-      const std::size_t end = line.find(kEndMarker, start);
-      if (end != std::string_view::npos) values[k] = line.substr(start, end - start);
+    // "<!--*" has no letters; "N" and "B" in either case.
+    if (line.size() - at < kShared.size() || line.compare(at, 5, "<!--*") != 0 ||
+        (line[at + 5] | 0x20) != 'n' || (line[at + 6] | 0x20) != 'b')
+      continue;
+    std::size_t start = at + kShared.size();
+    int k = -1;
+    if (start < line.size() && line[start] == '*') {
+      k = 0;
+      start += 1;
+    } else if (start + 1 < line.size() && line[start + 1] == '*') {
+      const char kind = AsciiUpper(line[start]);
+      k = kind == 'T' ? 1 : kind == 'C' ? 2 : -1;
+      start += 2;
     }
+    if (k < 0 || found[k]) continue;
+    found[k] = true;
+    --left;
+    const std::size_t end = line.find(kEndMarker, start);
+    if (end != std::string_view::npos) values[k] = line.substr(start, end - start);
   }
   return {values[0], values[1], values[2]};
 }
@@ -158,16 +166,24 @@ void TNbObject::SetValues(std::string id, std::string title, bool isFolder, TCol
 }
 
 namespace {
-// The entries of a file share a few colours: the last text looked up is kept,
-// which saves a walk over the colour names for most entries.
+// The entries of a file share a few colours: the last few texts looked up are
+// kept, which saves a walk over the colour names for most entries.
 TColor ColorOf(std::string_view text) {
-  thread_local std::string lastText;
-  thread_local TColor lastColor = StringToColor({});
-  if (text != lastText) {
-    lastColor = StringToColor(text);
-    lastText.assign(text);
-  }
-  return lastColor;
+  struct TKnown {
+    std::string Text;
+    TColor Color;
+  };
+  constexpr std::size_t kKept = 8;
+  thread_local std::vector<TKnown> known;
+  thread_local std::size_t next = 0;
+  for (const TKnown &k : known)
+    if (k.Text == text) return k.Color;
+  const TColor color = StringToColor(text);
+  if (known.size() < kKept)
+    known.push_back({std::string(text), color});
+  else
+    known[next++ % kKept] = {std::string(text), color};
+  return color;
 }
 } // namespace
 
