@@ -79,8 +79,7 @@ const std::string &ApplicationTitle() {
 
 bool AskRetrySave(const std::string &fileName) {
   const std::string message = Format(RS(RSCannotSave), {fileName}) + "\r\n" + RS(RSDiskFull);
-  return MessageDialog(message, "", mtWarning, MsgButtons(TQVButtonSet::RetryCancel), 0) ==
-         mrRetry;
+  return MessageDialog(message, "", mtWarning, MsgButtons(TQVButtonSet::RetryCancel), 0) == mrRetry;
 }
 
 void BeginWait() {

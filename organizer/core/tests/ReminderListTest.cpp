@@ -2,8 +2,8 @@
 // damaged files, ids, today's alarms and the missed list.
 #include "ReminderList.h"
 
-#include "TestSupport.h"
 #include "QVRes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // replies that must end in a clear failure.
 #include "QVFTP.h"
 
-#include "TestSupport.h"
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

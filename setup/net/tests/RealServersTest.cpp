@@ -5,8 +5,8 @@
 #include "QVFTP.h"
 #include "QVHTTP.h"
 
-#include "TestSupport.h"
 #include "RealServers.h"
+#include "TestSupport.h"
 
 #include <filesystem>
 #include <fstream>
