@@ -15,9 +15,10 @@ class TNbFileMap {
 public:
   // The whole file behind fd (open for reading only), or nullptr when it
   // cannot be mapped safely: the lease is refused (another program has the
-  // file open for writing, a file system without leases, a file of another
-  // user), the file is empty or larger than maxSize, or too many files are
-  // mapped. Callers then read the file instead.
+  // file open for writing, a file of another user, the same open file already
+  // mapped), the file lies on a network or user-space file system that could
+  // change it behind the lease, it is empty or larger than maxSize, or too
+  // many files are mapped. Callers then read the file instead.
   static std::shared_ptr<TNbFileMap> Map(int fd, std::size_t maxSize);
 
   ~TNbFileMap();

@@ -1,7 +1,8 @@
 // Mapped data files: the bytes stay those of the load when another program
 // rewrites, truncates or overwrites the file in place, also for a reader on
 // another thread during the swap; a file open for writing elsewhere is not
-// mapped (and still loads); slots are given back.
+// mapped (and still loads); leases and forks, stray signals; slots are given
+// back.
 #include "NbFileMap.h"
 
 #include "../../foundation/tests/TestSupport.h"
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <numeric>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +119,44 @@ TEST(NbFileMap, NotMappedWhileOpenForWritingYetStillLoaded) {
   EXPECT_EQ(list.Folders(0).Items(records - 1)->Content, std::string(5000, 'q') + "\r\n");
   ::close(writer);
   EXPECT_TRUE(MapFile(path)); // and mapped once nobody writes
+}
+
+// The lease belongs to the open file that all duplicates of a descriptor
+// share: a second map of it is refused, and a forked child that lets go of
+// its copy of a map leaves the parent's lease in place.
+TEST(NbFileMap, ALeaseIsTheOpenFilesNotTheDescriptors) {
+  TempDir dir;
+  const std::string bytes = Bytes();
+  const std::string path = dir.Write("notes.dat", bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  auto map = TNbFileMap::Map(fd, std::size_t{1} << 30);
+  ASSERT_TRUE(map);
+  EXPECT_FALSE(TNbFileMap::Map(fd, std::size_t{1} << 30));
+  ::close(fd);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    map.reset();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(RunCommand("printf new > '" + path + "'"), 0);
+  EXPECT_TRUE(map->Copied());
+  EXPECT_EQ(std::string_view(map->Data(), map->Size()), bytes);
+}
+
+// SIGIO, which the kernel sends when it cannot queue the lease signal, copies
+// only a mapping whose lease is being broken, and does not end the program.
+TEST(NbFileMap, SigioAloneCopiesNothing) {
+  TempDir dir;
+  const std::string bytes = Bytes();
+  const auto map = MapFile(dir.Write("notes.dat", bytes));
+  ASSERT_TRUE(map);
+  ASSERT_EQ(::raise(SIGIO), 0);
+  EXPECT_FALSE(map->Copied());
+  ASSERT_EQ(RunCommand("printf new > '" + dir.File("notes.dat") + "'"), 0);
+  EXPECT_TRUE(map->Copied());
+  EXPECT_EQ(std::string_view(map->Data(), map->Size()), bytes);
 }
 
 TEST(NbFileMap, SlotsAreGivenBack) {
