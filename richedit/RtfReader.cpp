@@ -5,6 +5,7 @@
 #include "RtfText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -52,92 +53,156 @@ int HexValue(char c) {
   return -1;
 }
 
-// Non-starred destinations whose content is never text.
-bool IsSkippedDestination(std::string_view word) {
-  static constexpr std::string_view kWords[] = {"stylesheet",
-                                                "info",
-                                                "header",
-                                                "headerl",
-                                                "headerr",
-                                                "headerf",
-                                                "footer",
-                                                "footerl",
-                                                "footerr",
-                                                "footerf",
-                                                "footnote",
-                                                "annotation",
-                                                "nonshppict",
-                                                "listtable",
-                                                "listoverridetable",
-                                                "revtbl",
-                                                "rsidtbl",
-                                                "filetbl",
-                                                "pgdsctbl",
-                                                "xe",
-                                                "tc",
-                                                "txe",
-                                                "template",
-                                                "atnid",
-                                                "atnauthor",
-                                                "private",
-                                                "comment",
-                                                "doccomm",
-                                                "author",
-                                                "operator",
-                                                "title",
-                                                "subject",
-                                                "keywords",
-                                                "pnseclvl",
-                                                "fldtype",
-                                                "mmathPr",
-                                                "themedata",
-                                                "colorschememapping",
-                                                "latentstyles",
-                                                "datastore",
-                                                "xmlnstbl",
-                                                "bkmkstart",
-                                                "bkmkend",
-                                                "shpinst",
-                                                "background",
-                                                "objalias",
-                                                "objsect",
-                                                "objtime",
-                                                "objname",
-                                                "userprops",
-                                                "docvar",
-                                                "generator",
-                                                "ftnsep",
-                                                "ftnsepc",
-                                                "ftncn",
-                                                "aftnsep",
-                                                "aftnsepc",
-                                                "aftncn",
-                                                "listpicture",
-                                                "wgrffmtfilter",
-                                                "blipuid",
-                                                "picprop",
-                                                "defchp",
-                                                "defpap"};
-  // Every control word of the text is looked up here: a sorted copy halves
-  // the search each step instead of walking the whole list.
-  static const std::vector<std::string_view> sorted = [] {
-    std::vector<std::string_view> words(std::begin(kWords), std::end(kWords));
-    std::sort(words.begin(), words.end());
-    return words;
-  }();
-  return std::binary_search(sorted.begin(), sorted.end(), word);
+// The control words the reader knows, named after the words themselves. Each word
+// of the input is looked up once and handled by its keyword, so the handlers do not
+// compare the word's text again and again. Skipped stands for the non-starred
+// destinations whose content is never text, Special for the words that stand for
+// one character (\bullet).
+// The word lists read better packed than one word a line.
+// clang-format off
+enum class Kw : std::uint8_t {
+  Unknown, Skipped, Special,
+  ansicpg, b, bin, blue, cb, cell, cf, colortbl, deff, deflang, dibitmap, dn, emfblip,
+  f, fbidi, fcharset, fdecor, fi, field, fldinst, fldrslt, fmodern, fnil, fonttbl, fprq,
+  froman, fs, fscript, fswiss, ftech, green, highlight, i, jpegblip, li, line, listtext,
+  macpict, nestrow, nosupersub, objclass, objdata, object, objh, objw, page, par,
+  pard, pich, pichgoal, picscalex, picscaley, pict, picw, picwgoal, plain, pmmetafile,
+  pn, pndec, pnf, pngblip, pnindent, pnlcltr, pnlcrm, pnlvl, pnlvlblt, pnlvlbody, pnstart,
+  pntext, pntxta, pntxtb, pnucltr, pnucrm, protect, qc, qj, ql, qr, red, result, ri, row,
+  sa, sb, sect, shppict, sl, slmult, strike, striked, sub, super, tab, tb, tqc, tqdec, tqr,
+  tx, u, uc, ul, ulc, ulnone, up, wbitmap, wmetafile
+};
+// clang-format on
+
+struct Keyword {
+  std::string_view word;
+  Kw kw = Kw::Unknown;
+  std::uint32_t cp = 0; // the character of a Kw::Special word
+};
+
+// clang-format off
+constexpr Keyword kKeywords[] = {
+    // Words the handlers act on.
+    {"ansicpg", Kw::ansicpg}, {"b", Kw::b}, {"bin", Kw::bin}, {"blue", Kw::blue},
+    {"cb", Kw::cb}, {"cell", Kw::cell}, {"cf", Kw::cf}, {"colortbl", Kw::colortbl},
+    {"deff", Kw::deff}, {"deflang", Kw::deflang}, {"dibitmap", Kw::dibitmap}, {"dn", Kw::dn},
+    {"emfblip", Kw::emfblip}, {"f", Kw::f}, {"fbidi", Kw::fbidi}, {"fcharset", Kw::fcharset},
+    {"fdecor", Kw::fdecor}, {"fi", Kw::fi}, {"field", Kw::field}, {"fldinst", Kw::fldinst},
+    {"fldrslt", Kw::fldrslt}, {"fmodern", Kw::fmodern}, {"fnil", Kw::fnil},
+    {"fonttbl", Kw::fonttbl}, {"fprq", Kw::fprq}, {"froman", Kw::froman}, {"fs", Kw::fs},
+    {"fscript", Kw::fscript}, {"fswiss", Kw::fswiss}, {"ftech", Kw::ftech},
+    {"green", Kw::green}, {"highlight", Kw::highlight}, {"i", Kw::i},
+    {"jpegblip", Kw::jpegblip}, {"li", Kw::li}, {"line", Kw::line}, {"listtext", Kw::listtext},
+    {"macpict", Kw::macpict}, {"nestrow", Kw::nestrow},
+    {"nosupersub", Kw::nosupersub}, {"objclass", Kw::objclass}, {"objdata", Kw::objdata},
+    {"object", Kw::object}, {"objh", Kw::objh}, {"objw", Kw::objw}, {"page", Kw::page},
+    {"par", Kw::par}, {"pard", Kw::pard}, {"pich", Kw::pich}, {"pichgoal", Kw::pichgoal},
+    {"picscalex", Kw::picscalex}, {"picscaley", Kw::picscaley}, {"pict", Kw::pict},
+    {"picw", Kw::picw}, {"picwgoal", Kw::picwgoal}, {"plain", Kw::plain},
+    {"pmmetafile", Kw::pmmetafile}, {"pn", Kw::pn}, {"pndec", Kw::pndec}, {"pnf", Kw::pnf},
+    {"pngblip", Kw::pngblip}, {"pnindent", Kw::pnindent}, {"pnlcltr", Kw::pnlcltr},
+    {"pnlcrm", Kw::pnlcrm}, {"pnlvl", Kw::pnlvl}, {"pnlvlblt", Kw::pnlvlblt},
+    {"pnlvlbody", Kw::pnlvlbody}, {"pnstart", Kw::pnstart}, {"pntext", Kw::pntext},
+    {"pntxta", Kw::pntxta}, {"pntxtb", Kw::pntxtb}, {"pnucltr", Kw::pnucltr},
+    {"pnucrm", Kw::pnucrm}, {"protect", Kw::protect}, {"qc", Kw::qc}, {"qj", Kw::qj},
+    {"ql", Kw::ql}, {"qr", Kw::qr}, {"red", Kw::red}, {"result", Kw::result}, {"ri", Kw::ri},
+    {"row", Kw::row}, {"sa", Kw::sa}, {"sb", Kw::sb}, {"sect", Kw::sect},
+    {"shppict", Kw::shppict}, {"sl", Kw::sl}, {"slmult", Kw::slmult}, {"strike", Kw::strike},
+    {"striked", Kw::striked}, {"sub", Kw::sub}, {"super", Kw::super}, {"tab", Kw::tab},
+    {"tb", Kw::tb}, {"tqc", Kw::tqc}, {"tqdec", Kw::tqdec}, {"tqr", Kw::tqr}, {"tx", Kw::tx},
+    {"u", Kw::u}, {"uc", Kw::uc}, {"ul", Kw::ul}, {"ulc", Kw::ulc}, {"ulnone", Kw::ulnone},
+    {"up", Kw::up}, {"wbitmap", Kw::wbitmap}, {"wmetafile", Kw::wmetafile},
+    // Words that stand for one character.
+    {"bullet", Kw::Special, 0x2022}, {"emdash", Kw::Special, 0x2014},
+    {"endash", Kw::Special, 0x2013}, {"lquote", Kw::Special, 0x2018},
+    {"rquote", Kw::Special, 0x2019}, {"ldblquote", Kw::Special, 0x201C},
+    {"rdblquote", Kw::Special, 0x201D}, {"emspace", Kw::Special, ' '},
+    {"enspace", Kw::Special, ' '},
+    // Non-starred destinations whose content is never text.
+    {"stylesheet", Kw::Skipped}, {"info", Kw::Skipped}, {"header", Kw::Skipped},
+    {"headerl", Kw::Skipped}, {"headerr", Kw::Skipped}, {"headerf", Kw::Skipped},
+    {"footer", Kw::Skipped}, {"footerl", Kw::Skipped}, {"footerr", Kw::Skipped},
+    {"footerf", Kw::Skipped}, {"footnote", Kw::Skipped}, {"annotation", Kw::Skipped},
+    {"nonshppict", Kw::Skipped}, {"listtable", Kw::Skipped}, {"listoverridetable", Kw::Skipped},
+    {"revtbl", Kw::Skipped}, {"rsidtbl", Kw::Skipped}, {"filetbl", Kw::Skipped},
+    {"pgdsctbl", Kw::Skipped}, {"xe", Kw::Skipped}, {"tc", Kw::Skipped}, {"txe", Kw::Skipped},
+    {"template", Kw::Skipped}, {"atnid", Kw::Skipped}, {"atnauthor", Kw::Skipped},
+    {"private", Kw::Skipped}, {"comment", Kw::Skipped}, {"doccomm", Kw::Skipped},
+    {"author", Kw::Skipped}, {"operator", Kw::Skipped}, {"title", Kw::Skipped},
+    {"subject", Kw::Skipped}, {"keywords", Kw::Skipped}, {"pnseclvl", Kw::Skipped},
+    {"fldtype", Kw::Skipped}, {"mmathPr", Kw::Skipped}, {"themedata", Kw::Skipped},
+    {"colorschememapping", Kw::Skipped}, {"latentstyles", Kw::Skipped},
+    {"datastore", Kw::Skipped}, {"xmlnstbl", Kw::Skipped}, {"bkmkstart", Kw::Skipped},
+    {"bkmkend", Kw::Skipped}, {"shpinst", Kw::Skipped}, {"background", Kw::Skipped},
+    {"objalias", Kw::Skipped}, {"objsect", Kw::Skipped}, {"objtime", Kw::Skipped},
+    {"objname", Kw::Skipped}, {"userprops", Kw::Skipped}, {"docvar", Kw::Skipped},
+    {"generator", Kw::Skipped}, {"ftnsep", Kw::Skipped}, {"ftnsepc", Kw::Skipped},
+    {"ftncn", Kw::Skipped}, {"aftnsep", Kw::Skipped}, {"aftnsepc", Kw::Skipped},
+    {"aftncn", Kw::Skipped}, {"listpicture", Kw::Skipped}, {"wgrffmtfilter", Kw::Skipped},
+    {"blipuid", Kw::Skipped}, {"picprop", Kw::Skipped}, {"defchp", Kw::Skipped},
+    {"defpap", Kw::Skipped}
+};
+// clang-format on
+
+// An open-addressing hash table from word to keyword, built at compile time. With
+// about a third of the slots used, a word is found (or found missing) in one or two
+// probes; a slot holds an index into kKeywords plus one, 0 when empty.
+constexpr std::size_t kKeywordSlots = 512;
+static_assert(std::size(kKeywords) < 255 && std::size(kKeywords) * 2 < kKeywordSlots);
+
+// FNV-1a over the letters, taken step by step while the tokenizer reads them.
+constexpr std::uint32_t kKeywordHashStart = 2166136261u;
+constexpr std::uint32_t KeywordHashStep(std::uint32_t h, char c) {
+  return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+constexpr std::size_t KeywordSlot(std::uint32_t h) {
+  return (h ^ (h >> 15)) & (kKeywordSlots - 1);
+}
+constexpr std::uint32_t KeywordHash(std::string_view word) {
+  std::uint32_t h = kKeywordHashStart;
+  for (const char c : word)
+    h = KeywordHashStep(h, c);
+  return h;
 }
 
-// The character of a word such as \bullet, or 0.
-std::uint32_t SpecialCharacter(std::string_view w) {
-  static constexpr std::pair<std::string_view, std::uint32_t> kWords[] = {
-      {"bullet", 0x2022},    {"emdash", 0x2014}, {"endash", 0x2013},
-      {"lquote", 0x2018},    {"rquote", 0x2019}, {"ldblquote", 0x201C},
-      {"rdblquote", 0x201D}, {"emspace", ' '},   {"enspace", ' '}};
-  for (const auto &[word, cp] : kWords)
-    if (word == w) return cp;
-  return 0;
+constexpr bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
+
+constexpr auto kKeywordTable = [] {
+  std::array<std::uint8_t, kKeywordSlots> slots{};
+  for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+    std::size_t i = KeywordSlot(KeywordHash(kKeywords[k].word));
+    for (; slots[i] != 0; i = (i + 1) & (kKeywordSlots - 1))
+      if (SameWord(kKeywords[slots[i] - 1].word, kKeywords[k].word))
+        throw "a control word is listed twice";
+    slots[i] = static_cast<std::uint8_t>(k + 1);
+  }
+  return slots;
+}();
+
+// The keyword of a word whose KeywordHash is hash.
+const Keyword &LookUpKeyword(std::string_view word, std::uint32_t hash) {
+  static constexpr Keyword kUnknown{};
+  for (std::size_t i = KeywordSlot(hash);; i = (i + 1) & (kKeywordSlots - 1)) {
+    const std::uint8_t slot = kKeywordTable[i];
+    if (slot == 0) return kUnknown;
+    const Keyword &keyword = kKeywords[slot - 1];
+    if (SameWord(keyword.word, word)) return keyword;
+  }
+}
+
+// Bytes that end a piece of plain text: control characters, the three RTF
+// specials and everything above ASCII, which is decoded byte by byte.
+constexpr auto kEndsPlainText = [] {
+  std::array<bool, 256> ends{};
+  for (int c = 0; c < 256; ++c)
+    ends[c] = c < 0x20 || c >= 0x80 || c == '\\' || c == '{' || c == '}';
+  return ends;
+}();
 
 // The URL of a HYPERLINK field instruction, empty for other fields.
 std::string HyperlinkTarget(std::string_view inst) {
@@ -239,7 +304,7 @@ private:
   // Tokens.
   void ControlWord();
   void ControlSymbol(char c);
-  void Word(std::string_view word, bool hasParam, int param, bool starred);
+  void Word(std::string_view word, const Keyword &keyword, bool hasParam, int param, bool starred);
   void HexByte();
   void Binary(int count);
   void Char(std::uint32_t cp);
@@ -248,7 +313,7 @@ private:
 
   // Content.
   TRtfCharFormat CurrentFormat() const;
-  void FlushText();
+  std::string &TextRun();
   void EndParagraph();
   void CommitFont();
   void CommitColor();
@@ -258,7 +323,6 @@ private:
   TColor ColorAt(int index) const;
   int FontAt(int number) const;
   void FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs);
-  void AddRun(TRtfRun run);
   void Unicode(int param);
 
   std::string_view in_;
@@ -271,10 +335,10 @@ private:
   std::uint32_t highSurrogate_ = 0;
   TRtfDocument doc_;
 
-  // Text of the current paragraph.
+  // Runs of the current paragraph. Text goes straight into the last run while the
+  // format stays the same, so a paragraph never holds two text runs in a row with
+  // one format.
   std::vector<TRtfRun> runs_;
-  std::string text_;
-  TRtfCharFormat textFormat_;
   std::vector<std::string> links_;
 
   // Font and colour tables.
@@ -347,7 +411,6 @@ TRtfDocument Parser::Run() {
   closingAtEnd_ = true;
   while (!done_ && (overflow_ > 0 || !stack_.empty()))
     CloseGroup();
-  FlushText();
   if (!runs_.empty()) EndParagraph();
   return std::move(doc_);
 }
@@ -377,7 +440,6 @@ void Parser::CloseGroup() {
   EndOfGroupActions();
   if (stack_.size() == 1) {
     // The document ends: its last paragraph has the format in effect here.
-    FlushText();
     if (!runs_.empty() || !numberText_.empty()) EndParagraph();
   }
   const bool wasFontTable = st_.dest == Dest::FontTable;
@@ -443,8 +505,9 @@ void Parser::SkipGroup() {
 void Parser::ControlWord() {
   wordStart_ = pos_ - 1;
   const std::size_t start = pos_;
+  std::uint32_t hash = kKeywordHashStart;
   while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
-    ++pos_;
+    hash = KeywordHashStep(hash, in_[pos_++]);
   const std::string_view word = in_.substr(start, pos_ - start);
   while (pos_ < in_.size() && IsLetter(in_[pos_]))
     ++pos_; // an over-long word is cut
@@ -464,11 +527,12 @@ void Parser::ControlWord() {
   value = std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL);
   const bool starred = starPending_;
   starPending_ = false;
-  if (ucSkip_ > 0 && word != "bin") {
+  const Keyword &keyword = LookUpKeyword(word, hash);
+  if (ucSkip_ > 0 && keyword.kw != Kw::bin) {
     --ucSkip_;
     return;
   }
-  Word(word, hasParam, static_cast<int>(value), starred);
+  Word(word, keyword, hasParam, static_cast<int>(value), starred);
 }
 
 void Parser::ControlSymbol(char c) {
@@ -498,7 +562,7 @@ void Parser::ControlSymbol(char c) {
     break;
   case '\r':
   case '\n':
-    Word("par", false, 0, false);
+    Word("par", LookUpKeyword("par", KeywordHash("par")), false, 0, false);
     break;
   case '\t':
     Char('\t');
@@ -572,16 +636,14 @@ void Parser::RawByte(unsigned char byte) {
 // A run of printable ASCII in the text destination, taken in one piece.
 void Parser::PlainText() {
   const std::size_t start = pos_;
-  while (pos_ < in_.size()) {
-    const unsigned char c = static_cast<unsigned char>(in_[pos_]);
-    if (c < 0x20 || c >= 0x80 || c == '\\' || c == '{' || c == '}') break;
-    ++pos_;
-  }
+  const char *const data = in_.data();
+  const std::size_t size = in_.size();
+  std::size_t pos = pos_;
+  while (pos < size && !kEndsPlainText[static_cast<unsigned char>(data[pos])])
+    ++pos;
+  pos_ = pos;
   if (objectDepth_ != 0) return; // an object's own text stays in its raw group
-  const TRtfCharFormat format = CurrentFormat();
-  if (!text_.empty() && !(format == textFormat_)) FlushText();
-  if (text_.empty()) textFormat_ = format;
-  text_.append(in_.substr(start, pos_ - start));
+  TextRun().append(data + start, pos - start);
 }
 
 void Parser::Char(std::uint32_t cp) {
@@ -589,10 +651,7 @@ void Parser::Char(std::uint32_t cp) {
   case Dest::Text: {
     // Control characters other than tab and line break are not text (\u1, \'01).
     if (objectDepth_ != 0 || (cp < 0x20 && cp != '\t' && cp != '\n')) return;
-    const TRtfCharFormat format = CurrentFormat();
-    if (!text_.empty() && !(format == textFormat_)) FlushText();
-    if (text_.empty()) textFormat_ = format;
-    RtfAppendUtf8(text_, cp);
+    RtfAppendUtf8(TextRun(), cp);
     return;
   }
   case Dest::FieldInst:
@@ -638,31 +697,33 @@ TRtfCharFormat Parser::CurrentFormat() const {
   return f;
 }
 
-void Parser::AddRun(TRtfRun run) {
-  if (run.Kind == TRtfRunKind::Text && !runs_.empty() && runs_.back().Kind == TRtfRunKind::Text &&
-      runs_.back().Format == run.Format) {
-    runs_.back().Text += run.Text;
-    return;
+// Where text in the current format goes: the last run when it is text of the same
+// format, else a new run. Callers append at least one byte, so no run stays empty.
+std::string &Parser::TextRun() {
+  if (!runs_.empty()) {
+    TRtfRun &last = runs_.back();
+    // Outside links the current format is st_.chr itself; comparing it in place
+    // spares a copy per piece of text.
+    if (last.Kind == TRtfRunKind::Text &&
+        (st_.link < 0 ? last.Format == st_.chr : last.Format == CurrentFormat()))
+      return last.Text;
   }
-  runs_.push_back(std::move(run));
-}
-
-void Parser::FlushText() {
-  if (text_.empty()) return;
-  TRtfRun run;
-  run.Text = std::move(text_);
-  run.Format = textFormat_;
-  AddRun(std::move(run));
-  text_.clear();
+  TRtfRun &run = runs_.emplace_back();
+  if (st_.link < 0)
+    run.Format = st_.chr;
+  else
+    run.Format = CurrentFormat();
+  return run.Text;
 }
 
 // A paragraph without list formatting whose \pntext or \listtext shows a bullet or a
 // number gets that numbering; any other such text is kept as the paragraph's text.
 void Parser::FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs) {
-  const std::string original = numberText_;
-  std::string text = numberText_;
+  if (numberText_.empty()) return;
+  const std::string original = std::move(numberText_);
   numberText_.clear();
-  if (para.Numbering.Style != TRtfNumberStyle::None || text.empty()) return;
+  if (para.Numbering.Style != TRtfNumberStyle::None) return;
+  std::string text = original;
   while (!text.empty() && (text.back() == '\t' || text.back() == ' '))
     text.pop_back();
   while (!text.empty() && (text.front() == '\t' || text.front() == ' '))
@@ -704,13 +765,17 @@ void Parser::FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs) {
 }
 
 void Parser::EndParagraph() {
-  FlushText();
-  TRtfParagraph para;
-  para.Format = st_.para;
+  // FixNumbering looks at the paragraph before, so this one is added after it.
+  TRtfParaFormat format = st_.para;
+  FixNumbering(format, runs_);
+  TRtfParagraph &para = doc_.Paragraphs.emplace_back();
+  para.Format = std::move(format);
+  // Paragraphs in a row tend to have as many runs as the one before; room for them
+  // up front saves growing the vector run by run.
+  const std::size_t runCount = runs_.size();
   para.Runs = std::move(runs_);
-  runs_.clear();
-  FixNumbering(para.Format, para.Runs);
-  doc_.Paragraphs.push_back(std::move(para));
+  runs_ = std::vector<TRtfRun>();
+  runs_.reserve(std::min<std::size_t>(runCount, 32));
 }
 
 void Parser::CommitFont() {
@@ -760,13 +825,12 @@ void Parser::FinishPicture() {
       object_.HasResult = true;
     }
   } else {
-    FlushText();
     TRtfRun run;
     run.Kind = TRtfRunKind::Picture;
     run.Format = CurrentFormat();
     run.Index = static_cast<int>(doc_.Pictures.size());
     doc_.Pictures.push_back(std::move(pict_));
-    AddRun(std::move(run));
+    runs_.push_back(std::move(run));
   }
   pict_ = TRtfPicture();
 }
@@ -778,13 +842,12 @@ void Parser::FinishObject() {
   objectDepth_ = 0;
   resultDepth_ = 0;
   objectNibble_ = -1;
-  FlushText();
   TRtfRun run;
   run.Kind = TRtfRunKind::Object;
   run.Format = stack_.empty() ? st_.chr : stack_.back().chr;
   run.Index = static_cast<int>(doc_.Objects.size());
   doc_.Objects.push_back(std::move(object_));
-  AddRun(std::move(run));
+  runs_.push_back(std::move(run));
   object_ = TRtfObject();
 }
 
@@ -824,9 +887,13 @@ void Parser::Unicode(int param) {
   Char(cp);
 }
 
-void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
+void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int param,
+                  bool starred) {
   const bool on = !hasParam || param != 0;
   const std::size_t depth = Depth();
+  const Kw k = keyword.kw;
+  const bool skipped = k == Kw::Skipped;
+  const std::uint32_t special = keyword.cp; // 0 unless k is Kw::Special
 
   // Destinations. Deep inside the nesting limit they are skipped whole, because
   // their group shares the state of its parent and could not be closed cleanly.
@@ -839,106 +906,142 @@ void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
     return true;
   };
 
-  if (w == "bin") { // binary data is skipped the same way in every destination
+  if (k == Kw::bin) { // binary data is skipped the same way in every destination
     Binary(param);
     return;
   }
 
   switch (st_.dest) {
   case Dest::FontTable:
-    if (w == "f") {
+    switch (k) {
+    case Kw::f:
       CommitFont();
       fontOpen_ = true;
       fontNumber_ = param;
       return;
-    }
-    if (w == "fcharset")
+    case Kw::fcharset:
       font_.CharSet = param;
-    else if (w == "fprq")
+      return;
+    case Kw::fprq:
       font_.Pitch = param;
-    else if (w.size() > 1 && w[0] == 'f' &&
-             (w == "fnil" || w == "froman" || w == "fswiss" || w == "fmodern" || w == "fscript" ||
-              w == "fdecor" || w == "ftech" || w == "fbidi"))
+      return;
+    case Kw::fnil:
+    case Kw::froman:
+    case Kw::fswiss:
+    case Kw::fmodern:
+    case Kw::fscript:
+    case Kw::fdecor:
+    case Kw::ftech:
+    case Kw::fbidi:
       font_.Family = std::string(w);
-    else if (starred || IsSkippedDestination(w))
-      SkipGroup();
-    return;
+      return;
+    default:
+      if (starred || skipped) SkipGroup();
+      return;
+    }
   case Dest::ColorTable:
-    if (w == "red")
+    if (k == Kw::red)
       red_ = param & 0xFF, colorGiven_ = true;
-    else if (w == "green")
+    else if (k == Kw::green)
       green_ = param & 0xFF, colorGiven_ = true;
-    else if (w == "blue")
+    else if (k == Kw::blue)
       blue_ = param & 0xFF, colorGiven_ = true;
     else if (starred)
       SkipGroup();
     return;
   case Dest::Pict:
-    if (w == "pngblip")
+    switch (k) {
+    case Kw::pngblip:
       pict_.Kind = TRtfPictureKind::Png;
-    else if (w == "jpegblip")
+      return;
+    case Kw::jpegblip:
       pict_.Kind = TRtfPictureKind::Jpeg;
-    else if (w == "dibitmap")
+      return;
+    case Kw::dibitmap:
       pict_.Kind = TRtfPictureKind::Dib, pict_.KindParam = param;
-    else if (w == "wbitmap")
+      return;
+    case Kw::wbitmap:
       pict_.Kind = TRtfPictureKind::Bitmap, pict_.KindParam = param;
-    else if (w == "wmetafile")
+      return;
+    case Kw::wmetafile:
       pict_.Kind = TRtfPictureKind::Wmf, pict_.KindParam = param;
-    else if (w == "emfblip")
+      return;
+    case Kw::emfblip:
       pict_.Kind = TRtfPictureKind::Emf;
-    else if (w == "macpict" || w == "pmmetafile")
+      return;
+    case Kw::macpict:
+    case Kw::pmmetafile:
       pict_.Kind = TRtfPictureKind::Other, pict_.KindWord = std::string(w), pict_.KindParam = param;
-    else if (w == "picw")
+      return;
+    case Kw::picw:
       pict_.Width = param;
-    else if (w == "pich")
+      return;
+    case Kw::pich:
       pict_.Height = param;
-    else if (w == "picwgoal")
+      return;
+    case Kw::picwgoal:
       pict_.GoalWidth = param;
-    else if (w == "pichgoal")
+      return;
+    case Kw::pichgoal:
       pict_.GoalHeight = param;
-    else if (w == "picscalex")
+      return;
+    case Kw::picscalex:
       pict_.ScaleX = param;
-    else if (w == "picscaley")
+      return;
+    case Kw::picscaley:
       pict_.ScaleY = param;
-    else if (w == "bin")
-      Binary(param);
-    else if (starred || IsSkippedDestination(w))
-      SkipGroup();
-    return;
+      return;
+    default:
+      if (starred || skipped) SkipGroup();
+      return;
+    }
   case Dest::Pn:
-    if (w == "pnlvlblt")
+    switch (k) {
+    case Kw::pnlvlblt:
       pn_.Style = TRtfNumberStyle::Bullet;
-    else if ((w == "pnlvlbody" || w == "pnlvl") && pn_.Style == TRtfNumberStyle::None)
+      return;
+    case Kw::pnlvlbody:
+    case Kw::pnlvl:
+      if (pn_.Style == TRtfNumberStyle::None)
+        pn_.Style = TRtfNumberStyle::Arabic;
+      else if (starred)
+        SkipGroup();
+      return;
+    case Kw::pndec:
       pn_.Style = TRtfNumberStyle::Arabic;
-    else if (w == "pndec")
-      pn_.Style = TRtfNumberStyle::Arabic;
-    else if (w == "pnlcltr")
+      return;
+    case Kw::pnlcltr:
       pn_.Style = TRtfNumberStyle::LowerLetter;
-    else if (w == "pnucltr")
+      return;
+    case Kw::pnucltr:
       pn_.Style = TRtfNumberStyle::UpperLetter;
-    else if (w == "pnlcrm")
+      return;
+    case Kw::pnlcrm:
       pn_.Style = TRtfNumberStyle::LowerRoman;
-    else if (w == "pnucrm")
+      return;
+    case Kw::pnucrm:
       pn_.Style = TRtfNumberStyle::UpperRoman;
-    else if (w == "pnstart")
+      return;
+    case Kw::pnstart:
       pn_.Start = param;
-    else if (w == "pnindent")
+      return;
+    case Kw::pnindent:
       pn_.Indent = param;
-    else if (w == "pnf")
+      return;
+    case Kw::pnf:
       pn_.Font = FontAt(param);
-    else if (w == "pntxtb")
+      return;
+    case Kw::pntxtb:
       destination(Dest::PnTextBefore);
-    else if (w == "pntxta")
+      return;
+    case Kw::pntxta:
       destination(Dest::PnTextAfter);
-    else if (starred)
-      SkipGroup();
-    return;
+      return;
+    default:
+      if (starred) SkipGroup();
+      return;
+    }
   case Dest::ObjData:
-    if (w == "bin")
-      Binary(param);
-    else if (starred)
-      SkipGroup();
-    return;
   case Dest::ObjClass:
     if (starred) SkipGroup();
     return;
@@ -946,82 +1049,82 @@ void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
   case Dest::PnTextAfter:
     if (starred)
       SkipGroup();
-    else if (w == "tab")
+    else if (k == Kw::tab)
       Char('\t');
-    else if (w == "u")
+    else if (k == Kw::u)
       Unicode(param);
-    else if (const std::uint32_t cp = SpecialCharacter(w))
-      Char(cp);
+    else if (special != 0)
+      Char(special);
     return;
   default:
     break;
   }
 
   // Words that start a destination.
-  // An object's raw bytes may hold tables of their own, which are not the document's.
-  if ((w == "fonttbl" || w == "colortbl") && objectDepth_ != 0) {
-    SkipGroup();
-    return;
-  }
-  if (w == "fonttbl") {
-    if (destination(Dest::FontTable)) {
-      fontOpen_ = false;
-      fontTableDepth_ = depth;
+  switch (k) {
+  case Kw::fonttbl:
+  case Kw::colortbl:
+    // An object's raw bytes may hold tables of their own, which are not the document's.
+    if (objectDepth_ != 0) {
+      SkipGroup();
+    } else if (k == Kw::fonttbl) {
+      if (destination(Dest::FontTable)) {
+        fontOpen_ = false;
+        fontTableDepth_ = depth;
+      }
+    } else {
+      if (destination(Dest::ColorTable)) colors_.clear(), colorGiven_ = false;
     }
     return;
-  }
-  if (w == "colortbl") {
-    if (destination(Dest::ColorTable)) colors_.clear(), colorGiven_ = false;
-    return;
-  }
-  if (w == "pict") {
+  case Kw::pict:
     if (pictDepth_ == 0 && destination(Dest::Pict)) {
       pict_ = TRtfPicture();
       pictDepth_ = depth;
       nibble_ = -1;
     }
     return;
-  }
-  if (w == "shppict") return; // holds the \pict that Word-like writers show
-  if (w == "object") {
+  case Kw::shppict:
+    return; // holds the \pict that Word-like writers show
+  case Kw::object: {
     // Only a group that starts with \object is one: its raw bytes must not repeat
     // text that was read before the word.
     const std::string_view before = in_.substr(st_.groupStart + 1, wordStart_ - st_.groupStart - 1);
     const bool first = before.find_first_not_of("\r\n") == std::string_view::npos;
     if (first && objectDepth_ == 0 && pictDepth_ == 0 && overflow_ == 0 && depth > 1) {
-      FlushText();
       object_ = TRtfObject();
       objectDepth_ = depth;
     }
     return;
   }
+  default:
+    break;
+  }
   if (objectDepth_ != 0) {
-    if (w == "objclass")
+    if (k == Kw::objclass)
       destination(Dest::ObjClass);
-    else if (w == "objdata") {
+    else if (k == Kw::objdata) {
       if (destination(Dest::ObjData)) objectNibble_ = -1;
-    } else if (w == "result")
+    } else if (k == Kw::result)
       resultDepth_ = resultDepth_ ? resultDepth_ : depth;
-    else if (w == "objw")
+    else if (k == Kw::objw)
       object_.Width = param;
-    else if (w == "objh")
+    else if (k == Kw::objh)
       object_.Height = param;
-    else if (starred || IsSkippedDestination(w) || w == "fldinst")
+    else if (starred || skipped || k == Kw::fldinst)
       SkipGroup();
     return; // formatting inside an object belongs to its raw bytes
   }
-  if (w == "field") {
+  switch (k) {
+  case Kw::field:
     if (overflow_ == 0) fields_.push_back({depth, {}});
     return;
-  }
-  if (w == "fldinst") {
+  case Kw::fldinst:
     if (fields_.empty())
       SkipGroup();
     else
       destination(Dest::FieldInst);
     return;
-  }
-  if (w == "fldrslt") {
+  case Kw::fldrslt:
     if (!fields_.empty()) {
       const std::string url = HyperlinkTarget(fields_.back().inst);
       if (!url.empty()) {
@@ -1030,170 +1133,177 @@ void Parser::Word(std::string_view w, bool hasParam, int param, bool starred) {
       }
     }
     return;
-  }
-  if (w == "pn") {
+  case Kw::pn:
     if (destination(Dest::Pn)) {
       pn_ = TRtfNumbering();
       pnDepth_ = depth;
     }
     return;
-  }
-  if (w == "pntext" || w == "listtext") {
+  case Kw::pntext:
+  case Kw::listtext:
     if (destination(Dest::NumberText)) numberText_.clear();
     return;
+  default:
+    break;
   }
   if (st_.dest == Dest::FieldInst || st_.dest == Dest::NumberText) {
     if (starred)
       SkipGroup();
-    else if (w == "tab")
+    else if (k == Kw::tab)
       Char('\t');
-    else if (w == "u")
+    else if (k == Kw::u)
       Unicode(param);
-    else if (const std::uint32_t cp = SpecialCharacter(w))
-      Char(cp);
+    else if (special != 0)
+      Char(special);
     return;
   }
-  if (starred || IsSkippedDestination(w)) {
+  if (starred || skipped) {
     SkipGroup();
     return;
   }
-
-  if (const std::uint32_t cp = SpecialCharacter(w)) {
-    Char(cp);
+  if (special != 0) {
+    Char(special);
     return;
   }
+
   // Document, character and paragraph properties.
-  switch (w[0]) {
-  case 'a':
-    if (w == "ansicpg") return; // texts are Windows-1252 throughout
-    break;
-  case 'b':
-    if (w == "b")
-      st_.chr.Bold = on;
-    else if (w == "bin")
-      Binary(param);
+  switch (k) {
+  case Kw::b:
+    st_.chr.Bold = on;
     return;
-  case 'c':
-    if (w == "cf")
-      st_.chr.Color = ColorAt(param);
-    else if (w == "cb")
-      st_.chr.Highlight = param ? ColorAt(param) : RtfAutoColor;
-    else if (w == "cell" || w == "nestcell")
-      Char('\t');
+  case Kw::cf:
+    st_.chr.Color = ColorAt(param);
     return;
-  case 'd':
-    if (w == "deff") {
-      defaultFontNumber_ = param;
-      const auto it = fontNumbers_.find(param);
-      if (it != fontNumbers_.end()) doc_.DefaultFont = it->second;
-    } else if (w == "deflang")
-      doc_.Language = param;
-    else if (w == "dn")
-      st_.chr.Vertical = on ? TRtfVertical::Sub : TRtfVertical::Normal;
+  case Kw::cb:
+  case Kw::highlight:
+    st_.chr.Highlight = param ? ColorAt(param) : RtfAutoColor;
     return;
-  case 'f':
-    if (w == "f")
-      st_.chr.Font = FontAt(param);
-    else if (w == "fs")
-      st_.chr.Size = param > 0 ? std::min(param, 3276) : 24;
-    else if (w == "fi")
-      st_.para.FirstIndent = param;
+  case Kw::cell:
+  case Kw::tab:
+    Char('\t');
     return;
-  case 'h':
-    if (w == "highlight") st_.chr.Highlight = param ? ColorAt(param) : RtfAutoColor;
+  case Kw::deff: {
+    defaultFontNumber_ = param;
+    const auto it = fontNumbers_.find(param);
+    if (it != fontNumbers_.end()) doc_.DefaultFont = it->second;
     return;
-  case 'i':
-    if (w == "i") st_.chr.Italic = on;
+  }
+  case Kw::deflang:
+    doc_.Language = param;
     return;
-  case 'l':
-    if (w == "line")
-      Char('\n');
-    else if (w == "li")
-      st_.para.LeftIndent = param;
+  case Kw::dn:
+  case Kw::sub:
+    st_.chr.Vertical = on ? TRtfVertical::Sub : TRtfVertical::Normal;
     return;
-  case 'n':
-    if (w == "nosupersub")
-      st_.chr.Vertical = TRtfVertical::Normal;
-    else if (w == "nestrow")
-      EndParagraph();
+  case Kw::up:
+  case Kw::super:
+    st_.chr.Vertical = on ? TRtfVertical::Super : TRtfVertical::Normal;
     return;
-  case 'p':
-    if (w == "par")
-      EndParagraph();
-    else if (w == "pard")
-      st_.para = TRtfParaFormat();
-    else if (w == "plain") {
-      st_.chr = TRtfCharFormat();
-      st_.chr.Font = doc_.Fonts.empty() ? -1 : doc_.DefaultFont;
-    } else if (w == "page")
-      EndParagraph();
-    else if (w == "protect")
-      st_.chr.Protected = on;
+  case Kw::nosupersub:
+    st_.chr.Vertical = TRtfVertical::Normal;
     return;
-  case 'q':
-    if (w == "ql")
-      st_.para.Align = TRtfAlign::Left;
-    else if (w == "qc")
-      st_.para.Align = TRtfAlign::Center;
-    else if (w == "qr")
-      st_.para.Align = TRtfAlign::Right;
-    else if (w == "qj")
-      st_.para.Align = TRtfAlign::Justify;
+  case Kw::f:
+    st_.chr.Font = FontAt(param);
     return;
-  case 'r':
-    if (w == "ri")
-      st_.para.RightIndent = param;
-    else if (w == "row")
-      EndParagraph();
+  case Kw::fs:
+    st_.chr.Size = param > 0 ? std::min(param, 3276) : 24;
     return;
-  case 's':
-    if (w == "strike" || w == "striked")
-      st_.chr.StrikeOut = on;
-    else if (w == "sub")
-      st_.chr.Vertical = on ? TRtfVertical::Sub : TRtfVertical::Normal;
-    else if (w == "super")
-      st_.chr.Vertical = on ? TRtfVertical::Super : TRtfVertical::Normal;
-    else if (w == "sb")
-      st_.para.SpaceBefore = param;
-    else if (w == "sa")
-      st_.para.SpaceAfter = param;
-    else if (w == "sl")
-      st_.para.LineSpacing = param;
-    else if (w == "slmult")
-      st_.para.LineMultiple = on;
-    else if (w == "sect")
-      EndParagraph();
+  case Kw::fi:
+    st_.para.FirstIndent = param;
     return;
-  case 't':
-    if (w == "tab")
-      Char('\t');
-    else if (w == "tx" || w == "tb") {
-      TRtfTab tab;
-      tab.Position = param;
-      tab.Kind = pendingTab_;
-      pendingTab_ = TRtfTabKind::Left;
-      st_.para.Tabs.push_back(tab);
-    } else if (w == "tqc")
-      pendingTab_ = TRtfTabKind::Center;
-    else if (w == "tqr")
-      pendingTab_ = TRtfTabKind::Right;
-    else if (w == "tqdec")
-      pendingTab_ = TRtfTabKind::Decimal;
+  case Kw::i:
+    st_.chr.Italic = on;
     return;
-  case 'u':
-    if (w == "u")
-      Unicode(param);
-    else if (w == "uc")
-      st_.uc = std::clamp(param, 0, 16);
-    else if (w == "ul" || (w.size() > 2 && w.substr(0, 2) == "ul" && w != "ulc" && w != "ulnone"))
-      st_.chr.Underline = on;
-    else if (w == "ulnone")
-      st_.chr.Underline = false;
-    else if (w == "up")
-      st_.chr.Vertical = on ? TRtfVertical::Super : TRtfVertical::Normal;
+  case Kw::line:
+    Char('\n');
+    return;
+  case Kw::li:
+    st_.para.LeftIndent = param;
+    return;
+  case Kw::ri:
+    st_.para.RightIndent = param;
+    return;
+  case Kw::par:
+  case Kw::page:
+  case Kw::sect:
+  case Kw::row:
+  case Kw::nestrow:
+    EndParagraph();
+    return;
+  case Kw::pard:
+    st_.para = TRtfParaFormat();
+    return;
+  case Kw::plain:
+    st_.chr = TRtfCharFormat();
+    st_.chr.Font = doc_.Fonts.empty() ? -1 : doc_.DefaultFont;
+    return;
+  case Kw::protect:
+    st_.chr.Protected = on;
+    return;
+  case Kw::ql:
+    st_.para.Align = TRtfAlign::Left;
+    return;
+  case Kw::qc:
+    st_.para.Align = TRtfAlign::Center;
+    return;
+  case Kw::qr:
+    st_.para.Align = TRtfAlign::Right;
+    return;
+  case Kw::qj:
+    st_.para.Align = TRtfAlign::Justify;
+    return;
+  case Kw::strike:
+  case Kw::striked:
+    st_.chr.StrikeOut = on;
+    return;
+  case Kw::sb:
+    st_.para.SpaceBefore = param;
+    return;
+  case Kw::sa:
+    st_.para.SpaceAfter = param;
+    return;
+  case Kw::sl:
+    st_.para.LineSpacing = param;
+    return;
+  case Kw::slmult:
+    st_.para.LineMultiple = on;
+    return;
+  case Kw::tx:
+  case Kw::tb: {
+    TRtfTab tab;
+    tab.Position = param;
+    tab.Kind = pendingTab_;
+    pendingTab_ = TRtfTabKind::Left;
+    st_.para.Tabs.push_back(tab);
+    return;
+  }
+  case Kw::tqc:
+    pendingTab_ = TRtfTabKind::Center;
+    return;
+  case Kw::tqr:
+    pendingTab_ = TRtfTabKind::Right;
+    return;
+  case Kw::tqdec:
+    pendingTab_ = TRtfTabKind::Decimal;
+    return;
+  case Kw::u:
+    Unicode(param);
+    return;
+  case Kw::uc:
+    st_.uc = std::clamp(param, 0, 16);
+    return;
+  case Kw::ul:
+    st_.chr.Underline = on;
+    return;
+  case Kw::ulnone:
+    st_.chr.Underline = false;
+    return;
+  case Kw::Unknown:
+    // The underline styles (\uldb, \ulwave, ...) underline like \ul; \ulc is a colour.
+    if (w.size() > 2 && w[0] == 'u' && w[1] == 'l') st_.chr.Underline = on;
     return;
   default:
-    return;
+    return; // \ansicpg: texts are Windows-1252 throughout
   }
 }
 
