@@ -4,6 +4,7 @@
 #include "RtfTextDocument.h"
 
 #include <QApplication>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,33 @@ void BM_BuildTextDocument1MB(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BuildTextDocument1MB)->Unit(benchmark::kMillisecond);
+
+// A yardstick for this machine's speed at the moment: Qt alone putting the
+// same paragraphs and runs into a QTextDocument with a cursor, alternating
+// two formats, and nothing else (no fonts, colours, lists, links, layout).
+// On this shared VM the same binary's times swing by a third from one hour
+// to the next; the load's ratio to this floor does not.
+void BM_QtFloor1MB(benchmark::State &state) {
+  const TRtfDocument rtf = ReadRtf(OneMegabyteEntry());
+  QTextCharFormat formats[2];
+  formats[1].setFontWeight(QFont::Bold);
+  for (auto _ : state) {
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (std::size_t p = 0; p < rtf.Paragraphs.size(); ++p) {
+      if (p > 0) cursor.insertBlock();
+      std::size_t k = 0;
+      for (const TRtfRun &run : rtf.Paragraphs[p].Runs)
+        cursor.insertText(
+            QString::fromUtf8(run.Text.data(), static_cast<qsizetype>(run.Text.size())),
+            formats[k++ & 1]);
+    }
+    cursor.endEditBlock();
+  }
+}
+BENCHMARK(BM_QtFloor1MB)->Unit(benchmark::kMillisecond);
 
 void BM_EditorSave1MB(benchmark::State &state) {
   TQVRichEditOLE editor;
