@@ -65,7 +65,7 @@ enum class Kw : std::uint8_t {
   ansicpg, b, bin, blue, cb, cell, cf, colortbl, deff, deflang, dibitmap, dn, emfblip,
   f, fbidi, fcharset, fdecor, fi, field, fldinst, fldrslt, fmodern, fnil, fonttbl, fprq,
   froman, fs, fscript, fswiss, ftech, green, highlight, i, jpegblip, li, line, listtext,
-  macpict, nestrow, nosupersub, objclass, objdata, object, objh, objw, page, par,
+  macpict, nestcell, nestrow, nosupersub, objclass, objdata, object, objh, objw, page, par,
   pard, pich, pichgoal, picscalex, picscaley, pict, picw, picwgoal, plain, pmmetafile,
   pn, pndec, pnf, pngblip, pnindent, pnlcltr, pnlcrm, pnlvl, pnlvlblt, pnlvlbody, pnstart,
   pntext, pntxta, pntxtb, pnucltr, pnucrm, protect, qc, qj, ql, qr, red, result, ri, row,
@@ -93,7 +93,7 @@ constexpr Keyword kKeywords[] = {
     {"fscript", Kw::fscript}, {"fswiss", Kw::fswiss}, {"ftech", Kw::ftech},
     {"green", Kw::green}, {"highlight", Kw::highlight}, {"i", Kw::i},
     {"jpegblip", Kw::jpegblip}, {"li", Kw::li}, {"line", Kw::line}, {"listtext", Kw::listtext},
-    {"macpict", Kw::macpict}, {"nestrow", Kw::nestrow},
+    {"macpict", Kw::macpict}, {"nestcell", Kw::nestcell}, {"nestrow", Kw::nestrow},
     {"nosupersub", Kw::nosupersub}, {"objclass", Kw::objclass}, {"objdata", Kw::objdata},
     {"object", Kw::object}, {"objh", Kw::objh}, {"objw", Kw::objw}, {"page", Kw::page},
     {"par", Kw::par}, {"pard", Kw::pard}, {"pich", Kw::pich}, {"pichgoal", Kw::pichgoal},
@@ -1179,6 +1179,7 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
     st_.chr.Highlight = param ? ColorAt(param) : RtfAutoColor;
     return;
   case Kw::cell:
+  case Kw::nestcell:
   case Kw::tab:
     Char('\t');
     return;

@@ -91,6 +91,8 @@ const Case kCharacterCases[] = {
      "para[{a}]\n"},
     {"HiddenTextIsText", "a\\v b\\v0 c", "para[{abc}]\n"},
     {"TableCellsAndRows", "\\trowd a\\cell b\\cell\\row c", "para[{a\\tb\\t}]\npara[{c}]\n"},
+    {"NestedTableCellsAndRows", "\\trowd a\\nestcell b\\nestcell\\nestrow c",
+     "para[{a\\tb\\t}]\npara[{c}]\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Characters, RtfReaderCases, testing::ValuesIn(kCharacterCases),
                          [](const auto &row) { return std::string(row.param.name); });
