@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <numeric>
 #include <sys/wait.h>
 #include <thread>
@@ -40,7 +41,18 @@ int RunCommand(const std::string &command) {
   return std::system(command.c_str());
 }
 
-TEST(NbFileMap, KeepsTheBytesWhenAnotherProgramChangesTheFile) {
+// Mapping needs file leases, which an administrator can switch off.
+class NbFileMap : public testing::Test {
+protected:
+  void SetUp() override {
+    std::ifstream setting("/proc/sys/fs/leases-enable");
+    int enabled = 1;
+    if (setting >> enabled && enabled == 0)
+      GTEST_SKIP() << "file leases are switched off (/proc/sys/fs/leases-enable)";
+  }
+};
+
+TEST_F(NbFileMap, KeepsTheBytesWhenAnotherProgramChangesTheFile) {
   const struct {
     const char *name;
     const char *command; // %s is the file
@@ -83,7 +95,7 @@ TEST(NbFileMap, KeepsTheBytesWhenAnotherProgramChangesTheFile) {
 
 // The data list holds slices of the mapping: its entries, and what it saves,
 // are those of the load after the file was replaced by other bytes.
-TEST(NbFileMap, LoadedEntriesSurviveTheFileBeingOverwritten) {
+TEST_F(NbFileMap, LoadedEntriesSurviveTheFileBeingOverwritten) {
   TempDir dir;
   TNbDataList list;
   for (int i = 1; i <= 300; ++i)
@@ -103,7 +115,7 @@ TEST(NbFileMap, LoadedEntriesSurviveTheFileBeingOverwritten) {
   EXPECT_EQ(dir.Read("again.dat"), saved);
 }
 
-TEST(NbFileMap, NotMappedWhileOpenForWritingYetStillLoaded) {
+TEST_F(NbFileMap, NotMappedWhileOpenForWritingYetStillLoaded) {
   TempDir dir;
   std::string text;
   int records = 0;
@@ -124,7 +136,7 @@ TEST(NbFileMap, NotMappedWhileOpenForWritingYetStillLoaded) {
 // The lease belongs to the open file that all duplicates of a descriptor
 // share: a second map of it is refused, and a forked child that lets go of
 // its copy of a map leaves the parent's lease in place.
-TEST(NbFileMap, ALeaseIsTheOpenFilesNotTheDescriptors) {
+TEST_F(NbFileMap, ALeaseIsTheOpenFilesNotTheDescriptors) {
   TempDir dir;
   const std::string bytes = Bytes();
   const std::string path = dir.Write("notes.dat", bytes);
@@ -147,7 +159,7 @@ TEST(NbFileMap, ALeaseIsTheOpenFilesNotTheDescriptors) {
 
 // SIGIO, which the kernel sends when it cannot queue the lease signal, copies
 // only a mapping whose lease is being broken, and does not end the program.
-TEST(NbFileMap, SigioAloneCopiesNothing) {
+TEST_F(NbFileMap, SigioAloneCopiesNothing) {
   TempDir dir;
   const std::string bytes = Bytes();
   const auto map = MapFile(dir.Write("notes.dat", bytes));
@@ -159,7 +171,7 @@ TEST(NbFileMap, SigioAloneCopiesNothing) {
   EXPECT_EQ(std::string_view(map->Data(), map->Size()), bytes);
 }
 
-TEST(NbFileMap, SlotsAreGivenBack) {
+TEST_F(NbFileMap, SlotsAreGivenBack) {
   TempDir dir;
   const std::string path = dir.Write("small.dat", "<!--*NB*1*-->\r\nx\r\n");
   for (int i = 0; i < 600; ++i) {
