@@ -32,6 +32,7 @@ const std::string &OneMegabyteEntry() {
 
 void BM_EditorLoad1MB(benchmark::State &state) {
   TQVRichEditOLE editor;
+  editor.resize(600, 400); // a page of the book, not a hidden widget's 100 x 30
   for (auto _ : state) {
     editor.SetRichText(OneMegabyteEntry());
     // The previous entry is taken apart when the window is idle again.
