@@ -182,7 +182,13 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
   BeginOperation();
   SetBytesReceived(0);
   SetBytesExpected(-1);
-  int fd = -1;
+  // Closed on every way out; the normal end closes it itself to see errors.
+  struct TFile {
+    int Fd = -1;
+    ~TFile() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } file;
   bool transferring = false;
   try {
     if (!Connected()) throw EQVSocketError(kQVNotConnected);
@@ -190,8 +196,16 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
       throw EQVSocketError(kQVInvalidCommand);
     std::int64_t offset = 0;
     if (restart) {
+      // The offset comes from the open file and writing starts exactly
+      // there, so a file that grew meanwhile is not written at its new end
+      // with bytes the server sends again.
+      file.Fd = ::open(localFile.c_str(), O_WRONLY | O_CLOEXEC);
       struct stat info {};
-      if (::stat(localFile.c_str(), &info) == 0) offset = info.st_size;
+      if (file.Fd >= 0 && ::fstat(file.Fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        offset = info.st_size;
+        if (::lseek(file.Fd, offset, SEEK_SET) < 0)
+          throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
+      }
     }
 
     data_ = std::make_unique<TDataConnection>(this);
@@ -229,14 +243,16 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
     SetBytesExpected(SizeFromReply(lastReply_));
     if (!Passive) data_->Accept(server);
 
-    // A restart writes from the file's end. Not O_APPEND: splice(2) refuses
-    // such files, and nobody else writes this file meanwhile.
-    fd = ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? 0 : O_TRUNC), 0666);
-    if (fd < 0 || (restart && ::lseek(fd, 0, SEEK_END) < 0))
+    // Created, or emptied, only once the server is sending. Not O_APPEND
+    // for a restart: splice(2) refuses such files.
+    if (file.Fd < 0)
+      file.Fd =
+          ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? 0 : O_TRUNC), 0666);
+    if (file.Fd < 0)
       throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
-    data_->CaptureToFile(fd, localFile, -1);
-    const int closed = ::close(fd);
-    fd = -1;
+    data_->CaptureToFile(file.Fd, localFile, -1);
+    const int closed = ::close(file.Fd);
+    file.Fd = -1;
     if (closed != 0)
       throw EQVSocketError("Cannot write " + localFile + ": " + std::strerror(errno));
     data_.reset();
@@ -250,7 +266,6 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
                            std::to_string(offset + BytesReceived()) + " of " +
                            std::to_string(BytesExpected()) + " bytes)");
   } catch (const EQVSocketError &error) {
-    if (fd >= 0) ::close(fd);
     data_.reset();
     // After a failure the control connection may be anywhere in a reply;
     // the next operation starts from a fresh login.

@@ -15,6 +15,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -36,6 +37,11 @@ void WriteAll(int fd, const char *bytes, std::size_t count, const std::string &f
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+}
+
+bool AtUrgentMark(int fd) {
+  int atMark = 0;
+  return ::ioctl(fd, SIOCATMARK, &atMark) == 0 && atMark != 0;
 }
 
 // The pipe that splice moves socket bytes through on their way to a file.
@@ -518,9 +524,10 @@ bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64
       closed = false;
       return true;
     }
+    // At most a block at a time, so a slow disk cannot hold off the pump.
+    const std::size_t step = std::min(pipeSize, kBlockSize);
     const std::size_t want =
-        limit < 0 ? pipeSize
-                  : static_cast<std::size_t>(std::min<std::int64_t>(pipeSize, limit - got));
+        limit < 0 ? step : static_cast<std::size_t>(std::min<std::int64_t>(step, limit - got));
     // The pipe is always empty here, so only the socket can make this wait.
     const ssize_t n =
         ::splice(fd_, nullptr, pipe.Write, nullptr, want, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
@@ -529,6 +536,11 @@ bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64
       got += n;
       Received(n);
       if (!spliced) return false;
+    } else if ((n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) && AtUrgentMark(fd_)) {
+      // splice stops at TCP urgent data and never steps over it (it would
+      // report the end, or spin on a socket that polls readable): recv does,
+      // so the rest goes that way. The pipe is empty, nothing is lost.
+      return false;
     } else if (n == 0) {
       closed = true;
       return true;

@@ -166,6 +166,50 @@ TEST(QVSocketTest, CaptureToFileDeliversEveryByteToEveryKindOfTarget) {
   }
 }
 
+// splice(2) stops at TCP urgent data and never passes it: a body with an
+// urgent byte in it still arrives whole (the urgent byte is not part of the
+// stream, as with recv), and a server that then falls silent still ends in
+// the time-out instead of a busy loop that never pumps.
+TEST(QVSocketTest, CaptureToFilePassesUrgentData) {
+  const std::string first(100000, 'a'), second(100000, 'b');
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "then silent" : "then closed");
+    TScriptedServer server([&](TScriptPeer &peer) {
+      std::string line;
+      peer.ReadLine(line);
+      peer.Send("reply\r\n" + first);
+      TScriptPeer::Sleep(50);
+      peer.SendUrgent('!');
+      TScriptPeer::Sleep(50);
+      peer.Send(second);
+      if (silent) peer.Hold(5000);
+    });
+    TempDir dir;
+    const std::string name = dir.Write("out.bin", "");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TQVSocket socket;
+    socket.Host = "127.0.0.1";
+    socket.Port = server.Port();
+    socket.TimeOut = 1000;
+    int pumps = 0;
+    TScopedPump pump([&] { ++pumps; });
+    socket.Connect();
+    socket.SendText("get\r\n");
+    std::string line;
+    ASSERT_TRUE(socket.ReadLine(line));
+    if (silent)
+      EXPECT_EQ(ErrorOf([&] { socket.CaptureToFile(fd, name, -1); }), "Connection Timed out");
+    else
+      EXPECT_TRUE(socket.CaptureToFile(fd, name, -1));
+    ::close(fd);
+    EXPECT_EQ(socket.BytesReceived(), 200000);
+    EXPECT_TRUE(dir.Read("out.bin") == first + second)
+        << "the file has " << dir.Read("out.bin").size() << " bytes";
+    EXPECT_GT(pumps, 0);
+  }
+}
+
 TEST(QVSocketTest, CaptureToFileNamesTheFileThatCannotBeWritten) {
   TScriptedServer server([](TScriptPeer &peer) { peer.Send(std::string(100000, 'x')); });
   TempDir dir;

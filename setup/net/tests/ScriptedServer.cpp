@@ -45,6 +45,10 @@ bool TScriptPeer::ReadLine(std::string &line, int timeoutMs) {
   }
 }
 
+bool TScriptPeer::SendUrgent(char byte) {
+  return fd_ >= 0 && ::send(fd_, &byte, 1, MSG_OOB | MSG_NOSIGNAL) == 1;
+}
+
 bool TScriptPeer::Send(std::string_view bytes) {
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (!bytes.empty()) {

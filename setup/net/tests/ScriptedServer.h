@@ -22,6 +22,8 @@ public:
   bool ReadLine(std::string &line, int timeoutMs = 5000);
   // Sends all bytes (false when the client went away).
   bool Send(std::string_view bytes);
+  // Sends one byte as TCP urgent (out-of-band) data.
+  bool SendUrgent(char byte);
   // Reads and drops everything until the client closes (bounded).
   void DrainUntilClosed(int timeoutMs = 5000);
   // Waits without answering until the server stops or timeoutMs pass.
