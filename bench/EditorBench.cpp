@@ -13,20 +13,25 @@
 namespace {
 
 // About 1 MB of formatted RTF as the editor writes it: paragraphs with bold,
-// italic and coloured runs.
+// italic and coloured runs, and with addressEvery > 0 a web address in every
+// addressEvery-th paragraph (each becomes a detected link).
+std::string FormattedEntry(int addressEvery) {
+  std::string s =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+      "Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+  for (int i = 0; s.size() < (1u << 20); ++i) {
+    s += "Entry line " + std::to_string(i) +
+         " with \\b bold\\b0 , \\i italic\\i0  and \\cf1 blue\\cf0 "
+         "words caf\\'e9 na\\'efve.";
+    if (addressEvery > 0 && i % addressEvery == 0)
+      s += " See www.example.org/page" + std::to_string(i) + " too.";
+    s += "\\par\r\n";
+  }
+  return s + "}";
+}
+
 const std::string &OneMegabyteEntry() {
-  static const std::string rtf = [] {
-    std::string s =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
-        "Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
-    int i = 0;
-    while (s.size() < (1u << 20)) {
-      s += "Entry line " + std::to_string(i++) +
-           " with \\b bold\\b0 , \\i italic\\i0  and \\cf1 blue\\cf0 "
-           "words caf\\'e9 na\\'efve.\\par\r\n";
-    }
-    return s + "}";
-  }();
+  static const std::string rtf = FormattedEntry(0);
   return rtf;
 }
 
@@ -44,6 +49,21 @@ void BM_EditorLoad1MB(benchmark::State &state) {
       static_cast<std::int64_t>(state.iterations() * OneMegabyteEntry().size()));
 }
 BENCHMARK(BM_EditorLoad1MB)->Unit(benchmark::kMillisecond);
+
+// The same with an address in every 50th paragraph: links are found in one
+// pass, not block by block against a laid-out document.
+void BM_EditorLoad1MBWithAddresses(benchmark::State &state) {
+  static const std::string rtf = FormattedEntry(50);
+  TQVRichEditOLE editor;
+  editor.resize(600, 400);
+  for (auto _ : state) {
+    editor.SetRichText(rtf);
+    state.PauseTiming();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditorLoad1MBWithAddresses)->Unit(benchmark::kMillisecond);
 
 // The two halves of loading: reading the RTF, building the shown document.
 void BM_ReadRtf1MB(benchmark::State &state) {

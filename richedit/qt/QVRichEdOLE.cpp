@@ -110,6 +110,11 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   fresh->setDefaultFont(document()->defaultFont());
   fresh->setDocumentMargin(document()->documentMargin());
   RtfToTextDocument(rtf, *fresh);
+  // Links are found before the document is shown: no layout to keep up with
+  // each one, and no undo step that would bring back the bare address.
+  fresh->setUndoRedoEnabled(false);
+  autoLinksMade_ = false; // read documents carry no detected links
+  DetectLinksInNewDocument(*fresh);
   fresh->setUndoRedoEnabled(undoLimit_ > 0);
   fresh->clearUndoRedoStacks();
   // No page size yet: the layout that setDocument creates waits for the one
@@ -121,18 +126,19 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
   const bool ours = previous->parent() == this; // the first, empty one is the editor's own
   if (ours) previous->setParent(nullptr);
   setDocument(fresh);
-  if (ours) previous->deleteLater();
+  if (ours) {
+    previous->disconnect(this);
+    previous->deleteLater();
+  }
   WatchDocument();
-  autoLinksMade_ = false; // read documents carry no detected links
-  DetectLinksInNewDocument();
 }
 
 // A new document holds no detected links yet, so only blocks with a possible
 // address need a look; one pass over the whole text finds them far faster
 // than taking each block's text apart.
-void TQVRichEditOLE::DetectLinksInNewDocument() {
+void TQVRichEditOLE::DetectLinksInNewDocument(QTextDocument &doc) {
   if (!autoURLDetect_ || plainText_) return;
-  const QString text = document()->toRawText(); // one character per position
+  const QString text = doc.toRawText(); // one character per position
   const QChar *chars = text.constData();
   const qsizetype size = text.size();
   const auto isW = [](QChar c) { return c == QLatin1Char('w') || c == QLatin1Char('W'); };
@@ -142,9 +148,9 @@ void TQVRichEditOLE::DetectLinksInNewDocument() {
         c == QLatin1Char(':') || (isW(c) && i + 3 < size && isW(chars[i + 1]) &&
                                   isW(chars[i + 2]) && chars[i + 3] == QLatin1Char('.'));
     if (!candidate) continue;
-    const QTextBlock block = document()->findBlock(static_cast<int>(i));
-    DetectLinks(block.position(), block.position()); // that block alone
-    i = block.position() + block.length() - 1;       // on to the next block
+    const QTextBlock block = doc.findBlock(static_cast<int>(i));
+    DetectLinks(doc, block.position(), block.position()); // that block alone
+    i = block.position() + block.length() - 1;            // on to the next block
   }
 }
 
@@ -686,13 +692,16 @@ void TQVRichEditOLE::Print(const std::string &caption, QPrinter *printer) {
 }
 
 void TQVRichEditOLE::DetectLinks(int changeFrom, int changeTo) {
+  DetectLinks(*document(), changeFrom, changeTo);
+}
+
+void TQVRichEditOLE::DetectLinks(QTextDocument &doc, int changeFrom, int changeTo) {
   if (detecting_ || plainText_) return;
   detecting_ = true;
-  QTextCursor c(document());
+  QTextCursor c(&doc);
   bool joined = false;
-  const QTextBlock last = document()->findBlock(std::max(changeFrom, changeTo));
-  for (QTextBlock block = document()->findBlock(changeFrom); block.isValid();
-       block = block.next()) {
+  const QTextBlock last = doc.findBlock(std::max(changeFrom, changeTo));
+  for (QTextBlock block = doc.findBlock(changeFrom); block.isValid(); block = block.next()) {
     if (last.isValid() && block.blockNumber() > last.blockNumber()) break;
     const QString text = block.text();
     // Ranges that should be links, found afresh in the block's text.

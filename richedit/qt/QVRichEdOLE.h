@@ -123,7 +123,8 @@ private:
   void ReplaceDocument(const struct TRtfDocument &rtf);
   // Marks web addresses in the blocks from position from to position to as links.
   void DetectLinks(int from, int to);
-  void DetectLinksInNewDocument();
+  void DetectLinks(QTextDocument &doc, int from, int to);
+  void DetectLinksInNewDocument(QTextDocument &doc);
   void ApplyRuns(const std::function<void(QTextCharFormat &)> &change);
   bool InsertRtf(const std::string &rtf);
 

@@ -162,8 +162,14 @@ TEST(QVRichEditOLE, LinksAreFoundWhenAnEntryLoads) {
   TQVRichEditOLE e;
   e.SetRichText(rtf);
   EXPECT_EQ(DetectedLinks(e), expected);
-  // Detected links are the editor's, not the entry's.
+  // Detected links are the editor's, not the entry's, and not an edit: there
+  // is nothing to undo and the entry is not modified.
   EXPECT_EQ(e.GetRichText().find("HYPERLINK"), std::string::npos);
+  EXPECT_EQ(e.document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(e.document()->isModified());
+  e.undo();
+  EXPECT_EQ(DetectedLinks(e), expected);
+  EXPECT_FALSE(e.document()->isModified());
 
   TQVRichEditOLE off;
   off.SetAutoURLDetect(false);
