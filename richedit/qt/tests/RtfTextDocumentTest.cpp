@@ -60,7 +60,7 @@ TEST(RtfTextDocument, EachRunDecodesOnItsOwn) {
   // that run, as QString::fromUtf8 of the run alone reads them.
   const std::vector<std::string> runs = {
       "\xEF\xBB\xBF"
-      "bom first",             // a byte order mark opening a run is text
+      "bom first",             // a byte order mark opening a run is dropped
       "cut \xC3",              // a sequence cut at the run's end ...
       "\xA9 next",             // ... does not join the next run's bytes
       "bad \xFF\xFE bytes",    // not UTF-8 at all
