@@ -15,6 +15,19 @@
 
 namespace {
 
+// A reminder of the given kind and date fields at hour:05.
+TReminderItem ReminderAt(int kind, int weekday, int day, int month, int year, int hour = 7) {
+  TReminderItem item;
+  item.Block.Kind = static_cast<std::uint8_t>(kind);
+  item.Block.Weekday = static_cast<std::uint16_t>(weekday);
+  item.Block.Day = static_cast<std::uint16_t>(day);
+  item.Block.Month = static_cast<std::uint16_t>(month);
+  item.Block.Year = static_cast<std::uint16_t>(year);
+  item.Block.Hour = static_cast<std::uint16_t>(hour);
+  item.Block.Minute = 5;
+  return item;
+}
+
 // A fixed clock, the C locale and a time zone that the test restores.
 class ReminderTest : public ::testing::Test {
 protected:
@@ -113,14 +126,7 @@ TEST_F(ReminderTest, CaptionsOfEveryKind) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    TReminderItem item;
-    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
-    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
-    item.Block.Day = static_cast<std::uint16_t>(c.day);
-    item.Block.Month = static_cast<std::uint16_t>(c.month);
-    item.Block.Year = static_cast<std::uint16_t>(c.year);
-    item.Block.Hour = 7;
-    item.Block.Minute = 5;
+    TReminderItem item = ReminderAt(c.kind, c.weekday, c.day, c.month, c.year);
     item.SetTitle("Pills");
     EXPECT_EQ(item.MakeCaption(), c.caption);
   }
@@ -139,15 +145,7 @@ TEST_F(ReminderTest, CaptionsThatFail) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    TReminderItem item;
-    item.Block = {};
-    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
-    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
-    item.Block.Day = static_cast<std::uint16_t>(c.day);
-    item.Block.Month = static_cast<std::uint16_t>(c.month);
-    item.Block.Year = 2004;
-    item.Block.Hour = static_cast<std::uint16_t>(c.hour);
-    item.Block.Minute = 5;
+    TReminderItem item = ReminderAt(c.kind, c.weekday, c.day, c.month, 2004, c.hour);
     try {
       item.MakeCaption();
       ADD_FAILURE() << "no exception";
@@ -271,14 +269,7 @@ TEST_F(ReminderTest, AlarmsForADay) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    TReminderItem item;
-    item.Block.Kind = static_cast<std::uint8_t>(c.kind);
-    item.Block.Weekday = static_cast<std::uint16_t>(c.weekday);
-    item.Block.Day = static_cast<std::uint16_t>(c.day);
-    item.Block.Month = static_cast<std::uint16_t>(c.month);
-    item.Block.Year = static_cast<std::uint16_t>(c.year);
-    item.Block.Hour = 7;
-    item.Block.Minute = 5;
+    TReminderItem item = ReminderAt(c.kind, c.weekday, c.day, c.month, c.year);
     TAlarmList alarms;
     alarms.AddAlarmsForDay(2004, 5, &item, 5, 6);
     EXPECT_EQ(alarms.Count(), c.count);
