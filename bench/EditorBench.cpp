@@ -35,18 +35,23 @@ const std::string &OneMegabyteEntry() {
   return rtf;
 }
 
-void BM_EditorLoad1MB(benchmark::State &state) {
+// Loads rtf into an editor of a book page's size (not a hidden widget's
+// 100 x 30) again and again.
+void LoadEntry(benchmark::State &state, const std::string &rtf) {
   TQVRichEditOLE editor;
-  editor.resize(600, 400); // a page of the book, not a hidden widget's 100 x 30
+  editor.resize(600, 400);
   for (auto _ : state) {
-    editor.SetRichText(OneMegabyteEntry());
+    editor.SetRichText(rtf);
     // The previous entry is taken apart when the window is idle again.
     state.PauseTiming();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * OneMegabyteEntry().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+
+void BM_EditorLoad1MB(benchmark::State &state) {
+  LoadEntry(state, OneMegabyteEntry());
 }
 BENCHMARK(BM_EditorLoad1MB)->Unit(benchmark::kMillisecond);
 
@@ -54,14 +59,7 @@ BENCHMARK(BM_EditorLoad1MB)->Unit(benchmark::kMillisecond);
 // pass, not block by block against a laid-out document.
 void BM_EditorLoad1MBWithAddresses(benchmark::State &state) {
   static const std::string rtf = FormattedEntry(50);
-  TQVRichEditOLE editor;
-  editor.resize(600, 400);
-  for (auto _ : state) {
-    editor.SetRichText(rtf);
-    state.PauseTiming();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.ResumeTiming();
-  }
+  LoadEntry(state, rtf);
 }
 BENCHMARK(BM_EditorLoad1MBWithAddresses)->Unit(benchmark::kMillisecond);
 
