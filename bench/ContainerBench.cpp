@@ -1,7 +1,7 @@
 // Container reading against zlib's own inflate of the same bytes, and opening
 // a container of 10,000 entries.
-#include "QVRStream.h"
-#include "QVStream.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

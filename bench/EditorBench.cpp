@@ -1,7 +1,7 @@
 // Loading a 1 MB entry into the rich-text editor and writing it out again.
-#include "QVRichEdOLE.h"
-#include "RtfReader.h"
-#include "RtfTextDocument.h"
+#include "richedit/RtfReader.h"
+#include "richedit/qt/QVRichEdOLE.h"
+#include "richedit/qt/RtfTextDocument.h"
 
 #include <QApplication>
 #include <QTextCursor>

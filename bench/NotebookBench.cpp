@@ -2,8 +2,8 @@
 // 100 MB of RTF), and the cipher's speed. With --make FILE it writes that file,
 // with --load-save FILE OUT it prints the best load and save times for
 // notebook-vs-tools.sh, which sets them beside wc -l and cp.
-#include "NbCrypt.h"
-#include "NbData.h"
+#include "notebook/NbCrypt.h"
+#include "notebook/NbData.h"
 
 #include <benchmark/benchmark.h>
 

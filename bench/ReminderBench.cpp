@@ -1,6 +1,6 @@
 // rem.dat of 10,000 reminders: loading it (with its captions and the day's
 // rebuild) and rebuilding the day alone.
-#include "ReminderList.h"
+#include "organizer/core/ReminderList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // the default skin load in under 50 ms; the whole 640 x 480 open book paints
 // in under 5 ms. The outside references in the same run: Qt's own BMP reader
 // decoding the same pictures, and one plain copy of a finished 640 x 480 image.
-#include "QVBookPreview.h"
-#include "QVImageMap.h"
-#include "QVSkin.h"
-#include "QVSkinFile.h"
-#include "QVSkinLoad.h"
+#include "skin/QVSkinFile.h"
+#include "skin/qt/QVBookPreview.h"
+#include "skin/qt/QVImageMap.h"
+#include "skin/qt/QVSkin.h"
+#include "skin/qt/QVSkinLoad.h"
 
 #include <QApplication>
 #include <QImage>

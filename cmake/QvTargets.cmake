@@ -5,12 +5,12 @@ function(qv_warnings target)
     -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual -Wno-unused-parameter)
 endfunction()
 
-# qv_library(name SOURCES... [LINK libs...]) builds a static library whose public
-# headers live in the folder of the calling CMakeLists.
+# qv_library(name SOURCES... [LINK libs...]) builds a static library. Includes
+# name their folder from the project root ("notebook/NbData.h").
 function(qv_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
@@ -23,8 +23,7 @@ function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-  # TestSupport.h: temporary folders, environment and a private home for every test.
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/foundation/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   qv_warnings(${name})
   # One label per binary: discovered tests take a single value here.
   set(labels unit)

@@ -1,5 +1,5 @@
 // Windows-1252 case mapping and UTF-8 conversion.
-#include "QVCodepage.h"
+#include "foundation/QVCodepage.h"
 
 #include <cstdint>
 

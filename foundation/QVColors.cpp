@@ -1,8 +1,8 @@
 // Colour names and values.
-#include "QVColors.h"
+#include "foundation/QVColors.h"
 
-#include "QVCodepage.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStrings.h"
 
 #include <array>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // else "$" and eight upper-case hexadecimal digits of the 32-bit value.
 #pragma once
 
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 // Files and folders.
-#include "QVFiles.h"
+#include "foundation/QVFiles.h"
 
-#include "QVStream.h"
-#include "QVStrings.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,10 +1,10 @@
 // Standard folders and path macros.
-#include "QVPaths.h"
+#include "foundation/QVPaths.h"
 
-#include "Folders.h"
-#include "QVFiles.h"
-#include "QVRegistry.h"
-#include "QVStrings.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
+#include "platform/Folders.h"
 
 #include <memory>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The persistent base of the platform's assignable objects.
-#include "QVPersistent.h"
+#include "foundation/QVPersistent.h"
 
 #include <string>
 

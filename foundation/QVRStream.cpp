@@ -1,10 +1,10 @@
 // The resource container: reading on demand and writing.
-#include "QVRStream.h"
+#include "foundation/QVRStream.h"
 
-#include "QVFiles.h"
-#include "QVPaths.h"
-#include "QVStream.h"
-#include "QVZlib.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVZlib.h"
 
 #include <cstring>
 #include <unistd.h>

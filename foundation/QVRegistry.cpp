@@ -1,9 +1,9 @@
 // Registry reads with defaults, fonts and streams.
-#include "QVRegistry.h"
+#include "foundation/QVRegistry.h"
 
-#include "QVColors.h"
-#include "QVStream.h"
-#include "QVStrings.h"
+#include "foundation/QVColors.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 
 double TQVRegistry::ReadFloatDef(const std::string &name, double def) {
   try {

@@ -2,8 +2,8 @@
 // fonts and binary streams.
 #pragma once
 
-#include "QVTypes.h"
-#include "Registry.h"
+#include "foundation/QVTypes.h"
+#include "platform/Registry.h"
 
 #include <string>
 

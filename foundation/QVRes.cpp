@@ -1,6 +1,6 @@
 // Language resource: the texts, their identifier names and English defaults,
 // the global resource and the refresh list.
-#include "QVRes.h"
+#include "foundation/QVRes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,13 +13,13 @@ namespace {
 
 constexpr const char *kNames[] = {
 #define QV_TEXT(id, text) #id,
-#include "QVResTexts.inc"
+#include "foundation/QVResTexts.inc"
 #undef QV_TEXT
 };
 
 constexpr const char *kDefaults[] = {
 #define QV_TEXT(id, text) text,
-#include "QVResTexts.inc"
+#include "foundation/QVResTexts.inc"
 #undef QV_TEXT
 };
 

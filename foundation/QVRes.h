@@ -2,7 +2,7 @@
 // resource filled with the English defaults, and the refresh list.
 #pragma once
 
-#include "QVPersistent.h"
+#include "foundation/QVPersistent.h"
 
 #include <array>
 #include <functional>
@@ -13,7 +13,7 @@
 // One identifier per text, in the fixed table order of QVResTexts.inc.
 enum TQVTextId : int {
 #define QV_TEXT(id, text) id,
-#include "QVResTexts.inc"
+#include "foundation/QVResTexts.inc"
 #undef QV_TEXT
   QVTextCount
 };

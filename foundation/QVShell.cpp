@@ -1,13 +1,13 @@
 // Shell services over the desktop.
-#include "QVShell.h"
+#include "foundation/QVShell.h"
 
-#include "DesktopEntry.h"
-#include "FileVersion.h"
-#include "QVCodepage.h"
-#include "QVRes.h"
-#include "QVStrings.h"
-#include "QVSysUtils.h"
-#include "Shell.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "platform/DesktopEntry.h"
+#include "platform/FileVersion.h"
+#include "platform/Shell.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Stored streams: "Data" and "CData" properties.
-#include "QVStoredStream.h"
+#include "foundation/QVStoredStream.h"
 
-#include "QVCodepage.h"
-#include "QVStream.h"
-#include "QVZlib.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVZlib.h"
 
 TQVStoredStream::TQVStoredStream() : stream_(std::make_unique<TMemoryStream>()) {}
 TQVStoredStream::~TQVStoredStream() = default;

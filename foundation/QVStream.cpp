@@ -1,5 +1,5 @@
 // Byte streams over memory and files.
-#include "QVStream.h"
+#include "foundation/QVStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // String helpers on Windows-1252 byte strings.
-#include "QVStrings.h"
+#include "foundation/QVStrings.h"
 
-#include "QVCodepage.h"
-#include "QVStream.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStream.h"
 
 #include <algorithm>
 #include <charconv>

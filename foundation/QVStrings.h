@@ -3,7 +3,7 @@
 // 1-based, as in the files and messages they serve.
 #pragma once
 
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Message dialog dispatch, button sets, wait cursor and path shortening.
-#include "QVSysUtils.h"
+#include "foundation/QVSysUtils.h"
 
-#include "QVRes.h"
-#include "QVStrings.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // zlib streams between byte streams.
-#include "QVZlib.h"
+#include "foundation/QVZlib.h"
 
-#include "QVStream.h"
+#include "foundation/QVStream.h"
 
 #include <algorithm>
 #include <memory>

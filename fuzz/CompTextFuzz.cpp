@@ -1,6 +1,6 @@
 // Fuzz target: the component text reader and the block search of form texts.
-#include "QVCompText.h"
-#include "QVSkinFile.h"
+#include "skin/QVCompText.h"
+#include "skin/QVSkinFile.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,8 @@
 // Fuzz target: resource containers and stored streams from arbitrary bytes.
-#include "QVRStream.h"
-#include "QVStoredStream.h"
-#include "QVStream.h"
-#include "QVZlib.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStoredStream.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVZlib.h"
 
 #include <cstdint>
 #include <exception>

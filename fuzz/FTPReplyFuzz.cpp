@@ -1,7 +1,7 @@
 // Fuzz target: bytes from an FTP server, split into lines the way the client
 // reads them, through the reply parser, the size of a retrieve reply and the
 // port of a PASV reply.
-#include "QVFTP.h"
+#include "setup/net/QVFTP.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Fuzz target: bytes from an HTTP server, split into lines the way the client
 // reads them (in blocks of varying size), through the reply header parser and
 // the redirect resolution.
-#include "QVHTTP.h"
+#include "setup/net/QVHTTP.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // Fuzz target: install packages from arbitrary bytes, read and dumped as the
 // installer and qvpack read them.
-#include "QVInstDump.h"
-#include "QVInstMacros.h"
-#include "QVInstallList.h"
-#include "QVStream.h"
+#include "foundation/QVStream.h"
+#include "setup/engine/QVInstDump.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVInstallList.h"
 
 #include <cstdint>
 #include <string>

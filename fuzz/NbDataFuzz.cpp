@@ -1,6 +1,6 @@
 // Fuzz target: notebook data files from arbitrary bytes, read with each merge
 // mode, written back and read again.
-#include "NbData.h"
+#include "notebook/NbData.h"
 
 #include <cstdint>
 #include <cstdlib>

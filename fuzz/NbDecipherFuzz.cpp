@@ -1,6 +1,6 @@
 // Fuzz target: the data-file cipher. The first byte gives the password length,
 // the password follows, the rest is the file.
-#include "NbCrypt.h"
+#include "notebook/NbCrypt.h"
 
 #include <cstdint>
 #include <cstdlib>

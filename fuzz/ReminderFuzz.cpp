@@ -1,6 +1,6 @@
 // Fuzz target: rem.dat from arbitrary bytes, read, rebuilt for a day, written
 // and read again.
-#include "ReminderList.h"
+#include "organizer/core/ReminderList.h"
 
 #include <cstdint>
 #include <cstdlib>

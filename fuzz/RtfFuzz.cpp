@@ -1,8 +1,8 @@
 // Fuzz target: the RTF reader, the writer and the plain-text extractor on arbitrary
 // bytes. Writing what was read and reading it again must give the same document.
-#include "RtfPlainText.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "richedit/RtfPlainText.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Fuzz target: skin files from arbitrary bytes, read as both window loads
 // read them (raw entries, bitmaps, cover areas, the application skin stream).
-#include "QVDib.h"
-#include "QVRStream.h"
-#include "QVSkinFile.h"
-#include "QVStream.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "skin/QVDib.h"
+#include "skin/QVSkinFile.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,7 @@
 // Fuzz target: bitmap strip streams and the bitmaps inside them.
-#include "QVDib.h"
-#include "QVStream.h"
-#include "QVStripStream.h"
+#include "foundation/QVStream.h"
+#include "skin/QVDib.h"
+#include "skin/QVStripStream.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,8 @@
 // Fuzz target: uninstall logs from arbitrary bytes, read and dumped as the
 // uninstaller and qvpack read them.
-#include "QVInstDump.h"
-#include "QVStream.h"
-#include "QVUndoList.h"
+#include "foundation/QVStream.h"
+#include "setup/engine/QVInstDump.h"
+#include "setup/engine/QVUndoList.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The content bytes of a notebook entry.
-#include "NbContent.h"
+#include "notebook/NbContent.h"
 
 #include <ostream>
 

@@ -1,9 +1,9 @@
 // The data-file cipher and the plain-text check.
-#include "NbCrypt.h"
+#include "notebook/NbCrypt.h"
 
-#include "QVFiles.h"
-#include "QVRes.h"
-#include "QVStream.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStream.h"
 
 #include <algorithm>
 #include <cerrno>

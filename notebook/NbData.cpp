@@ -1,13 +1,13 @@
 // Notebook records and data files: parsing and writing records, the folders'
 // id index, and loading, merging and saving folders.
-#include "NbData.h"
+#include "notebook/NbData.h"
 
-#include "NbDates.h"
-#include "QVColors.h"
-#include "QVFiles.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVSysUtils.h"
+#include "foundation/QVColors.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "notebook/NbDates.h"
 
 #include <algorithm>
 #include <climits>

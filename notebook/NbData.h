@@ -2,10 +2,10 @@
 // data list with its password and id generator, and the text format.
 #pragma once
 
-#include "NbContent.h"
-#include "NbCrypt.h"
-#include "NbRecordReader.h"
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
+#include "notebook/NbContent.h"
+#include "notebook/NbCrypt.h"
+#include "notebook/NbRecordReader.h"
 
 #include <cstdint>
 #include <functional>

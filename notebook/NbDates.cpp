@@ -1,8 +1,8 @@
 // Date-time arithmetic on day counts and locale texts through strftime.
-#include "NbDates.h"
+#include "notebook/NbDates.h"
 
-#include "QVCodepage.h"
-#include "QVPersistent.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVPersistent.h"
 
 #include <cmath>
 #include <cstring>

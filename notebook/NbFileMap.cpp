@@ -1,6 +1,6 @@
 // Data-file mappings guarded by read leases: a lease break swaps the mapping
 // for a private copy before the other program may write.
-#include "NbFileMap.h"
+#include "notebook/NbFileMap.h"
 
 #include <atomic>
 #include <cerrno>

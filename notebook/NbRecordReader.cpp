@@ -1,9 +1,9 @@
 // The record splitter of the data files, over a text held whole in memory.
-#include "NbRecordReader.h"
+#include "notebook/NbRecordReader.h"
 
-#include "NbCrypt.h"
-#include "NbFileMap.h"
-#include "QVStream.h"
+#include "foundation/QVStream.h"
+#include "notebook/NbCrypt.h"
+#include "notebook/NbFileMap.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // that buffer instead of copies.
 #pragma once
 
-#include "NbContent.h"
+#include "notebook/NbContent.h"
 
 #include <cstddef>
 #include <functional>

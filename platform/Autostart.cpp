@@ -1,9 +1,9 @@
 // The current user's Run key kept as freedesktop autostart entries.
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
-#include "DesktopEntry.h"
-#include "Folders.h"
-#include "PlatformUtil.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Folders.h"
+#include "platform/PlatformUtil.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Reading and writing freedesktop .desktop entries and the quoting of their Exec lines.
-#include "DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
-#include "PlatformUtil.h"
+#include "platform/PlatformUtil.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Reading the version record (an ELF note) from a program file.
-#include "FileVersion.h"
+#include "platform/FileVersion.h"
 
 #include <cerrno>
 #include <fcntl.h>

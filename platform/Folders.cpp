@@ -1,7 +1,7 @@
 // The standard folders of the user and of the running program (XDG base and user dirs).
-#include "Folders.h"
+#include "platform/Folders.h"
 
-#include "PlatformUtil.h"
+#include "platform/PlatformUtil.h"
 
 #include <climits>
 #include <pwd.h>

@@ -1,7 +1,7 @@
 // Named mutexes across processes: an exclusive flock on a lock file per name.
-#include "NamedMutex.h"
+#include "platform/NamedMutex.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Small helpers shared by the platform units: case folding, environment, files.
-#include "PlatformUtil.h"
+#include "platform/PlatformUtil.h"
 
 #include <algorithm>
 #include <cerrno>

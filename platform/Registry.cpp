@@ -1,9 +1,9 @@
 // The registry kept in SQLite: one database for the user's hives, one for the machine.
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "Autostart.h"
-#include "Folders.h"
-#include "PlatformUtil.h"
+#include "platform/Autostart.h"
+#include "platform/Folders.h"
+#include "platform/PlatformUtil.h"
 
 #include <algorithm>
 #include <chrono>

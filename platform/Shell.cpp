@@ -1,9 +1,9 @@
 // Starting programs (detached or waited for) and finding the desktop's handlers.
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "DesktopEntry.h"
-#include "Folders.h"
-#include "PlatformUtil.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Folders.h"
+#include "platform/PlatformUtil.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
 // Building and dumping rich-text documents.
-#include "RtfDocument.h"
+#include "richedit/RtfDocument.h"
 
 #include <cstdio>
 

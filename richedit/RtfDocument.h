@@ -2,7 +2,7 @@
 // of formatted runs, pictures and embedded objects, close to what a text editor holds.
 #pragma once
 
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // Plain-text extraction: a table-driven scanner that copies runs of text in one
 // piece and jumps over skipped destinations by counting braces.
-#include "RtfPlainText.h"
+#include "richedit/RtfPlainText.h"
 
-#include "RtfReader.h"
-#include "RtfText.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // RTF reader: a tokenizer over the bytes with an explicit group stack (never
 // recursion), so that deep nesting costs bounded memory and no stack.
-#include "RtfReader.h"
+#include "richedit/RtfReader.h"
 
-#include "RtfText.h"
+#include "richedit/RtfText.h"
 
 #include <algorithm>
 #include <array>

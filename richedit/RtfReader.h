@@ -2,7 +2,7 @@
 // processors) into a TRtfDocument.
 #pragma once
 
-#include "RtfDocument.h"
+#include "richedit/RtfDocument.h"
 
 #include <stdexcept>
 #include <string_view>

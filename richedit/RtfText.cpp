@@ -1,7 +1,7 @@
 // Windows-1252 and UTF-8 conversion for the RTF units.
-#include "RtfText.h"
+#include "richedit/RtfText.h"
 
-#include "QVCodepage.h"
+#include "foundation/QVCodepage.h"
 
 std::uint32_t RtfCp1252ToUnicode(unsigned char byte) {
   return Cp1252ToUnicode(byte);

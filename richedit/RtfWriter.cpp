@@ -1,8 +1,8 @@
 // RTF writer: tables first, then each paragraph with its format and the character
 // format changes between runs.
-#include "RtfWriter.h"
+#include "richedit/RtfWriter.h"
 
-#include "RtfText.h"
+#include "richedit/RtfText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // which other word processors read as well.
 #pragma once
 
-#include "RtfDocument.h"
+#include "richedit/RtfDocument.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Component text parsing and block search.
-#include "QVCompText.h"
+#include "skin/QVCompText.h"
 
-#include "QVCodepage.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStrings.h"
 
 #include <cctype>
 #include <cstdlib>

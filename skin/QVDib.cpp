@@ -1,5 +1,5 @@
 // Device-independent bitmap decoding and encoding.
-#include "QVDib.h"
+#include "skin/QVDib.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Skin file reading: versions, raw and text entries, cover areas, and the
 // application skin stream.
-#include "QVSkinFile.h"
+#include "skin/QVSkinFile.h"
 
-#include "QVFiles.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVZlib.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVZlib.h"
 
 #include <algorithm>
 #include <cstring>

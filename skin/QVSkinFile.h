@@ -4,9 +4,9 @@
 // QVSkinLoad.h turn these entries into pictures.
 #pragma once
 
-#include "QVRStream.h"
-#include "QVStripStream.h"
-#include "QVTypes.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVTypes.h"
+#include "skin/QVStripStream.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Bitmap strip stream reading and writing, and the number lists.
-#include "QVStripStream.h"
+#include "skin/QVStripStream.h"
 
-#include "QVStream.h"
-#include "QVStrings.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the strip picture. The screen side (QVBmpList.h) builds the strip from it.
 #pragma once
 
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The message dialog and screen helpers.
-#include "QVDialogs.h"
+#include "foundation/qt/QVDialogs.h"
 
-#include "QVCodepage.h"
+#include "foundation/QVCodepage.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 // foundation: plain message boxes, the wait cursor and path shortening.
 #pragma once
 
-#include "QVSysUtils.h"
+#include "foundation/QVSysUtils.h"
 
 #include <QDialog>
 #include <string>

@@ -1,9 +1,9 @@
 // Files and folders: unique names, folder creation, deletion that keeps to its
 // folder, and saving through a temporary file.
-#include "QVFiles.h"
+#include "foundation/QVFiles.h"
 
-#include "QVStream.h"
-#include "TestSupport.h"
+#include "foundation/QVStream.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The resource container: byte layout, delivery rules, writer and damaged input.
-#include "QVRStream.h"
+#include "foundation/QVRStream.h"
 
-#include "QVPaths.h"
-#include "QVStream.h"
-#include "QVZlib.h"
-#include "TestSupport.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVZlib.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

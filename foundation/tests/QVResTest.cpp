@@ -1,5 +1,5 @@
 // Tests of the language resource: identifiers, English defaults, Assign and the refresh list.
-#include "QVRes.h"
+#include "foundation/QVRes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Streams, zlib, stored streams, code page and colours.
-#include "QVStream.h"
+#include "foundation/QVStream.h"
 
-#include "QVCodepage.h"
-#include "QVColors.h"
-#include "QVStoredStream.h"
-#include "QVZlib.h"
-#include "TestSupport.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVColors.h"
+#include "foundation/QVStoredStream.h"
+#include "foundation/QVZlib.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

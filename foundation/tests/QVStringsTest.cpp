@@ -1,7 +1,7 @@
 // String helpers: search, markers, fields, conversions and versions.
-#include "QVStrings.h"
+#include "foundation/QVStrings.h"
 
-#include "QVStream.h"
+#include "foundation/QVStream.h"
 
 #include <gtest/gtest.h>
 

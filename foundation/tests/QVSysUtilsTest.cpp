@@ -1,13 +1,13 @@
 // System utilities: button sets, messages, path macros and shortening, the
 // registry with defaults, fonts and streams, and the shell services.
-#include "QVSysUtils.h"
+#include "foundation/QVSysUtils.h"
 
-#include "QVPaths.h"
-#include "QVRegistry.h"
-#include "QVRes.h"
-#include "QVShell.h"
-#include "QVStream.h"
-#include "TestSupport.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVShell.h"
+#include "foundation/QVStream.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Entry contents: their own bytes or a slice of a shared file text, which
 // lives as long as a content still holds a slice of it.
-#include "NbContent.h"
+#include "notebook/NbContent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The data-file cipher: keys, padding, plain-file detection, the NUL cut, the
 // password check and re-enciphering a file.
-#include "NbCrypt.h"
+#include "notebook/NbCrypt.h"
 
-#include "../../foundation/tests/TestSupport.h"
-#include "QVStream.h"
+#include "foundation/QVStream.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Notebook records and data files: the text format, the id index, the merge
 // modes, loading, merging and saving folders.
-#include "NbData.h"
+#include "notebook/NbData.h"
 
-#include "../../foundation/tests/TestSupport.h"
-#include "QVColors.h"
+#include "foundation/QVColors.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Day numbers, calendar checks and the locale texts of dates and times.
-#include "NbDates.h"
+#include "notebook/NbDates.h"
 
-#include "QVPersistent.h"
+#include "foundation/QVPersistent.h"
 
 #include <gtest/gtest.h>
 

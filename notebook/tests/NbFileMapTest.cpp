@@ -3,10 +3,10 @@
 // another thread during the swap; a file open for writing elsewhere is not
 // mapped (and still loads); leases and forks, stray signals; slots are given
 // back.
-#include "NbFileMap.h"
+#include "notebook/NbFileMap.h"
 
-#include "../../foundation/tests/TestSupport.h"
-#include "NbData.h"
+#include "notebook/NbData.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // splitter on random texts, contents shared with the file text only where
 // they are the file's bytes, the cipher across pieces, large files mapped
 // or read, the NUL cut and the first-line check.
-#include "NbRecordReader.h"
+#include "notebook/NbRecordReader.h"
 
-#include "../../foundation/tests/TestSupport.h"
-#include "NbCrypt.h"
-#include "QVStream.h"
+#include "foundation/QVStream.h"
+#include "notebook/NbCrypt.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Saving never damages the previous data file: a process killed in the middle
 // of a large save, and a save onto a full file system.
-#include "NbData.h"
+#include "notebook/NbData.h"
 
-#include "../../foundation/tests/TestSupport.h"
-#include "QVFiles.h"
+#include "foundation/QVFiles.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

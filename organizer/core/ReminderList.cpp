@@ -1,13 +1,13 @@
 // Reminders: the 800-byte blocks, captions, today's alarms and the missed list,
 // and reading and writing rem.dat.
-#include "ReminderList.h"
+#include "organizer/core/ReminderList.h"
 
-#include "NbCrypt.h"
-#include "QVFiles.h"
-#include "QVRes.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVSysUtils.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "notebook/NbCrypt.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,8 +2,8 @@
 // plus a note, their captions, and today's alarm and missed lists.
 #pragma once
 
-#include "NbDates.h"
-#include "QVPersistent.h"
+#include "foundation/QVPersistent.h"
+#include "notebook/NbDates.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // Tests of the Run key as freedesktop autostart entries, through the registry and directly.
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
-#include "DesktopEntry.h"
-#include "PlatformTestSupport.h"
-#include "Registry.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Registry.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of .desktop entries: Exec quoting and splitting, writing and reading files.
-#include "DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
-#include "PlatformTestSupport.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

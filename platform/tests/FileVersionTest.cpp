@@ -1,8 +1,8 @@
 // Tests of ReadFileVersion: hand-built ELF images, a program built with the
 // version note, and appended, truncated and hostile files.
-#include "FileVersion.h"
+#include "platform/FileVersion.h"
 
-#include "PlatformTestSupport.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 

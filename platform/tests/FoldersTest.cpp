@@ -1,7 +1,7 @@
 // Tests of the standard folders: XDG variables, user-dirs.dirs, the running program.
-#include "Folders.h"
+#include "platform/Folders.h"
 
-#include "PlatformTestSupport.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 

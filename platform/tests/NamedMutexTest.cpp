@@ -1,8 +1,8 @@
 // Tests of NamedMutex: within one process, across processes, and after the holder dies.
-#include "NamedMutex.h"
+#include "platform/NamedMutex.h"
 
-#include "Folders.h"
-#include "PlatformTestSupport.h"
+#include "platform/Folders.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A second process for the platform tests: writes registry values or holds a named mutex.
 //   platform_test_helper write-values <prefix> <count> <go-file>
 //   platform_test_helper hold-mutex <name> <ready-file>
-#include "NamedMutex.h"
-#include "Registry.h"
+#include "platform/NamedMutex.h"
+#include "platform/Registry.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Test support for the platform tests: temporary home, environment, files, processes.
-#include "PlatformTestSupport.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <algorithm>
 #include <cerrno>

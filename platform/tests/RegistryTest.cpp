@@ -1,8 +1,8 @@
 // Tests of TRegistry: keys, values and types, hives, and two processes writing at once.
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "Folders.h"
-#include "PlatformTestSupport.h"
+#include "platform/Folders.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

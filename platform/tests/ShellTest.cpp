@@ -1,7 +1,7 @@
 // Tests of starting programs, opening targets and finding the desktop's default handlers.
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "PlatformTestSupport.h"
+#include "platform/tests/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Editing actions.
-#include "QVRichEdActions.h"
+#include "richedit/qt/QVRichEdActions.h"
 
-#include "QVRichEdOLE.h"
+#include "richedit/qt/QVRichEdOLE.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The rich-text editor.
-#include "QVRichEdOLE.h"
+#include "richedit/qt/QVRichEdOLE.h"
 
-#include "QVCodepage.h"
-#include "QVPackageObject.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "RtfReader.h"
-#include "RtfTextDocument.h"
-#include "RtfWriter.h"
-#include "Shell.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "platform/Shell.h"
+#include "richedit/QVPackageObject.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
+#include "richedit/qt/RtfTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // find, printing and plain-line extraction.
 #pragma once
 
-#include "QVTypes.h"
+#include "foundation/QVTypes.h"
 
 #include <QRect>
 #include <QTextEdit>

@@ -1,5 +1,5 @@
 // The RTF model to QTextDocument and back.
-#include "RtfTextDocument.h"
+#include "richedit/qt/RtfTextDocument.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -3,7 +3,7 @@
 // their image formats, so they survive editing, copy and paste unchanged.
 #pragma once
 
-#include "RtfDocument.h"
+#include "richedit/RtfDocument.h"
 
 class QImage;
 class QTextDocument;

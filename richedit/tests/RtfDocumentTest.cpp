@@ -1,5 +1,5 @@
 // The document model: building it run by run and its text dump.
-#include "RtfDocument.h"
+#include "richedit/RtfDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Our RTF opened by LibreOffice: the text and the styles survive. Skipped when
 // LibreOffice is not installed.
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
 
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

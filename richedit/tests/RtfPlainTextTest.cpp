@@ -1,7 +1,7 @@
 // Plain text of RTF without a document model, in Windows-1252 and in UTF-8.
-#include "RtfPlainText.h"
+#include "richedit/RtfPlainText.h"
 
-#include "RtfReader.h"
+#include "richedit/RtfReader.h"
 
 #include <gtest/gtest.h>
 

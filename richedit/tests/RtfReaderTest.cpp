@@ -1,5 +1,5 @@
 // Reading RTF: the Windows rich edit dialect, other writers' files, and damaged input.
-#include "RtfReader.h"
+#include "richedit/RtfReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writing RTF: the exact dialect, escaping, and reading our own output back.
-#include "RtfWriter.h"
+#include "richedit/RtfWriter.h"
 
-#include "RtfReader.h"
+#include "richedit/RtfReader.h"
 
 #include <gtest/gtest.h>
 

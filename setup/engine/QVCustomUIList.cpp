@@ -1,11 +1,11 @@
 // Installation and undo lists: loading, saving and the object list.
-#include "QVCustomUIList.h"
+#include "setup/engine/QVCustomUIList.h"
 
-#include "QVFiles.h"
-#include "QVInstFileInfo.h"
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "QVZlib.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVZlib.h"
+#include "setup/engine/QVInstFileInfo.h"
 
 #include <cstdlib>
 #include <memory>

@@ -3,7 +3,7 @@
 // resource container.
 #pragma once
 
-#include "QVInstObject.h"
+#include "setup/engine/QVInstObject.h"
 
 #include <cstdint>
 #include <functional>

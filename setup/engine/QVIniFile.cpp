@@ -1,10 +1,10 @@
 // Profile files.
-#include "QVIniFile.h"
+#include "setup/engine/QVIniFile.h"
 
-#include "QVCodepage.h"
-#include "QVFiles.h"
-#include "QVInstObject.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVStrings.h"
+#include "setup/engine/QVInstObject.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,11 +1,11 @@
 // Text dumps of packages and logs.
-#include "QVInstDump.h"
+#include "setup/engine/QVInstDump.h"
 
-#include "QVInstallList.h"
-#include "QVPackageOffset.h"
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "QVUndoList.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "setup/engine/QVInstallList.h"
+#include "setup/engine/QVPackageOffset.h"
+#include "setup/engine/QVUndoList.h"
 
 #include <cstdio>
 #include <fstream>

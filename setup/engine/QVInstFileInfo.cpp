@@ -1,7 +1,7 @@
 // File versions and packed file dates for the installer.
-#include "QVInstFileInfo.h"
+#include "setup/engine/QVInstFileInfo.h"
 
-#include "QVShell.h"
+#include "foundation/QVShell.h"
 
 #include <ctime>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // version bounds of old-version detection and the "newer" rule of overwrites.
 #pragma once
 
-#include "QVStrings.h"
+#include "foundation/QVStrings.h"
 
 #include <cstdint>
 #include <string>

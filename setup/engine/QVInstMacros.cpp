@@ -1,11 +1,11 @@
 // Installer macro values and their expansion.
-#include "QVInstMacros.h"
+#include "setup/engine/QVInstMacros.h"
 
-#include "Folders.h"
-#include "QVCodepage.h"
-#include "QVFiles.h"
-#include "QVPaths.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVStrings.h"
+#include "platform/Folders.h"
 
 #include <cstring>
 #include <ctime>

@@ -1,5 +1,5 @@
 // Installation objects and their stored records.
-#include "QVInstObject.h"
+#include "setup/engine/QVInstObject.h"
 
 namespace {
 

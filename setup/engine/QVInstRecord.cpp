@@ -1,5 +1,5 @@
 // Fixed-size record fields.
-#include "QVInstRecord.h"
+#include "setup/engine/QVInstRecord.h"
 
 void PutRecordInt(std::string &record, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i)

@@ -1,19 +1,19 @@
 // Install packages: settings, detection of older versions and the run.
-#include "QVInstallList.h"
+#include "setup/engine/QVInstallList.h"
 
-#include "QVCodepage.h"
-#include "QVFiles.h"
-#include "QVInstActions.h"
-#include "QVInstFileInfo.h"
-#include "QVInstMacros.h"
-#include "QVInstRecord.h"
-#include "QVRStream.h"
-#include "QVRegistry.h"
-#include "QVRes.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVSysUtils.h"
-#include "QVUndoList.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstFileInfo.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVInstRecord.h"
+#include "setup/engine/QVUndoList.h"
 
 #include <cmath>
 #include <sys/stat.h>

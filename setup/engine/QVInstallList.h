@@ -2,7 +2,7 @@
 // pictures and objects, old-version detection and the installation run.
 #pragma once
 
-#include "QVCustomUIList.h"
+#include "setup/engine/QVCustomUIList.h"
 
 #include <array>
 #include <cstdint>

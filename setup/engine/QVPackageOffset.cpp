@@ -1,5 +1,5 @@
 // The package-offset slot of the setup program.
-#include "QVPackageOffset.h"
+#include "setup/engine/QVPackageOffset.h"
 
 #include <cstring>
 

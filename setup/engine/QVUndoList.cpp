@@ -1,13 +1,13 @@
 // Undo lists and uninstall logs.
-#include "QVUndoList.h"
+#include "setup/engine/QVUndoList.h"
 
-#include "QVCodepage.h"
-#include "QVInstActions.h"
-#include "QVInstMacros.h"
-#include "QVInstRecord.h"
-#include "QVRStream.h"
-#include "QVRegistry.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVInstRecord.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // undone last first.
 #pragma once
 
-#include "QVCustomUIList.h"
+#include "setup/engine/QVCustomUIList.h"
 
 #include <cstdint>
 #include <string>

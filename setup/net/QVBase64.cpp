@@ -1,6 +1,6 @@
 // TQVBase64: Base64 (RFC 4648 alphabet, with padding), used for Basic
 // authentication.
-#include "QVBase64.h"
+#include "setup/net/QVBase64.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // TQVFTP: an FTP client on TQVSocket for logging in, retrieving a file (from
 // its start or from an offset, appending) in active or passive mode, aborting
 // and quitting; TQVFTPReply reads single- and multi-line replies.
-#include "QVFTP.h"
+#include "setup/net/QVFTP.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // and quitting; TQVFTPReply reads single- and multi-line replies.
 #pragma once
 
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 // TQVHTTP: HTTP/1.0 GET and HEAD on TQVSocket, with proxy, Basic
 // authentication, cookies carried into redirects and the reply body written to
 // a file or kept in memory; TQVHTTPReplyParser reads the reply header.
-#include "QVHTTP.h"
+#include "setup/net/QVHTTP.h"
 
-#include "QVBase64.h"
-#include "QVURL.h"
+#include "setup/net/QVBase64.h"
+#include "setup/net/QVURL.h"
 
 #include <cctype>
 #include <cerrno>

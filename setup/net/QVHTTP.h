@@ -3,7 +3,7 @@
 // a file or kept in memory; TQVHTTPReplyParser reads the reply header.
 #pragma once
 
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // TQVSocket: a TCP client connection on non-blocking sockets with line reading
 // and capture of the received stream, whose every wait polls every 2 ms, calls
 // the message pump and ends on cancel or time-out.
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
-#include "QVWaitTimer.h"
+#include "setup/net/QVWaitTimer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

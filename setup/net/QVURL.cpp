@@ -1,8 +1,8 @@
 // TQVURL: percent-encoding of URL parts and the split of http:// and ftp://
 // URLs into scheme, credentials, host, port and path.
-#include "QVURL.h"
+#include "setup/net/QVURL.h"
 
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
 #include <algorithm>
 #include <cctype>

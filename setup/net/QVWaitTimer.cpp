@@ -1,5 +1,5 @@
 // TQVWaitTimer: a deadline on the monotonic clock for the client's time-outs.
-#include "QVWaitTimer.h"
+#include "setup/net/QVWaitTimer.h"
 
 void TQVWaitTimer::Start(std::int64_t milliseconds) {
   running_ = milliseconds > 0;

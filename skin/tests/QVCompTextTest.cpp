@@ -1,5 +1,5 @@
 // Tests of the component text format: values, error recovery, block search.
-#include "QVCompText.h"
+#include "skin/QVCompText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of device-independent bitmap decoding: every depth, compression and
 // the rejection of sizes the data cannot hold.
-#include "QVDib.h"
+#include "skin/QVDib.h"
 
 #include <gtest/gtest.h>
 

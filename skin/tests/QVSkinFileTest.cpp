@@ -1,11 +1,11 @@
 // Tests of skin file reading: versions, raw entries, cover areas with their
 // carried files, hostile counts, and the application skin stream.
-#include "QVSkinFile.h"
+#include "skin/QVSkinFile.h"
 
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "SkinFileMaker.h"
-#include "TestSupport.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "skin/tests/SkinFileMaker.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

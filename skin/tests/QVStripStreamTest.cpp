@@ -1,7 +1,7 @@
 // Tests of the bitmap strip stream header and its number lists.
-#include "QVStripStream.h"
+#include "skin/QVStripStream.h"
 
-#include "QVStream.h"
+#include "foundation/QVStream.h"
 
 #include <gtest/gtest.h>
 

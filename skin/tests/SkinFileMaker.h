@@ -2,10 +2,10 @@
 // as "BM" files, raw numbers, texts.
 #pragma once
 
-#include "QVDib.h"
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "QVStripStream.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "skin/QVDib.h"
+#include "skin/QVStripStream.h"
 
 #include <map>
 #include <string>

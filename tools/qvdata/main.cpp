@@ -1,11 +1,11 @@
 // qvdata: reads, prints and re-enciphers the organizer's data files and lists
 // rem.dat, for people recovering or scripting their data.
-#include "NbCrypt.h"
-#include "NbData.h"
-#include "QVCodepage.h"
-#include "QVColors.h"
-#include "ReminderList.h"
-#include "RtfPlainText.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVColors.h"
+#include "notebook/NbCrypt.h"
+#include "notebook/NbData.h"
+#include "organizer/core/ReminderList.h"
+#include "richedit/RtfPlainText.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // qvfetch: fetches one http:// or ftp:// URL into a file with the client
 // library, for people and for the benchmark. Exit status 0 only when the
 // whole file arrived.
-#include "QVFTP.h"
-#include "QVHTTP.h"
-#include "QVURL.h"
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
+#include "setup/net/QVURL.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,10 +1,10 @@
 // Reading package descriptions.
-#include "QVPackDescription.h"
+#include "tools/qvpack/QVPackDescription.h"
 
-#include "QVCodepage.h"
-#include "QVInstObject.h"
-#include "QVInstallList.h"
-#include "QVStrings.h"
+#include "foundation/QVCodepage.h"
+#include "foundation/QVStrings.h"
+#include "setup/engine/QVInstObject.h"
+#include "setup/engine/QVInstallList.h"
 
 #include <climits>
 #include <fstream>

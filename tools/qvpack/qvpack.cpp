@@ -1,13 +1,13 @@
 // qvpack: the maker's packaging tool. Builds an install package from a
 // description, optionally appended to a copy of the setup program, and dumps
 // packages and uninstall logs as text.
-#include "QVFiles.h"
-#include "QVInstDump.h"
-#include "QVInstallList.h"
-#include "QVPackDescription.h"
-#include "QVPackageOffset.h"
-#include "QVRStream.h"
-#include "QVStream.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "setup/engine/QVInstDump.h"
+#include "setup/engine/QVInstallList.h"
+#include "setup/engine/QVPackageOffset.h"
+#include "tools/qvpack/QVPackDescription.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,10 +3,10 @@
 //   qvres list FILE [--offset N]
 //   qvres extract FILE INDEX OUTFILE [--offset N]
 //   qvres create OUTFILE --version HEX KIND:INFILE...
-#include "QVFiles.h"
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "QVStrings.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,6 +1,6 @@
 // rtf2txt FILE [--utf8]: prints the plain text of an RTF file in Windows-1252, or in
 // UTF-8 with --utf8, through the same extractor that find and text export use.
-#include "RtfPlainText.h"
+#include "richedit/RtfPlainText.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,13 +2,13 @@
 // the pictures, texts and files it names. Pictures may be any format Qt reads;
 // they are stored as device-independent bitmaps, 8 bits when they have at most
 // 256 colours, compressed in the container.
-#include "QVDib.h"
-#include "QVFiles.h"
-#include "QVRStream.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVStripStream.h"
-#include "SkinManifest.h"
+#include "foundation/QVFiles.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "skin/QVDib.h"
+#include "skin/QVStripStream.h"
+#include "tools/skinbuild/SkinManifest.h"
 
 #include <QGuiApplication>
 #include <QImage>

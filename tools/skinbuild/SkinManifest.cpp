@@ -1,9 +1,9 @@
 // Skin manifest parsing.
-#include "SkinManifest.h"
+#include "tools/skinbuild/SkinManifest.h"
 
-#include "QVColors.h"
-#include "QVSkinFile.h"
-#include "QVStrings.h"
+#include "foundation/QVColors.h"
+#include "foundation/QVStrings.h"
+#include "skin/QVSkinFile.h"
 
 #include <cstdio>
 #include <regex>

@@ -2,11 +2,11 @@
 // writes cover.png, book.png (diary tab pressed, a tool bar under the pointer)
 // and clock.png, rendered offscreen, to OUTDIR. The clock shows 10:08 on
 // Tuesday 14 May 2024 so that the pictures do not change from run to run.
-#include "QVBookPreview.h"
-#include "QVImageCtrl.h"
-#include "QVImageMap.h"
-#include "QVSkin.h"
-#include "QVSkinLoad.h"
+#include "skin/qt/QVBookPreview.h"
+#include "skin/qt/QVImageCtrl.h"
+#include "skin/qt/QVImageMap.h"
+#include "skin/qt/QVSkin.h"
+#include "skin/qt/QVSkinLoad.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The message dialog under the offscreen platform: layout rules, default and
 // cancel buttons, the result of a click.
-#include "QVDialogs.h"
+#include "foundation/qt/QVDialogs.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The reminder list: the 800-byte block, captions of every kind, reading
 // damaged files, ids, today's alarms and the missed list.
-#include "ReminderList.h"
+#include "organizer/core/ReminderList.h"
 
-#include "QVRes.h"
-#include "TestSupport.h"
+#include "foundation/QVRes.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

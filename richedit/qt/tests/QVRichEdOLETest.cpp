@@ -1,10 +1,10 @@
 // The rich-text editor in a real widget under the offscreen platform.
-#include "QVRichEdOLE.h"
+#include "richedit/qt/QVRichEdOLE.h"
 
-#include "QVPackageObject.h"
-#include "QVRichEdActions.h"
-#include "QVStream.h"
-#include "RtfTextDocument.h"
+#include "foundation/QVStream.h"
+#include "richedit/QVPackageObject.h"
+#include "richedit/qt/QVRichEdActions.h"
+#include "richedit/qt/RtfTextDocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 #include <algorithm>
 #include <thread>

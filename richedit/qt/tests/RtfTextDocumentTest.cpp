@@ -1,9 +1,9 @@
 // The RTF model through QTextDocument and back: formats, lists, pictures and
 // objects survive; detected links are not stored as links.
-#include "RtfTextDocument.h"
+#include "richedit/qt/RtfTextDocument.h"
 
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 // folder and registries, and building packages in memory.
 #pragma once
 
-#include "../../../foundation/tests/TestSupport.h"
+#include "testsupport/TestSupport.h"
 
-#include "QVInstMacros.h"
-#include "QVPaths.h"
-#include "Registry.h"
+#include "foundation/QVPaths.h"
+#include "platform/Registry.h"
+#include "setup/engine/QVInstMacros.h"
 
 #include <filesystem>
 #include <string>

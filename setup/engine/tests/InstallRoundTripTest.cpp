@@ -1,8 +1,8 @@
 // End to end: qvpack builds a package for a small program and appends it to
 // the setup stand-in, which installs it into a temporary home; uninstalling
 // from the log leaves the files and the registry exactly as before.
-#include "EngineTestSupport.h"
-#include "QVRegistry.h"
+#include "foundation/QVRegistry.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

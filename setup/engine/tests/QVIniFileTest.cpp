@@ -1,7 +1,7 @@
 // Profile files with the Windows rules.
-#include "QVIniFile.h"
+#include "setup/engine/QVIniFile.h"
 
-#include "EngineTestSupport.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

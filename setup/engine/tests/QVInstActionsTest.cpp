@@ -1,10 +1,10 @@
 // The actions of installation objects on real files, desktop entries,
 // registries and profile files in a private home.
-#include "QVInstActions.h"
+#include "setup/engine/QVInstActions.h"
 
-#include "EngineTestSupport.h"
-#include "QVInstObject.h"
-#include "QVRegistry.h"
+#include "foundation/QVRegistry.h"
+#include "setup/engine/QVInstObject.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Version bounds, the newer-file rule and packed file dates.
-#include "QVInstFileInfo.h"
+#include "setup/engine/QVInstFileInfo.h"
 
-#include "EngineTestSupport.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Macro expansion of the installer.
-#include "QVInstMacros.h"
+#include "setup/engine/QVInstMacros.h"
 
-#include "EngineTestSupport.h"
-#include "QVFiles.h"
+#include "foundation/QVFiles.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

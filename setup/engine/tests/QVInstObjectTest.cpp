@@ -1,5 +1,5 @@
 // Installation object records and line splitting.
-#include "QVInstObject.h"
+#include "setup/engine/QVInstObject.h"
 
 #include <gtest/gtest.h>
 

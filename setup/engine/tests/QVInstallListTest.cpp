@@ -1,16 +1,16 @@
 // Install packages: the settings record, reading damaged packages, old-version
 // detection, conditions and the installation run.
-#include "QVInstallList.h"
+#include "setup/engine/QVInstallList.h"
 
-#include "EngineTestSupport.h"
-#include "Folders.h"
-#include "QVInstActions.h"
-#include "QVInstDump.h"
-#include "QVRStream.h"
-#include "QVRegistry.h"
-#include "QVStream.h"
-#include "QVSysUtils.h"
-#include "QVUndoList.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVSysUtils.h"
+#include "platform/Folders.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstDump.h"
+#include "setup/engine/QVUndoList.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The package-offset slot of the setup program.
-#include "QVPackageOffset.h"
+#include "setup/engine/QVPackageOffset.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Undo lists and uninstall logs: the header, reverse order, failed undo
 // actions kept, the Run clean-up and the log deleting itself.
-#include "QVUndoList.h"
+#include "setup/engine/QVUndoList.h"
 
-#include "Autostart.h"
-#include "EngineTestSupport.h"
-#include "QVInstDump.h"
-#include "QVRStream.h"
-#include "QVStream.h"
+#include "foundation/QVRStream.h"
+#include "foundation/QVStream.h"
+#include "platform/Autostart.h"
+#include "setup/engine/QVInstDump.h"
+#include "setup/engine/tests/EngineTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

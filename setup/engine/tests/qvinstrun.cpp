@@ -3,16 +3,16 @@
 // log, answering questions from its command line and printing messages.
 //   qvinstrun install [--package FILE] [--desktop] [--answer yes|no] [--user]
 //   qvinstrun uninstall LOG [--user]
-#include "Folders.h"
-#include "NamedMutex.h"
-#include "QVInstActions.h"
-#include "QVInstMacros.h"
-#include "QVInstallList.h"
-#include "QVPackageOffset.h"
-#include "QVStream.h"
-#include "QVStrings.h"
-#include "QVSysUtils.h"
-#include "QVUndoList.h"
+#include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "platform/Folders.h"
+#include "platform/NamedMutex.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVInstallList.h"
+#include "setup/engine/QVPackageOffset.h"
+#include "setup/engine/QVUndoList.h"
 
 #include <iostream>
 #include <memory>

@@ -1,6 +1,6 @@
 // Tests of TQVBase64: the RFC 4648 vectors, binary bytes, the Basic
 // authentication example and malformed input.
-#include "QVBase64.h"
+#include "setup/net/QVBase64.h"
 
 #include <gtest/gtest.h>
 

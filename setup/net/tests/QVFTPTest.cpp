@@ -2,10 +2,10 @@
 // scripted servers that check the exact commands, the proxy login, data
 // connections that go only to the control connection's host, and hostile
 // replies that must end in a clear failure.
-#include "QVFTP.h"
+#include "setup/net/QVFTP.h"
 
-#include "ScriptedServer.h"
-#include "TestSupport.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

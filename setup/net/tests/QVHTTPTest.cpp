@@ -2,10 +2,10 @@
 // cookies, and scripted hostile servers (huge header lines, bad lengths,
 // replies that stop, endless redirects, silence) that must all end in a clear
 // failure within the time-out or on cancel.
-#include "QVHTTP.h"
+#include "setup/net/QVHTTP.h"
 
-#include "ScriptedServer.h"
-#include "TestSupport.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>

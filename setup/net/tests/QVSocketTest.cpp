@@ -1,10 +1,10 @@
 // Tests of TQVSocket and TQVLineBuffer against scripted servers on 127.0.0.1:
 // line splitting and its limit, capture, cancel and time-out of every wait,
 // connection failures and the active-mode accept that admits one peer only.
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
-#include "ScriptedServer.h"
-#include "TestSupport.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestSupport.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

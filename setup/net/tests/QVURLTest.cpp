@@ -1,8 +1,8 @@
 // Tests of TQVURL: splitting URLs into their parts, the errors for bad URLs,
 // joining and percent-encoding.
-#include "QVURL.h"
+#include "setup/net/QVURL.h"
 
-#include "QVSocket.h"
+#include "setup/net/QVSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of TQVWaitTimer: unlimited and stopped timers never expire; a started
 // one expires once its time has passed.
-#include "QVWaitTimer.h"
+#include "setup/net/QVWaitTimer.h"
 
 #include <gtest/gtest.h>
 #include <thread>

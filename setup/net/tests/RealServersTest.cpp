@@ -2,11 +2,11 @@
 // (passive, active, resume after a cut), nginx and Python's http.server (GET
 // to file and memory, HEAD, redirects, 404, a large file) and tinyproxy (the
 // same GET through the proxy). A server that cannot start skips its tests.
-#include "QVFTP.h"
-#include "QVHTTP.h"
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
 
-#include "RealServers.h"
-#include "TestSupport.h"
+#include "testsupport/RealServers.h"
+#include "testsupport/TestSupport.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // The qvdata tool run as a real process on files in a temporary folder.
-#include "NbData.h"
-#include "ReminderList.h"
+#include "notebook/NbData.h"
+#include "organizer/core/ReminderList.h"
 
-#include "../../../foundation/tests/TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 

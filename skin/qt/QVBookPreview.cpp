@@ -1,0 +1,169 @@
+// The preview windows of a skin.
+#include "skin/qt/QVBookPreview.h"
+
+#include "skin/qt/QVCtrl.h"
+#include "skin/qt/QVCursors.h"
+#include "skin/qt/QVImageCtrl.h"
+#include "skin/qt/QVImageMap.h"
+
+#include <QLabel>
+
+namespace {
+template <class T> T *Make(QWidget *parent, const char *name) {
+  auto *w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+template <class T> T *Find(const QWidget *w, const char *name) {
+  return w->findChild<T *>(name);
+}
+} // namespace
+
+TQVBookPreview::TQVBookPreview(QWidget *parent) : QWidget(parent) {
+  setObjectName("MainForm");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0x3a, 0x22, 0x16));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  auto *inside = Make<QWidget>(this, "InsidePanel");
+  QPalette page = inside->palette();
+  page.setColor(QPalette::Window, QColor(0xf4, 0xea, 0xd0));
+  inside->setPalette(page);
+  inside->setAutoFillBackground(true);
+  Make<TQVImageBevel>(inside, "LeftBevel");
+  Make<TQVImageBevel>(inside, "CenterBevel");
+  Make<TQVImageBevel>(inside, "RightBevel");
+  Make<TQVImageMap>(inside, "CenterAp");
+  Make<TQVVarImageMap>(inside, "LeftMap");
+  for (const char *n : {"FontMap", "ExitMap", "ExitProMap", "SaveMap", "OptionsProMap",
+                        "BottomRtMap", "RemStartMap", "RemSoundMap", "RecCtrlMap"})
+    Make<TQVImageMap>(inside, n);
+  for (const char *n : {"SoundLoopButton", "DiaryAll", "AddressAll", "NotesAll", "HelpAll",
+                        "DiaryFind", "AddressFind", "NotesFind", "HelpFind", "NewAddress",
+                        "NewNote", "NewRem", "NewPhoto", "RemFind"})
+    Make<TQVImageButton>(inside, n);
+  for (const char *n :
+       {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6", "Image7", "Image10", "Image11"})
+    Make<QLabel>(inside, n)->hide();
+  Make<TClock>(inside, "ClockInside");
+  auto *thn = Make<TQVThnListBox>(inside, "ThnList");
+  thn->hide();
+  Make<TQVCustomImageList>(this, "ThnIcons")->hide();
+  Make<TQVImageMap>(this, "CoverMap");
+  Make<TClock>(this, "Clock");
+  Make<TQVVarImageMap>(this, "TabMap");
+  Make<TQVImageMap>(this, "MoveMap");
+  Make<TQVImageBevel>(this, "TabBevel");
+  // The pro variants share the places of the plain maps; the plain ones show.
+  Find<QWidget>(this, "ExitProMap")->hide();
+  Find<QWidget>(this, "OptionsProMap")->hide();
+  for (const char *n : {"RemStartMap", "RemSoundMap", "RecCtrlMap", "SoundLoopButton", "AddressAll",
+                        "NotesAll", "HelpAll", "AddressFind", "NotesFind", "HelpFind", "NewAddress",
+                        "NewNote", "NewRem", "NewPhoto", "RemFind"})
+    Find<QWidget>(this, n)->hide();
+  SetOpen(false);
+}
+
+void TQVBookPreview::AddAreas() {
+  auto *tab = Find<TQVVarImageMap>(this, "TabMap");
+  tab->AddArea("diary", TRect{6, 32, 29, 122}, crHPoint, "Open diary");
+  tab->AddArea("notes", TRect{6, 124, 29, 210}, crHPoint, "Open notes");
+  tab->AddArea("address", TRect{6, 211, 29, 298}, crHPoint, "Open address book");
+  tab->AddArea("reminder", TRect{6, 299, 29, 396}, crHPoint, "Open reminder");
+  tab->AddArea("help", TRect{12, 4, 35, 28}, crHPoint, "Help");
+  Find<TQVImageMap>(this, "MoveMap")
+      ->AddArea("exit", TRect{15, 13, 35, 32}, crHPoint, "Minimize to tray");
+  auto *left = Find<TQVVarImageMap>(this, "LeftMap");
+  left->AddArea("photo", TRect{10, 64, 34, 185}, crHPoint, "Photo Album");
+  left->AddArea("coverclose", TRect{5, 5, 29, 28}, crHPoint, "Close covers");
+  left->AddArea("mini", TRect{5, 35, 29, 58}, crHPoint, "Minimize to taskbar");
+  auto *font = Find<TQVImageMap>(this, "FontMap");
+  font->AddArea("font", TRect{3, 8, 39, 22}, 0, "Ctrl+F");
+  font->AddArea("+", TRect{41, 8, 57, 22}, 0, "Increase font size for selected text");
+  font->AddArea("-", TRect{58, 8, 74, 22}, 0, "Decrease font size for selected text");
+  font->AddArea("b", TRect{80, 8, 96, 22}, 0, "Ctrl+B");
+  font->AddArea("i", TRect{99, 8, 115, 22}, 0, "Ctrl+I");
+  font->AddArea("u", TRect{118, 8, 134, 22}, 0, "Ctrl+U");
+  font->AddArea("color", TRect{140, 8, 184, 22}, 0, "Change font color for selected text");
+  font->AddArea("print", TRect{196, 8, 233, 22}, 0, "Setup printer and print current note");
+  auto *save = Find<TQVImageMap>(this, "SaveMap");
+  save->AddArea("save", TRect{9, 5, 41, 19}, 0, "Save all data");
+  save->AddArea("backup", TRect{89, 5, 141, 19}, 0, "Create backup");
+  save->AddArea("restore", TRect{172, 5, 230, 19}, 0, "Restore files from previous backup");
+  auto *exit = Find<TQVImageMap>(this, "ExitMap");
+  exit->AddArea("exit", TRect{4, 8, 32, 22}, 0, "Minimize to tray");
+  exit->AddArea("about", TRect{187, 8, 232, 22}, 0, "About the Program");
+  Find<TQVImageMap>(this, "BottomRtMap")
+      ->AddArea("clockonly", TRect{12, 15, 52, 51}, crHPoint, "Clock Only View");
+  Find<TQVImageMap>(this, "CenterAp")
+      ->AddArea("about", TRect{0, 0, 24, 60}, crHPoint, "About the Program");
+}
+
+void TQVBookPreview::SetOpen(bool open) {
+  open_ = open;
+  const int W = open ? 640 : 320, H = 480;
+  resize(W, H);
+  auto *tab = Find<QWidget>(this, "TabMap");
+  auto *move = Find<QWidget>(this, "MoveMap");
+  auto *tabBevel = Find<QWidget>(this, "TabBevel");
+  tab->move(W - tab->width(), 0);
+  move->move(W - tab->width(), H - move->height());
+  tabBevel->setGeometry(W - tab->width(), tab->height(), tab->width(),
+                        H - tab->height() - move->height() + 2);
+  move->raise();
+  auto *inside = Find<QWidget>(this, "InsidePanel");
+  Find<QWidget>(this, "CoverMap")->setVisible(!open);
+  Find<QWidget>(this, "Clock")->setVisible(!open);
+  inside->setVisible(open);
+  if (auto *cover = Find<QWidget>(this, "CoverMap")) cover->move(0, 0);
+  if (auto *clock = Find<QWidget>(this, "Clock")) clock->move(78, 418);
+  if (!open) return;
+  inside->setGeometry(0, 0, W - tab->width(), H);
+  const int leftW = (W - 24) / 2;
+  auto *lb = Find<QWidget>(inside, "LeftBevel");
+  auto *cb = Find<QWidget>(inside, "CenterBevel");
+  auto *rb = Find<QWidget>(inside, "RightBevel");
+  lb->setGeometry(0, 0, leftW, H);
+  cb->setGeometry(leftW, 0, 24, H);
+  rb->setGeometry(leftW + 24, 0, inside->width() - leftW - 24, H);
+  auto *ap = Find<QWidget>(inside, "CenterAp");
+  ap->move(cb->x(), (H - ap->height() - 178) / 2 + 59);
+  Find<QWidget>(inside, "LeftMap")->move(2, 40);
+  auto *font = Find<QWidget>(inside, "FontMap");
+  font->move(rb->x() + 24, 12);
+  Find<QWidget>(inside, "SaveMap")->move(rb->x() + 24, H - 102);
+  auto *exit = Find<QWidget>(inside, "ExitMap");
+  exit->move(rb->x() + 24, H - 80);
+  Find<QWidget>(inside, "ExitProMap")->move(exit->pos());
+  Find<QWidget>(inside, "OptionsProMap")->move(exit->x(), H - 102);
+  auto *bottom = Find<QWidget>(inside, "BottomRtMap");
+  bottom->move(rb->x() + 6, H - bottom->height());
+  Find<QWidget>(inside, "ClockInside")->move(rb->x() + 63, H - 54);
+  // The diary's buttons under its page.
+  Find<QWidget>(inside, "DiaryAll")->move(60, H - 128);
+  Find<QWidget>(inside, "DiaryFind")->move(90, H - 128);
+  for (const char *n : {"CenterAp", "LeftMap", "FontMap", "SaveMap", "ExitMap", "BottomRtMap",
+                        "ClockInside", "DiaryAll", "DiaryFind"})
+    Find<QWidget>(inside, n)->raise();
+}
+
+TQVClockPreview::TQVClockPreview(QWidget *parent) : QWidget(parent) {
+  setObjectName("ClockForm");
+  Make<TQVImageMap>(this, "ClockOnlyMap");
+  Make<TClock>(this, "Clock")->move(57, 12);
+  Make<QLabel>(this, "AlarmImage")->hide();
+  Make<QLabel>(this, "AudioOffImage")->hide();
+  resize(268, 66);
+}
+
+void TQVClockPreview::AddAreas() {
+  Find<TQVImageMap>(this, "ClockOnlyMap")
+      ->AddArea("booklet", TRect{10, 11, 49, 52}, crHPoint, "Back to Booklet View");
+}
+
+void TQVClockPreview::Arrange() {
+  auto *map = Find<QWidget>(this, "ClockOnlyMap");
+  resize(map->size());
+  Find<QWidget>(this, "Clock")->raise();
+}

@@ -1,0 +1,2 @@
+// The QApplication of the skin widget tests.
+#include "testsupport/QtTestApp.h"

@@ -1,2 +1,0 @@
-// The QApplication of the skin widget tests.
-#include "QtTestApp.h"
