@@ -3,6 +3,8 @@
 // skins, install packages, uninstall logs and catalogues. See docs/container.md.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -58,7 +60,7 @@ public:
 
   TStream *Stream = nullptr; // not owned
   // Inflated entries larger than this raise EZlibError instead of filling memory.
-  std::int64_t MaxInflatedSize = INT64_MAX;
+  std::int64_t MaxInflatedSize = kQVMaxInflatedSize;
 
   // Reads the header and directory at StartPos. False (and an empty container)
   // when they cannot be read or the directory does not fit in the stream.

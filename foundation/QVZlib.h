@@ -2,7 +2,8 @@
 // inflate in 16384-byte chunks.
 #pragma once
 
-#include <climits>
+#include "foundation/QVLimits.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,7 +31,7 @@ enum class TZInflateEnd {
 // EZlibError (a guard against tiny files that inflate to gigabytes).
 std::int64_t ZDecompress(TStream &source, std::int64_t count, TStream &dest,
                          TZInflateEnd end = TZInflateEnd::Strict,
-                         std::int64_t maxOutput = INT64_MAX);
+                         std::int64_t maxOutput = kQVMaxInflatedSize);
 
 std::string ZCompressString(const std::string &data);
 std::string ZDecompressString(const std::string &zdata, TZInflateEnd end = TZInflateEnd::Strict);

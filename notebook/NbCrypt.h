@@ -2,6 +2,8 @@
 // padded to a multiple of 7, plain files recognised by their record marker.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -70,4 +72,4 @@ private:
 std::string ReadWholeFile(const std::string &path, std::size_t maxSize);
 
 // The largest data file the store reads.
-inline constexpr std::size_t kNbMaxDataFileSize = std::size_t{1} << 30;
+inline constexpr std::size_t kNbMaxDataFileSize = kQVMaxDataFileSize;

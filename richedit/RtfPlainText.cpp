@@ -2,6 +2,7 @@
 // piece and jumps over skipped destinations by counting braces.
 #include "richedit/RtfPlainText.h"
 
+#include "foundation/QVLimits.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfText.h"
 
@@ -12,8 +13,7 @@
 
 namespace {
 
-// Deeper groups share their parent's \uc value; nothing else is kept per group.
-constexpr std::size_t kMaxDepth = 1 << 16;
+constexpr std::size_t kMaxDepth = kQVMaxRtfDepth;
 
 enum class WordKind : std::uint8_t {
   Ignore,

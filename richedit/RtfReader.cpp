@@ -2,6 +2,7 @@
 // recursion), so that deep nesting costs bounded memory and no stack.
 #include "richedit/RtfReader.h"
 
+#include "foundation/QVLimits.h"
 #include "richedit/RtfText.h"
 
 #include <algorithm>
@@ -13,9 +14,7 @@
 
 namespace {
 
-// Groups nested deeper than this share their parent's state; destinations found
-// there are skipped whole. Real documents nest a few dozen levels.
-constexpr std::size_t kMaxDepth = 1024;
+constexpr std::size_t kMaxDepth = kQVMaxRtfDepth;
 
 enum class Dest : std::uint8_t {
   Text,

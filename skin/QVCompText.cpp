@@ -3,13 +3,14 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVStrings.h"
+#include "foundation/QVLimits.h"
 
 #include <cctype>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = kQVMaxCompTextDepth;
 
 enum class TTok { End, Ident, Integer, Float, String, Symbol, Invalid };
 

@@ -3,6 +3,8 @@
 // carry, with every size checked against the bytes that are really there.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -26,9 +28,9 @@ struct TDibImage {
 };
 
 // The largest picture a skin may hold; a file asking for more is rejected
-// before anything is allocated (64 MB of pixels).
-inline constexpr std::int64_t kMaxDibPixels = 16 * 1024 * 1024;
-inline constexpr int kMaxDibSide = 32767;
+// before anything is allocated.
+inline constexpr std::int64_t kMaxDibPixels = kQVMaxPicturePixels;
+inline constexpr int kMaxDibSide = kQVMaxPictureSide;
 
 // Decodes a "BM" file (file header + info header), or with headerless a bare
 // info header. Supports 1, 4, 8, 16, 24 and 32 bits, RLE4, RLE8 and bit

@@ -4,6 +4,8 @@
 // QVSkinLoad.h turn these entries into pictures.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include "foundation/QVRStream.h"
 #include "foundation/QVTypes.h"
 #include "skin/QVStripStream.h"
@@ -71,7 +73,7 @@ public:
   int AppSkinIndex();
 
   // Entries larger than this fail instead of filling memory.
-  static constexpr std::int64_t kMaxEntrySize = 64 << 20;
+  static constexpr std::int64_t kMaxEntrySize = kQVMaxSkinEntrySize;
 
 private:
   bool ReadDirectory();

@@ -8,6 +8,7 @@
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
+#include "foundation/QVLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = sizeof(TReminderBlock);
 // rem.dat holds short blocks and notes; anything larger is not ours.
-constexpr std::size_t kMaxReminderFileSize = std::size_t{1} << 30;
+constexpr std::size_t kMaxReminderFileSize = kQVMaxDataFileSize;
 
 std::string GetShort(const std::uint8_t (&s)[256]) {
   return std::string(reinterpret_cast<const char *>(s + 1), s[0]);

@@ -3,6 +3,8 @@
 // resource container.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include "setup/engine/QVInstObject.h"
 
 #include <cstdint>
@@ -75,5 +77,5 @@ protected:
 };
 
 // Bounds of what one entry may inflate to.
-inline constexpr std::int64_t QVMaxRecordSize = 1 << 20;    // an object or the tagged text
-inline constexpr std::int64_t QVMaxDocumentSize = 64 << 20; // pictures, licence, skin
+inline constexpr std::int64_t QVMaxRecordSize = kQVMaxPackageRecordSize;
+inline constexpr std::int64_t QVMaxDocumentSize = kQVMaxPackageDocumentSize;

@@ -3,6 +3,8 @@
 // and quitting; TQVFTPReply reads single- and multi-line replies.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include "setup/net/QVSocket.h"
 
 #include <cstdint>
@@ -15,8 +17,8 @@
 // Collects the lines of one reply: "ddd text", or "ddd-text" ... "ddd text".
 class TQVFTPReply {
 public:
-  static constexpr std::size_t kMaxLines = 500;
-  static constexpr std::size_t kMaxBytes = 64 * 1024;
+  static constexpr std::size_t kMaxLines = kQVMaxFTPReplyLines;
+  static constexpr std::size_t kMaxBytes = kQVMaxFTPReplyBytes;
 
   // True once the reply's last line has been fed; a malformed or oversized
   // reply raises EQVSocketError.

@@ -3,6 +3,8 @@
 // a file or kept in memory; TQVHTTPReplyParser reads the reply header.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include "setup/net/QVSocket.h"
 
 #include <cstdint>
@@ -15,8 +17,8 @@
 // the empty line. Malformed or oversized input raises EQVSocketError.
 class TQVHTTPReplyParser {
 public:
-  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-  static constexpr std::size_t kMaxHeaderLines = 200;
+  static constexpr std::size_t kMaxHeaderBytes = kQVMaxHTTPHeaderBytes;
+  static constexpr std::size_t kMaxHeaderLines = kQVMaxHTTPHeaderLines;
 
   // True once the empty line that ends the header has been fed.
   bool Feed(std::string_view line);

@@ -4,6 +4,8 @@
 // texts and the line buffer that the HTTP and FTP replies are read through.
 #pragma once
 
+#include "foundation/QVLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,7 +97,7 @@ public:
   std::string ProxyHost; // non-empty: connect to the proxy instead
   int ProxyPort = 0;
   int TimeOut = 0; // milliseconds a single wait may last; 0 = none
-  std::size_t MaxLineLength = 8192;
+  std::size_t MaxLineLength = kQVMaxReplyLine;
 
   TNotify OnConnected, OnConnectionFailed, OnInvalidHost, OnPacketReceived;
   TStatusEvent OnStatus;

@@ -1,0 +1,42 @@
+// The bounds every reader of outside bytes keeps: how deep input may nest, how
+// long a line may be, how far a compressed stream may inflate, how large a
+// file or picture may be. One table, so that two readers of the same format
+// (the RTF reader and its plain-text extractor, say) cannot disagree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Nesting.
+// RTF groups deeper than this share their parent's state; destinations that
+// open there are skipped whole. Real documents nest a few dozen levels.
+inline constexpr std::size_t kQVMaxRtfDepth = 1024;
+// Brackets and parentheses in a component text.
+inline constexpr int kQVMaxCompTextDepth = 32;
+
+// Lines and headers from the network.
+inline constexpr std::size_t kQVMaxReplyLine = 8192; // one reply or header line
+inline constexpr std::size_t kQVMaxHTTPHeaderBytes = 64 * 1024;
+inline constexpr std::size_t kQVMaxHTTPHeaderLines = 200;
+inline constexpr std::size_t kQVMaxFTPReplyLines = 500; // one multi-line reply
+inline constexpr std::size_t kQVMaxFTPReplyBytes = 64 * 1024;
+
+// Compressed streams: what one stream may inflate to, unless its caller knows
+// a smaller bound (a guard against small files that inflate to gigabytes).
+inline constexpr std::int64_t kQVMaxInflatedSize = std::int64_t{1} << 30;
+inline constexpr std::int64_t kQVMaxSkinEntrySize = 64 << 20;    // one entry of a skin file
+inline constexpr std::int64_t kQVMaxPackageRecordSize = 1 << 20; // an install object or tagged text
+inline constexpr std::int64_t kQVMaxPackageDocumentSize = 64 << 20; // pictures, licence, skin
+
+// Files read whole into memory.
+inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
+// Files embedded into an entry as package objects: the object's size field
+// has 32 bits, and a larger entry would not be kept whole anyway.
+inline constexpr std::int64_t kQVMaxEmbeddedFileSize = 64 << 20;
+
+// Pictures.
+inline constexpr std::int64_t kQVMaxPicturePixels = 16 * 1024 * 1024; // 64 MB of pixels
+inline constexpr int kQVMaxPictureSide = 32767;
+// The sum of the widths of a skin's bitmap strip: each strip is at most one
+// picture wide, and a control shows at most a few hundred of them.
+inline constexpr std::int64_t kQVMaxStripListWidth = std::int64_t{1} << 24;
