@@ -2,6 +2,8 @@
 // rebuild) and rebuilding the day alone.
 #include "organizer/core/ReminderList.h"
 
+#include "foundation/QVClock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,15 +13,16 @@
 
 namespace {
 
-double FixedNow() {
-  return EncodeDate(2004, 5, 6) + EncodeTime(12, 0, 0);
+const TQVClock &FixedNow() {
+  static const TQVManualClock clock(EncodeDate(2004, 5, 6) + EncodeTime(12, 0, 0));
+  return clock;
 }
 
 struct RemFile {
   std::string path = (std::filesystem::temp_directory_path() / "qv-bench-rem.dat").string();
   RemFile() {
     TReminderList list;
-    list.Clock = FixedNow;
+    list.Clock = &FixedNow();
     std::mt19937 rng(3);
     for (int i = 0; i < 10000; ++i) {
       const int kind = static_cast<int>(rng() % 6);
@@ -42,7 +45,7 @@ void BM_LoadRemDat10000(benchmark::State &state) {
   const std::string &path = File().path; // made before the clock runs
   for (auto _ : state) {
     TReminderList list;
-    list.Clock = FixedNow;
+    list.Clock = &FixedNow();
     list.LoadFromFile(path);
     benchmark::DoNotOptimize(list.AlarmList().Count());
   }
@@ -51,7 +54,7 @@ BENCHMARK(BM_LoadRemDat10000)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildToday10000(benchmark::State &state) {
   TReminderList list;
-  list.Clock = FixedNow;
+  list.Clock = &FixedNow();
   list.LoadFromFile(File().path);
   for (auto _ : state) {
     list.RebuildToday();

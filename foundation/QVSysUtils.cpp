@@ -1,6 +1,7 @@
 // Message dialog dispatch, button sets, wait cursor and path shortening.
 #include "foundation/QVSysUtils.h"
 
+#include "foundation/QVHost.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 
@@ -11,9 +12,7 @@
 namespace {
 
 std::array<TQVMsgButtons, 13> gSets;
-TQVMessageHandler gHandler;
 std::string gTitle = "Penwick";
-std::function<void(bool)> gWaitHandler;
 int gWaitDepth = 0;
 
 void BuildButtonSets() {
@@ -62,12 +61,9 @@ const TQVMsgButtons &MsgButtons(TQVButtonSet set) {
 int MessageDialog(const std::string &message, const std::string &caption, int icon,
                   const TQVMsgButtons &buttons, int defaultIndex) {
   const std::string &title = caption.empty() ? gTitle : caption;
-  if (gHandler) return gHandler(message, title, icon, buttons, defaultIndex);
+  if (const TQVMessageHandler handler = Host().MessageDialog)
+    return handler(message, title, icon, buttons, defaultIndex);
   return ConsoleMessage(message, title, icon, buttons, defaultIndex);
-}
-
-void SetMessageDialogHandler(TQVMessageHandler handler) {
-  gHandler = std::move(handler);
 }
 
 void SetApplicationTitle(const std::string &title) {
@@ -78,21 +74,22 @@ const std::string &ApplicationTitle() {
 }
 
 bool AskRetrySave(const std::string &fileName) {
+  if (const auto ask = Host().AskRetrySave) return ask(fileName);
   const std::string message = Format(RS(RSCannotSave), {fileName}) + "\r\n" + RS(RSDiskFull);
-  return MessageDialog(message, "", mtWarning, MsgButtons(TQVButtonSet::RetryCancel), 0) == mrRetry;
+  // Without a dialog nobody can free the disk between tries: Retry would only
+  // loop, so the console's answer is Cancel.
+  const int defaultButton = Host().MessageDialog ? 0 : 1;
+  return MessageDialog(message, "", mtWarning, MsgButtons(TQVButtonSet::RetryCancel),
+                       defaultButton) == mrRetry;
 }
 
 void BeginWait() {
-  if (gWaitDepth++ == 0 && gWaitHandler) gWaitHandler(true);
+  if (gWaitDepth++ == 0 && Host().WaitCursor) Host().WaitCursor(true);
 }
 
 void EndWait() {
   if (gWaitDepth == 0) return;
-  if (--gWaitDepth == 0 && gWaitHandler) gWaitHandler(false);
-}
-
-void SetWaitCursorHandler(std::function<void(bool)> handler) {
-  gWaitHandler = std::move(handler);
+  if (--gWaitDepth == 0 && Host().WaitCursor) Host().WaitCursor(false);
 }
 
 std::string ShortenPathToWidth(const std::string &path,

@@ -1,11 +1,20 @@
-// Message boxes, wait cursors and path shortening as the core sees them. The
-// screen layer (qt/QVDialogs.h) installs the real dialog; without it messages
-// go to standard error and the default button answers.
+// Message boxes, wait cursors and path shortening as the core sees them. They
+// go through the program's host (foundation/QVHost.h): the screen layer
+// (qt/QVDialogs.h) installs the real dialog; without it messages go to
+// standard error and the default button answers.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Ends the current action silently: the guard around slots and event handlers
+// (foundation/qt/QVSlotGuard.h) drops it without a message.
+class EAbort : public std::exception {
+public:
+  const char *what() const noexcept override { return "Operation aborted"; }
+};
 
 // Modal results.
 inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
@@ -48,19 +57,17 @@ int MessageDialog(const std::string &message, const std::string &caption, int ic
 using TQVMessageHandler =
     std::function<int(const std::string &message, const std::string &caption, int icon,
                       const TQVMsgButtons &buttons, int defaultIndex)>;
-void SetMessageDialogHandler(TQVMessageHandler handler); // empty restores the default
 
 void SetApplicationTitle(const std::string &title);
 const std::string &ApplicationTitle();
 
 // "Cannot save %s." and "Disk may be full or write protected!" with Retry and
-// Cancel: true when the user chose Retry.
+// Cancel (or the host's own question): true when the user chose Retry.
 bool AskRetrySave(const std::string &fileName);
 
-// The hourglass while slow work runs; nests.
+// The hourglass while slow work runs (the host's wait cursor); nests.
 void BeginWait();
 void EndWait();
-void SetWaitCursorHandler(std::function<void(bool waiting)> handler);
 
 // Shortens a path ("/usr/share/app/pic.jpg" to "/.../app/pic.jpg", ".../pic.jpg",
 // "pic.jpg") until measure(text) fits in width.

@@ -2,13 +2,16 @@
 // and read again.
 #include "organizer/core/ReminderList.h"
 
+#include "foundation/QVClock.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   TReminderList list;
-  list.Clock = [] { return EncodeDate(2004, 2, 29) + EncodeTime(12, 30, 0); };
+  static const TQVManualClock clock(EncodeDate(2004, 2, 29) + EncodeTime(12, 30, 0));
+  list.Clock = &clock;
   list.LoadFromBytes(std::string_view(reinterpret_cast<const char *>(data), size));
   if (static_cast<std::size_t>(list.Count()) * sizeof(TReminderBlock) > size) std::abort();
   for (int i = 0; i < list.Count(); ++i)

@@ -7,7 +7,7 @@
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
-#include "notebook/NbDates.h"
+#include "foundation/QVDates.h"
 
 #include <algorithm>
 #include <climits>

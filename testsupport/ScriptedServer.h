@@ -68,13 +68,12 @@ private:
   std::thread thread_;
 };
 
-// Sets the client's message pump for the life of the object.
-#include "setup/net/QVSocket.h"
+// Sets the host's message pump for the life of the object.
+#include "foundation/QVHost.h"
 class TScopedPump {
 public:
-  explicit TScopedPump(TQVMessagePump pump) : old_(SetMessagePump(std::move(pump))) {}
-  ~TScopedPump() { SetMessagePump(std::move(old_)); }
+  explicit TScopedPump(std::function<void()> pump) { Host().ProcessMessages = std::move(pump); }
 
 private:
-  TQVMessagePump old_;
+  TQVHostRestorer restore_;
 };

@@ -2,6 +2,8 @@
 #include "foundation/qt/QVDialogs.h"
 
 #include "foundation/QVCodepage.h"
+#include "foundation/QVHost.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,10 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QString ToQt(const std::string &ansi) {
-  return QString::fromStdString(AnsiToUtf8(ansi));
-}
 
 QStyle::StandardPixmap IconPixmap(int icon) {
   switch (icon) {
@@ -39,7 +37,7 @@ constexpr int kCaptionButtonWidth = 16;
 TQVMessageForm::TQVMessageForm(const std::string &message, const std::string &caption, int icon,
                                const TQVMsgButtons &buttons, int defaultIndex, QWidget *parent)
     : QDialog(parent) {
-  const QString title = ToQt(caption.empty() ? ApplicationTitle() : caption);
+  const QString title = AnsiToQString(caption.empty() ? ApplicationTitle() : caption);
   setWindowTitle(title);
   const QFont messageFont = QApplication::font("QMessageBox");
   const QFontMetrics fm(messageFont);
@@ -54,11 +52,11 @@ TQVMessageForm::TQVMessageForm(const std::string &message, const std::string &ca
   const int buttonHeight = static_cast<int>(25 * scale);
   int buttonWidth = static_cast<int>(75 * scale);
   for (const TQVMsgButton &b : buttons)
-    buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(ToQt(b.Caption)) + 4 * gap);
+    buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(AnsiToQString(b.Caption)) + 4 * gap);
 
   const QScreen *screen = QGuiApplication::primaryScreen();
   const QRect screenRect = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QString text = ToQt(message);
+  const QString text = AnsiToQString(message);
   const QRect textRect =
       fm.boundingRect(QRect(0, 0, screenRect.width() / 2, 0), Qt::TextWordWrap, text);
   int blockWidth = textRect.width();
@@ -106,7 +104,7 @@ TQVMessageForm::TQVMessageForm(const std::string &message, const std::string &ca
   std::vector<QPushButton *> made;
   for (int i = 0; i < count; ++i) {
     const TQVMsgButton &b = buttons[static_cast<std::size_t>(i)];
-    auto *button = new QPushButton(ToQt(b.Caption), this);
+    auto *button = new QPushButton(AnsiToQString(b.Caption), this);
     button->setObjectName(QStringLiteral("Button%1").arg(i));
     button->setGeometry(x, y, buttonWidth, buttonHeight);
     button->setAutoDefault(false);
@@ -144,19 +142,19 @@ int ShowMessageForm(const std::string &message, const std::string &caption, int 
 }
 
 void InstallQtDialogs() {
-  SetMessageDialogHandler(ShowMessageForm);
-  SetWaitCursorHandler([](bool waiting) {
+  Host().MessageDialog = ShowMessageForm;
+  Host().WaitCursor = [](bool waiting) {
     if (waiting)
       QApplication::setOverrideCursor(Qt::WaitCursor);
     else
       QApplication::restoreOverrideCursor();
-  });
+  };
 }
 
 int PlainMessageBox(const std::string &message, const std::string &caption, unsigned flags) {
   QMessageBox box;
-  box.setWindowTitle(ToQt(caption.empty() ? ApplicationTitle() : caption));
-  box.setText(ToQt(message));
+  box.setWindowTitle(AnsiToQString(caption.empty() ? ApplicationTitle() : caption));
+  box.setText(AnsiToQString(message));
   switch (flags & 0xF0) {
   case 0x10:
     box.setIcon(QMessageBox::Critical);
@@ -195,5 +193,6 @@ int PlainMessageBox(const std::string &message, const std::string &caption, unsi
 
 std::string ShortenPathToWidth(const std::string &path, const QFontMetrics &metrics, int width) {
   return ShortenPathToWidth(
-      path, [&](const std::string &s) { return metrics.horizontalAdvance(ToQt(s)); }, width);
+      path, [&](const std::string &s) { return metrics.horizontalAdvance(AnsiToQString(s)); },
+      width);
 }

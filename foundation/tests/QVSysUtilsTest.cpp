@@ -1,6 +1,7 @@
 // System utilities: button sets, messages, path macros and shortening, the
 // registry with defaults, fonts and streams, and the shell services.
 #include "foundation/QVSysUtils.h"
+#include "foundation/QVHost.h"
 
 #include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
@@ -58,20 +59,20 @@ TEST(QVSysUtils, ButtonSetsFollowLanguageChange) {
 TEST(QVSysUtils, MessageDialogGoesToHandler) {
   std::string message, caption;
   int icon = -1;
-  SetMessageDialogHandler(
-      [&](const std::string &m, const std::string &c, int i, const TQVMsgButtons &b, int d) {
-        message = m;
-        caption = c;
-        icon = i;
-        return b[static_cast<std::size_t>(d)].ModalResult;
-      });
+  Host().MessageDialog = [&](const std::string &m, const std::string &c, int i,
+                             const TQVMsgButtons &b, int d) {
+    message = m;
+    caption = c;
+    icon = i;
+    return b[static_cast<std::size_t>(d)].ModalResult;
+  };
   SetApplicationTitle("Penwick");
   EXPECT_EQ(MessageDialog("text", "", mtWarning, MsgButtons(TQVButtonSet::YesNo), 1), mrNo);
   EXPECT_EQ(caption, "Penwick"); // empty caption: the application's title
   EXPECT_TRUE(AskRetrySave("/home/u/notes.dat"));
   EXPECT_EQ(message, "Cannot save /home/u/notes.dat.\r\nDisk may be full or write protected!");
   EXPECT_EQ(icon, mtWarning);
-  SetMessageDialogHandler({});
+  Host().MessageDialog = nullptr;
 }
 
 TEST(QVSysUtils, ShortenPathToWidth) {
@@ -171,7 +172,7 @@ TEST(QVShell, OpenURLAndSendMailThroughTheDesktop) {
   PrivateHome home;
   const std::string record = home.dir.File("opened.txt");
   home.env.Set("QUORVANE_OPENER", InstallRecorder(home, record));
-  SetMessageDialogHandler([](auto &&...) { return mrOk; });
+  Host().MessageDialog = [](auto &&...) { return mrOk; };
   EXPECT_TRUE(SendMail("mailto:someone@example.invalid", "", false));
   EXPECT_EQ(WaitForFile(record), "mailto:someone@example.invalid\n");
   fs::remove(record);
@@ -182,22 +183,22 @@ TEST(QVShell, OpenURLAndSendMailThroughTheDesktop) {
   // A chosen browser program runs with the address as its parameter.
   EXPECT_TRUE(OpenURL("http://127.0.0.1/x", home.dir.File("opener.sh"), false));
   EXPECT_EQ(WaitForFile(record), "http://127.0.0.1/x\n");
-  SetMessageDialogHandler({});
+  Host().MessageDialog = nullptr;
 }
 
 TEST(QVShell, OpenURLFailureShowsMessage) {
   PrivateHome home;
   home.env.Set("QUORVANE_OPENER", home.dir.File("no-such-opener"));
   std::string message, caption;
-  SetMessageDialogHandler([&](const std::string &m, const std::string &c, int, auto &, int) {
+  Host().MessageDialog = [&](const std::string &m, const std::string &c, int, auto &, int) {
     message = m;
     caption = c;
     return mrOk;
-  });
+  };
   EXPECT_FALSE(OpenURL("http://127.0.0.1/", "", true));
   EXPECT_EQ(message, "Unable to connect to http://127.0.0.1/");
   EXPECT_EQ(caption, "Default web browser not found");
-  SetMessageDialogHandler({});
+  Host().MessageDialog = nullptr;
 }
 
 TEST(QVShell, OpenCommands) {

@@ -2,7 +2,9 @@
 // and reading and writing rem.dat.
 #include "organizer/core/ReminderList.h"
 
+#include "foundation/QVClock.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
@@ -284,6 +286,10 @@ bool TReminderList::SaveToFile(const std::string &fileName) {
     const bool retry = OnSaveError ? OnSaveError(fileName) : AskRetrySave(fileName);
     if (!retry) return false;
   }
+}
+
+double TReminderList::Now() const {
+  return (Clock ? *Clock : HostClock()).Now();
 }
 
 int TReminderList::FreeId() const {

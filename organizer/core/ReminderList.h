@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/QVPersistent.h"
-#include "notebook/NbDates.h"
+#include "foundation/QVDates.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TQVClock;
 
 // Kinds of reminder, as stored in the block's kind byte.
 enum TReminderKind : int { rkOnce = 0, rkHourly, rkDaily, rkWeekly, rkMonthly, rkYearly };
@@ -109,7 +111,7 @@ public:
   TReminderList(const TReminderList &) = delete;
   TReminderList &operator=(const TReminderList &) = delete;
 
-  TNowFunc Clock;                        // empty: the system clock
+  const TQVClock *Clock = nullptr;       // null: the host's clock
   TReminderSaveErrorHandler OnSaveError; // empty: AskRetrySave
 
   int Count() const { return static_cast<int>(items_.size()); }
@@ -161,7 +163,7 @@ private:
     std::unique_ptr<TReminderItem> Item;
   };
   TReminderItem *At(int index) const;
-  double Now() const { return Clock ? Clock() : NowLocal(); }
+  double Now() const;
   void AddAlarmsForToday(TReminderItem *item);
   int FreeId() const;
 

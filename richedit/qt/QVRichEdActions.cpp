@@ -1,6 +1,7 @@
 // Editing actions.
 #include "richedit/qt/QVRichEdActions.h"
 
+#include "foundation/qt/QVSlotGuard.h"
 #include "richedit/qt/QVRichEdOLE.h"
 
 #include <QApplication>
@@ -8,11 +9,11 @@
 #include <QPlainTextEdit>
 
 TQVRichEditOLEAction::TQVRichEditOLEAction(QObject *parent) : QAction(parent) {
-  connect(this, &QAction::triggered, this, [this] {
-    Update();
-    if (TQVRichEditOLE *editor = Target(); editor && isEnabled()) ExecuteTarget(*editor);
-  });
-  connect(qApp, &QApplication::focusChanged, this, [this] { Update(); });
+  connect(this, &QAction::triggered, this, GuardSlot([this] {
+            Update();
+            if (TQVRichEditOLE *editor = Target(); editor && isEnabled()) ExecuteTarget(*editor);
+          }));
+  connect(qApp, &QApplication::focusChanged, this, GuardSlot([this] { Update(); }));
   Update();
 }
 
@@ -39,8 +40,8 @@ void TQVRichEditOLEAction::Watch(TQVRichEditOLE *editor) {
   watched_ = editor;
   if (!editor) return;
   for (auto signal : {&QTextEdit::selectionChanged, &QTextEdit::textChanged})
-    connections_ << connect(editor, signal, this, [this] { Update(); });
-  connections_ << connect(editor, &QTextEdit::undoAvailable, this, [this] { Update(); });
+    connections_ << connect(editor, signal, this, GuardSlot([this] { Update(); }));
+  connections_ << connect(editor, &QTextEdit::undoAvailable, this, GuardSlot([this] { Update(); }));
 }
 
 void TQVRichEditOLEAction::Update() {

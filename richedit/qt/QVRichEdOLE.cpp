@@ -9,6 +9,7 @@
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
 #include "richedit/qt/RtfTextDocument.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -42,12 +43,6 @@ namespace {
 const char *const kRtfMimes[] = {"text/rtf", "application/rtf",
                                  "application/x-qt-windows-mime;value=\"Rich Text Format\""};
 
-QString FromAnsi(const std::string &s) {
-  return QString::fromStdString(AnsiToUtf8(s));
-}
-std::string ToAnsi(const QString &s) {
-  return Utf8ToAnsi(s.toStdString());
-}
 
 std::string RtfFromMime(const QMimeData *mime) {
   for (const char *type : kRtfMimes)
@@ -60,7 +55,7 @@ std::string PlainFromQt(QString text) {
   text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
   text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
   text.replace(QChar(QChar::ObjectReplacementCharacter), QString());
-  std::string ansi = ToAnsi(text);
+  std::string ansi = QStringToAnsi(text);
   return ReplaceAll("\n", "\r\n", ansi, true);
 }
 
@@ -171,7 +166,7 @@ void TQVRichEditOLE::SetPlainText(bool on) {
   plainText_ = on;
   setAcceptRichText(!on);
   if (on) {
-    QString text = FromAnsi(content);
+    QString text = AnsiToQString(content);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(text);
   }
@@ -211,7 +206,7 @@ bool TQVRichEditOLE::LoadAs(const std::string &bytes, bool rich) {
   }
   QString text = (streamMode_ & smUnicode)
                      ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                     : FromAnsi(bytes);
+                     : AnsiToQString(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (selectionOnly)
@@ -375,7 +370,7 @@ void TQVRichEditOLE::FindNext(const std::string &text) {
   if (!text.empty()) {
     const QTextCursor c = textCursor();
     const int from = c.hasSelection() ? c.selectionEnd() : 0;
-    const QTextCursor found = document()->find(FromAnsi(text), from);
+    const QTextCursor found = document()->find(AnsiToQString(text), from);
     if (!found.isNull()) setTextCursor(found);
   }
   setFocus();
@@ -571,7 +566,7 @@ bool TQVRichEditOLE::OpenSelectedObject() {
   dir.setAutoRemove(false);
   if (!dir.isValid()) return false;
   const QString safe =
-      QString::fromStdString(AnsiToUtf8(FileSafeName(label.empty() ? "object" : label)));
+      AnsiToQString(FileSafeName(label.empty() ? "object" : label));
   const QString path = dir.filePath(safe);
   std::ofstream(path.toStdString(), std::ios::binary) << bytes;
   return qvos::ShellOpen(path.toStdString());
@@ -588,11 +583,11 @@ void TQVRichEditOLE::ObjectPropertiesDialog() {
   const bool package = ReadPackageObjectData(objectData, label, bytes);
   QDialog dialog(this);
   dialog.setObjectName("ObjectPropertiesDialog");
-  dialog.setWindowTitle(QString::fromStdString(AnsiToUtf8(Format("%s Properties", {cls}))));
+  dialog.setWindowTitle(AnsiToQString(Format("%s Properties", {cls})));
   auto *layout = new QVBoxLayout(&dialog);
-  QString text = QStringLiteral("Type: %1\n").arg(FromAnsi(cls));
+  QString text = QStringLiteral("Type: %1\n").arg(AnsiToQString(cls));
   if (package)
-    text += QStringLiteral("File: %1\nSize: %2 bytes").arg(FromAnsi(label)).arg(bytes.size());
+    text += QStringLiteral("File: %1\nSize: %2 bytes").arg(AnsiToQString(label)).arg(bytes.size());
   else
     text += QStringLiteral("Size: %1 bytes").arg(objectData.size());
   layout->addWidget(new QLabel(text, &dialog));
@@ -628,7 +623,7 @@ void TQVRichEditOLE::LoadLinesFromDelimitedText(const std::string &text, char de
     }
     while (i < text.size() && text[i] != delimiter && !isControl(text[i]))
       line += text[i++];
-    lines << FromAnsi(line);
+    lines << AnsiToQString(line);
     if (i < text.size() && text[i] == delimiter) ++i;
   }
   clear();
@@ -666,10 +661,10 @@ void TQVRichEditOLE::Print(const std::string &caption, QPrinter *printer) {
     target->setOutputFormat(QPrinter::PdfFormat);
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(docs);
-    const QString name = FromAnsi(FileSafeName(caption.empty() ? "Penwick" : caption));
+    const QString name = AnsiToQString(FileSafeName(caption.empty() ? "Penwick" : caption));
     target->setOutputFileName(QDir(docs).filePath(name + QStringLiteral(".pdf")));
   }
-  target->setDocName(FromAnsi(caption));
+  target->setDocName(AnsiToQString(caption));
   const double dpi = target->resolution();
   QRectF page = target->pageRect(QPrinter::DevicePixel);
   page.moveTo(0, 0);
@@ -835,7 +830,7 @@ void TQVRichEditOLE::mouseReleaseEvent(QMouseEvent *event) {
   // An address stored as a link field opens its target; a detected one is its own text.
   const QString url =
       f.property(RtfProperty::AutoLink).toBool() ? range.selectedText() : f.anchorHref();
-  OnURLClick(this, ToAnsi(url), Qt::LeftButton);
+  OnURLClick(this, QStringToAnsi(url), Qt::LeftButton);
 }
 
 void TQVRichEditOLE::contextMenuEvent(QContextMenuEvent *event) {
@@ -846,7 +841,7 @@ void TQVRichEditOLE::contextMenuEvent(QContextMenuEvent *event) {
     auto *open = new QAction(QStringLiteral("&Open"), menu.get());
     menu->setDefaultAction(open);
     connect(open, &QAction::triggered, this, [this] { OpenSelectedObject(); });
-    auto *properties = new QAction(FromAnsi(Format("%s Properties", {cls})), menu.get());
+    auto *properties = new QAction(AnsiToQString(Format("%s Properties", {cls})), menu.get());
     connect(properties, &QAction::triggered, this, [this] { ObjectPropertiesDialog(); });
     menu->insertAction(first, open);
     menu->insertSeparator(first);

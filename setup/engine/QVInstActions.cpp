@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVRStream.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVRes.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-TQVInstallHooks gHooks;
+bool gUserOnly = false;
 
 bool Exists(const std::string &path, struct stat &st) {
   return ::lstat(path.c_str(), &st) == 0;
@@ -114,18 +115,12 @@ std::string VersionText(const TQVVersion &v) {
 
 bool AskOverwrite(const std::string &target, const TQVVersion &oldVersion, std::uint32_t oldDate,
                   const TQVVersion &newVersion, std::uint32_t newDate) {
-  TQVOverwriteQuestion q;
-  q.Target = target;
-  q.OldVersion = VersionText(oldVersion);
-  q.OldDate = FormatPackedDate(oldDate);
-  q.NewVersion = VersionText(newVersion);
-  q.NewDate = FormatPackedDate(newDate);
-  q.Caption = RS(RSConfirmOverwrite);
-  q.Text = "Would you like to replace existing file\r\n" + target + "\r\nversion: " + q.OldVersion +
-           " modified on " + q.OldDate + "\r\nwith this one?\r\nversion: " + q.NewVersion +
-           " modified on " + q.NewDate;
-  if (gHooks.ConfirmOverwrite) return gHooks.ConfirmOverwrite(q);
-  return MessageDialog(q.Text, q.Caption, mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) == mrYes;
+  const std::string text = "Would you like to replace existing file\r\n" + target +
+                           "\r\nversion: " + VersionText(oldVersion) + " modified on " +
+                           FormatPackedDate(oldDate) + "\r\nwith this one?\r\nversion: " +
+                           VersionText(newVersion) + " modified on " + FormatPackedDate(newDate);
+  return MessageDialog(text, RS(RSConfirmOverwrite), mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) ==
+         mrYes;
 }
 
 // Action 3, and each copy of action 5 (fileIndex -1 with target and source).
@@ -433,7 +428,7 @@ bool RunProgram(const TQVInstallObject &o, const std::vector<std::string> &lines
   std::vector<std::string> args;
   for (const std::string &arg : qvos::SplitExecLine(AnsiToUtf8(parameters)))
     args.push_back(Utf8ToAnsi(arg));
-  return qvos::RunAndWait(lines[0], args, dir, gHooks.Pump) >= 0;
+  return qvos::RunAndWait(lines[0], args, dir, ProcessMessages) >= 0;
 }
 
 bool ProfileAction(const TQVInstallObject &o, const std::vector<std::string> &lines) {
@@ -490,12 +485,12 @@ double DecimalFraction(const std::string &digits) {
   return value;
 }
 
-TQVInstallHooks &InstallHooks() {
-  return gHooks;
+bool InstallerIsAdministrator() {
+  return !gUserOnly && qvos::IsAdministrator();
 }
 
-bool InstallerIsAdministrator() {
-  return gHooks.IsAdministrator ? gHooks.IsAdministrator() : qvos::IsAdministrator();
+void SetInstallForCurrentUserOnly(bool userOnly) {
+  gUserOnly = userOnly;
 }
 
 std::string SystemProfileFile() {

@@ -4,32 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 class TQVInstallObject;
 class TQVResReader;
 
-// The question asked before an existing file is replaced.
-struct TQVOverwriteQuestion {
-  std::string Target;
-  std::string OldVersion, OldDate; // "" when unknown
-  std::string NewVersion, NewDate;
-  std::string Caption; // "Confirm Overwrite"
-  std::string Text;    // the whole question as shown
-};
-
-// What the engine asks of the program around it. Empty members take the
-// defaults: the question goes to MessageDialog with Yes and No, the
-// administrator test is the effective user id, and nothing is pumped.
-struct TQVInstallHooks {
-  std::function<bool(const TQVOverwriteQuestion &)> ConfirmOverwrite; // true: replace
-  std::function<bool()> IsAdministrator;
-  void (*Pump)() = nullptr; // called while a started program runs
-};
-TQVInstallHooks &InstallHooks();
+// Whether the installer acts as the administrator: the effective user id is 0
+// and the run was not told to install for the current user only (the
+// unattended "--user" choice, and tests run as root).
 bool InstallerIsAdministrator();
+void SetInstallForCurrentUserOnly(bool userOnly);
 
 // Where the package's files are: the reader over the package and the entry of
 // the first file. Undo runs without a reader.

@@ -1,9 +1,11 @@
 // TQVSocket: a TCP client connection on non-blocking sockets with line reading
 // and capture of the received stream, whose every wait polls every 2 ms, calls
-// the message pump and ends on cancel or time-out.
+// the host's message pump and ends on cancel or time-out.
 #include "setup/net/QVSocket.h"
 
 #include "setup/net/QVWaitTimer.h"
+
+#include "foundation/QVHost.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -101,11 +103,6 @@ private:
   }
 };
 
-TQVMessagePump &Pump() {
-  static TQVMessagePump pump;
-  return pump;
-}
-
 std::int64_t NowMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -175,70 +172,6 @@ std::shared_ptr<TLookup> StartLookup(const std::string &host, int port) {
   return lookup;
 }
 } // namespace
-
-TQVMessagePump SetMessagePump(TQVMessagePump pump) {
-  TQVMessagePump old = std::move(Pump());
-  Pump() = std::move(pump);
-  return old;
-}
-
-void ProcessMessages() {
-  if (Pump()) Pump()();
-}
-
-std::string SocketErrorText(int error) {
-  switch (error) {
-  case ECONNREFUSED:
-    return "Connection refused";
-  case ECONNRESET:
-    return "Connection reset by peer";
-  case ECONNABORTED:
-    return "Connection aborted";
-  case ETIMEDOUT:
-    return "Connection timed out by the network";
-  case EHOSTUNREACH:
-    return "Host unreachable";
-  case ENETUNREACH:
-    return "Network unreachable";
-  case EPIPE:
-    return "Connection closed by the peer";
-  case EADDRNOTAVAIL:
-    return "Address not available";
-  case EMFILE:
-  case ENFILE:
-    return "Too many open files";
-  default:
-    return kQVUnknownError + std::to_string(error);
-  }
-}
-
-// ---- TQVLineBuffer
-
-void TQVLineBuffer::Append(const char *bytes, std::size_t count) {
-  // Drop consumed lines before growing, so the buffer never holds more than
-  // one line plus one read.
-  if (start_ > 0 && (start_ == buffer_.size() || start_ > buffer_.size() / 2)) {
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
-  buffer_.append(bytes, count);
-}
-
-TQVLineBuffer::TResult TQVLineBuffer::NextLine(std::string &line) {
-  const std::size_t from = start_ + scanned_;
-  const std::size_t lf = buffer_.find('\n', from);
-  if (lf == std::string::npos) {
-    scanned_ = buffer_.size() - start_;
-    return scanned_ > maxLine_ ? TResult::TooLong : TResult::Incomplete;
-  }
-  std::size_t end = lf;
-  if (end > start_ && buffer_[end - 1] == '\r') --end;
-  if (end - start_ > maxLine_) return TResult::TooLong;
-  line.assign(buffer_, start_, end - start_);
-  start_ = lf + 1;
-  scanned_ = 0;
-  return TResult::Line;
-}
 
 // ---- TQVSocket
 

@@ -1,10 +1,11 @@
 // TQVSocket: a TCP client connection on non-blocking sockets with line reading
 // and capture of the received stream, whose every wait polls every 2 ms, calls
-// the message pump and ends on cancel or time-out. Also the client's error
-// texts and the line buffer that the HTTP and FTP replies are read through.
+// the host's message pump (foundation/QVHost.h) and ends on cancel or time-out.
 #pragma once
 
 #include "foundation/QVLimits.h"
+#include "setup/net/QVLineBuffer.h"
+#include "setup/net/QVNetErrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,74 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-// Every failure of the client is raised as this exception with one of the
-// texts below (or a server's reply text) as its message.
-class EQVSocketError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char *kQVHostLookupFailed = "Host Lookup Failed";
-inline constexpr const char *kQVHostLookupTimedOut = "Host Lookup Timed Out";
-inline constexpr const char *kQVHostLookupCanceled = "Host Lookup Canceled";
-inline constexpr const char *kQVNullRemoteAddress = "Null Remote Address";
-inline constexpr const char *kQVAlreadyConnected = "Already connected";
-inline constexpr const char *kQVConnectionTimedOut = "Connection Timed out";
-inline constexpr const char *kQVConnectionCanceled = "Connection Canceled";
-inline constexpr const char *kQVConnectionFailed = "Connection Failed";
-inline constexpr const char *kQVNotConnected = "Not connected";
-inline constexpr const char *kQVUnknownError = "Unknown Error No. ";
-inline constexpr const char *kQVEmptyURL = "Empty URL";
-inline constexpr const char *kQVHTTPSNotSupported = "HTTP Secure Socket is not supported";
-inline constexpr const char *kQVUnsupportedProtocol = "Unsupported protocol";
-inline constexpr const char *kQVInvalidURLCharacter = "Invalid character in URL";
-inline constexpr const char *kQVInvalidHost = "Invalid host in URL";
-inline constexpr const char *kQVInvalidPort = "Invalid port in URL";
-inline constexpr const char *kQVLineTooLong = "Reply line too long";
-inline constexpr const char *kQVHeaderTooLarge = "Reply header too large";
-inline constexpr const char *kQVReplyTooLarge = "Reply too large";
-inline constexpr const char *kQVInvalidReply = "Invalid Reply";
-inline constexpr const char *kQVIncompleteReply = "Connection closed before the reply was complete";
-inline constexpr const char *kQVInvalidContentLength = "Invalid Content-Length";
-inline constexpr const char *kQVTooManyRedirects = "Too Many Redirects";
-inline constexpr const char *kQVRedirectWithoutLocation = "Redirect without a location";
-inline constexpr const char *kQVUnhandledReply = "Unhandled Reply ";
-inline constexpr const char *kQVBodyTooLarge = "Reply body too large";
-inline constexpr const char *kQVTransferIncomplete = "Transfer Incomplete";
-inline constexpr const char *kQVInvalidCommand = "Invalid character in command";
-inline constexpr const char *kQVInvalidPasvReply = "Invalid PASV Reply";
-inline constexpr const char *kQVActiveNeedsIPv4 = "Active mode needs an IPv4 connection";
-
-// The hook every wait calls; the programs set it to process their window
-// events. Returns the previous hook.
-using TQVMessagePump = std::function<void()>;
-TQVMessagePump SetMessagePump(TQVMessagePump pump);
-void ProcessMessages();
-
-// "Connection refused" and the like for an errno value, else
-// "Unknown Error No. " + number.
-std::string SocketErrorText(int error);
-
-// Bytes in, lines out: a line ends at LF, a CR before it is dropped. A line
-// longer than the limit is an error, so a hostile peer cannot make it grow.
-class TQVLineBuffer {
-public:
-  enum class TResult { Line, Incomplete, TooLong };
-  explicit TQVLineBuffer(std::size_t maxLine) : maxLine_(maxLine) {}
-  void Append(const char *bytes, std::size_t count);
-  TResult NextLine(std::string &line);
-  std::string_view Pending() const { return std::string_view(buffer_).substr(start_); }
-  void Clear() { buffer_.clear(), start_ = 0; }
-  std::size_t MaxLine() const { return maxLine_; }
-  void SetMaxLine(std::size_t maxLine) { maxLine_ = maxLine; }
-
-private:
-  std::string buffer_;
-  std::size_t start_ = 0;
-  std::size_t scanned_ = 0; // bytes after start_ known to hold no LF
-  std::size_t maxLine_;
-};
 
 class TQVSocket {
 public:

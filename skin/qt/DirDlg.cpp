@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVRes.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,12 +23,6 @@
 
 namespace {
 
-QString FromAnsi(const std::string &s) {
-  return QString::fromStdString(AnsiToUtf8(s));
-}
-std::string ToAnsi(const QString &s) {
-  return Utf8ToAnsi(s.toStdString());
-}
 QString FromPath(const std::string &path) {
   return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
@@ -71,10 +66,10 @@ TDirDialog::TDirDialog(QWidget *parent) : QDialog(parent) {
   DirEdit = new QLineEdit(this);
   DirEdit->setObjectName("DirEdit");
 
-  OKBtn = new QPushButton(FromAnsi(RS(RSOK)), this);
+  OKBtn = new QPushButton(AnsiToQString(RS(RSOK)), this);
   OKBtn->setObjectName("OKBtn");
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(FromAnsi(RS(RSCancel)), this);
+  CancelBtn = new QPushButton(AnsiToQString(RS(RSCancel)), this);
   CancelBtn->setObjectName("CancelBtn");
 
   auto *buttons = new QHBoxLayout;
@@ -131,7 +126,7 @@ void TDirDialog::SetEditText(const std::string &text) {
 
 bool TDirectoryDialog::Execute(QWidget *parent) {
   TDirDialog form(parent);
-  form.setWindowTitle(Caption.empty() ? QStringLiteral("Select Directory") : FromAnsi(Caption));
+  form.setWindowTitle(Caption.empty() ? QStringLiteral("Select Directory") : AnsiToQString(Caption));
   if (!(Options & foEnableSizing)) form.setFixedSize(form.size());
   form.setSizeGripEnabled(Options & foEnableSizing);
 
@@ -176,10 +171,10 @@ bool TDirectoryDialog::Execute(QWidget *parent) {
 }
 
 QString TDirectoryDialog::CaptionText() const {
-  return FromAnsi(Caption);
+  return AnsiToQString(Caption);
 }
 void TDirectoryDialog::SetCaptionText(const QString &text) {
-  Caption = ToAnsi(text);
+  Caption = QStringToAnsi(text);
 }
 QString TDirectoryDialog::DirText() const {
   return FromPath(Dir);

@@ -5,6 +5,7 @@
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "skin/qt/QVImageList.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QDate>
 #include <QPainter>
@@ -15,12 +16,9 @@ namespace {
 
 constexpr int kObjectRole = Qt::UserRole + 1;
 
-QString Q(const std::string &s) {
-  return QString::fromStdString(AnsiToUtf8(s));
-}
 
 int CompareText(const std::string &a, const std::string &b) {
-  return QString::localeAwareCompare(Q(a).toCaseFolded(), Q(b).toCaseFolded());
+  return QString::localeAwareCompare(AnsiToQString(a).toCaseFolded(), AnsiToQString(b).toCaseFolded());
 }
 
 int Sign(long long v) {
@@ -89,9 +87,9 @@ public:
       } else if (list_->ThnNameStyle == TThnNameStyle::tnPath) {
         const QFontMetrics fm(list_->font());
         name = ShortenPathToWidth(
-            text, [&](const std::string &s) { return fm.horizontalAdvance(Q(s)); }, r.width());
+            text, [&](const std::string &s) { return fm.horizontalAdvance(AnsiToQString(s)); }, r.width());
       }
-      p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), Q(name));
+      p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), AnsiToQString(name));
       if (list_->ShowThn && !image.Empty()) {
         const int textH = QFontMetrics(list_->font()).height(); // of the sample "1jŠ"
         p->drawImage(r.left() + (r.width() - image.Width()) / 2,
@@ -112,7 +110,7 @@ public:
                        fy + (list_->FrameNormal.Height() - image.Height()) / 2, image.Image);
       }
       if (obj && obj->ItemIsFolder())
-        p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), Q(text));
+        p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), AnsiToQString(text));
     }
     p->restore();
   }
@@ -200,7 +198,7 @@ void TQVCustomListBox::SetItemHeight(int height) {
 
 std::string TQVCustomListBox::ItemText(int index) const {
   const QListWidgetItem *it = item(index);
-  return it ? Utf8ToAnsi(it->text().toStdString()) : std::string();
+  return it ? QStringToAnsi(it->text()) : std::string();
 }
 
 TQVItemObject *TQVCustomListBox::ItemObject(int index) const {
@@ -216,7 +214,7 @@ void TQVCustomListBox::SetSortStyle(TQVSortStyle style) {
 }
 
 void TQVCustomListBox::AddItem(const std::string &text, TQVItemObject *object) {
-  auto *it = new QListWidgetItem(Q(text));
+  auto *it = new QListWidgetItem(AnsiToQString(text));
   it->setData(kObjectRole, QVariant::fromValue(quintptr(object)));
   addItem(it);
   Sort();
@@ -310,8 +308,8 @@ void TQVCustomTreeView::SortTree() {
 void TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
   QList<QTreeWidgetItem *> children = parent->takeChildren();
   std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
-    return CompareTreeNodes(sortStyle_, Utf8ToAnsi(x->text(0).toStdString()), NodeObject(x),
-                            Utf8ToAnsi(y->text(0).toStdString()), NodeObject(y)) < 0;
+    return CompareTreeNodes(sortStyle_, QStringToAnsi(x->text(0)), NodeObject(x),
+                            QStringToAnsi(y->text(0)), NodeObject(y)) < 0;
   });
   parent->addChildren(children);
   for (QTreeWidgetItem *child : children)

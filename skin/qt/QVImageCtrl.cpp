@@ -1,7 +1,10 @@
 // Bevel, banner, clock face and clock timer.
 #include "skin/qt/QVImageCtrl.h"
 
+#include "foundation/QVClock.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVRStream.h"
+#include "foundation/qt/QVQtConvert.h"
 #include "skin/qt/QVGraphics.h"
 
 #include <QMouseEvent>
@@ -101,9 +104,7 @@ void TQVBanner::mouseReleaseEvent(QMouseEvent *event) {
 
 // ------------------------------------------------------------------- clocks
 
-TCustomClock::TCustomClock(QWidget *parent) : TQVCustomImageList(parent) {
-  Now = [] { return QDateTime::currentDateTime(); };
-}
+TCustomClock::TCustomClock(QWidget *parent) : TQVCustomImageList(parent) {}
 
 TClock::TClock(QWidget *parent) : TCustomClock(parent) {
   IgnorePalette = true;
@@ -197,11 +198,18 @@ void TClock::paintEvent(QPaintEvent *) {
   Draw(p, sep_.x(), sep_.y(), phase_ ? 1 : 2);
 }
 
-TClockTimer::TClockTimer(QObject *parent, TClockNow now) : QObject(parent), Now(std::move(now)) {
-  if (!Now) Now = [] { return QDateTime::currentDateTime(); };
+QDateTime TCustomClock::Now() const {
+  return DateTimeToQDateTime((Clock ? *Clock : HostClock()).Now());
+}
+
+TClockTimer::TClockTimer(QObject *parent, const TQVClock *clock) : QObject(parent), Clock(clock) {
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &TClockTimer::Ticker);
   lastMinute_ = Now().time().minute();
+}
+
+QDateTime TClockTimer::Now() const {
+  return DateTimeToQDateTime((Clock ? *Clock : HostClock()).Now());
 }
 
 void TClockTimer::SetDisplay(TCustomClock *clock) {

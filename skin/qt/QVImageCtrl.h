@@ -60,14 +60,14 @@ private:
   int index_ = 0;
 };
 
-// The time the clocks show; tests give their own.
-using TClockNow = std::function<QDateTime()>;
+class TQVClock;
 
 class TCustomClock : public TQVCustomImageList {
   Q_OBJECT
 public:
   explicit TCustomClock(QWidget *parent = nullptr);
-  TClockNow Now;
+  const TQVClock *Clock = nullptr; // null: the host's clock
+  QDateTime Now() const;
   virtual void DrawSeparator() = 0; // the blink: one phase per call
   virtual void DrawTime() = 0;
   virtual void DrawDate() = 0;
@@ -112,13 +112,14 @@ private:
 class TClockTimer : public QObject {
   Q_OBJECT
 public:
-  explicit TClockTimer(QObject *parent = nullptr, TClockNow now = {});
+  explicit TClockTimer(QObject *parent = nullptr, const TQVClock *clock = nullptr);
   TCustomClock *Display() const { return display_; }
   void SetDisplay(TCustomClock *clock);
   QTimer &Timer() { return timer_; }
   void SetEnabled(bool enabled) { enabled ? timer_.start() : timer_.stop(); }
   int LastMinute() const { return lastMinute_; }
-  TClockNow Now;
+  const TQVClock *Clock; // null: the host's clock
+  QDateTime Now() const;
 
 public slots:
   void Ticker();

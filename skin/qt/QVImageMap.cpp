@@ -4,6 +4,7 @@
 #include "foundation/QVCodepage.h"
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,10 +48,10 @@ int TQVCustomImageMap::HitTest(const TPoint &p) const {
 }
 
 QString TQVCustomImageMap::OutAreaHintQ() const {
-  return QString::fromStdString(AnsiToUtf8(outAreaHint_));
+  return AnsiToQString(outAreaHint_);
 }
 void TQVCustomImageMap::SetOutAreaHintQ(const QString &hint) {
-  SetOutAreaHint(Utf8ToAnsi(hint.toStdString()));
+  SetOutAreaHint(QStringToAnsi(hint));
 }
 
 void TQVCustomImageMap::SetOutAreaHint(const std::string &hint) {
@@ -59,7 +60,7 @@ void TQVCustomImageMap::SetOutAreaHint(const std::string &hint) {
 }
 
 void TQVCustomImageMap::SetHintText(const std::string &hint) {
-  setToolTip(QString::fromStdString(AnsiToUtf8(hint)));
+  setToolTip(AnsiToQString(hint));
 }
 
 void TQVCustomImageMap::SetTransparent(bool value) {
@@ -90,7 +91,7 @@ void TQVCustomImageMap::SetAreaStateByName(const std::string &name, TAreaState s
 
 void TQVCustomImageMap::SetAreaState(int i, TAreaState state) {
   if (i < 0 || i >= AreaCount()) return;
-  const QString name = QString::fromStdString(AnsiToUtf8(AreaName(i)));
+  const QString name = AnsiToQString(AreaName(i));
   if (state == TAreaState::arsOn) emit OnMapChanging(this, name);
   if (Area(i).AreaState != state) {
     if (Area(i).AreaState == TAreaState::arsOn) emit OnMapUnClick(this, name);
@@ -203,7 +204,7 @@ void TQVCustomImageMap::mouseMoveEvent(QMouseEvent *event) {
       if (k != i) SetAreaOver(k, false);
     if (Area(i).AreaState != TAreaState::arsDisabled) SetAreaOver(i, true);
     if (ChangeCursor && Area(i).AreaCursor != CursorNumber()) SetCursorNumber(Area(i).AreaCursor);
-    const QString hint = QString::fromStdString(AnsiToUtf8(Area(i).AreaHint));
+    const QString hint = AnsiToQString(Area(i).AreaHint);
     if (ShowHint && toolTip() != hint) {
       setToolTip(hint);
       QToolTip::hideText();

@@ -8,18 +8,13 @@
 #include "platform/Shell.h"
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
 namespace {
-QString Q(const std::string &ansi) {
-  return QString::fromStdString(AnsiToUtf8(ansi));
-}
-std::string A(const QString &text) {
-  return Utf8ToAnsi(text.toStdString());
-}
 } // namespace
 
 // ------------------------------------------------------------------ TMapArea
@@ -27,28 +22,28 @@ std::string A(const QString &text) {
 TMapArea::TMapArea(TQVSkinMap *map, int index) : map_(map), index_(index) {}
 
 QString TMapArea::DisplayNameQ() const {
-  return Q(DisplayName);
+  return AnsiToQString(DisplayName);
 }
 void TMapArea::SetDisplayNameQ(const QString &v) {
-  DisplayName = A(v);
+  DisplayName = QStringToAnsi(v);
 }
 QString TMapArea::HintQ() const {
-  return Q(Hint);
+  return AnsiToQString(Hint);
 }
 void TMapArea::SetHintQ(const QString &v) {
-  Hint = A(v);
+  Hint = QStringToAnsi(v);
 }
 QString TMapArea::LinkQ() const {
-  return Q(Link);
+  return AnsiToQString(Link);
 }
 void TMapArea::SetLinkQ(const QString &v) {
-  Link = A(v);
+  Link = QStringToAnsi(v);
 }
 QString TMapArea::LinkParamsQ() const {
-  return Q(LinkParams);
+  return AnsiToQString(LinkParams);
 }
 void TMapArea::SetLinkParamsQ(const QString &v) {
-  LinkParams = A(v);
+  LinkParams = QStringToAnsi(v);
 }
 
 QString TMapArea::AreaText() const {
@@ -79,7 +74,7 @@ void TMapArea::SetState(TSkinCtrlState state) {
   if (state != state_) {
     const TSkinCtrlState old = state_;
     state_ = state;
-    if (map_ && old == TSkinCtrlState::cstOn) emit map_->OnMapUnClick(this, Q(DisplayName), index_);
+    if (map_ && old == TSkinCtrlState::cstOn) emit map_->OnMapUnClick(this, AnsiToQString(DisplayName), index_);
     const bool hasOver = map_ && map_->Skin()->idxOver() != -1;
     SetPaint(Pressed ? TSkinPaintState::cstClicked
                      : (Over && hasOver ? TSkinPaintState::cstOver : TSkinPaintState(int(state))));
@@ -196,7 +191,7 @@ void TQVSkinMap::AllAreasOff() {
 }
 
 void TQVSkinMap::AreaStateChanging(TMapArea *area, TSkinCtrlState, TSkinCtrlState) {
-  emit OnMapChanging(area, Q(area->DisplayName), area->Index());
+  emit OnMapChanging(area, AnsiToQString(area->DisplayName), area->Index());
 }
 
 void TQVSkinMap::AreaTurnedOn(TMapArea *area) {
@@ -205,7 +200,7 @@ void TQVSkinMap::AreaTurnedOn(TMapArea *area) {
     if (other != area && other->State() == TSkinCtrlState::cstOn)
       other->SetState(TSkinCtrlState::cstOff);
   }
-  emit OnMapClick(area, Q(area->DisplayName), area->Index());
+  emit OnMapClick(area, AnsiToQString(area->DisplayName), area->Index());
   if (skin_->Loading() || area->Link.empty() || !RunLink) return;
   const std::string link = LinkExpand ? LinkExpand(area->Link) : area->Link;
   const std::string params = LinkExpand ? LinkExpand(area->LinkParams) : area->LinkParams;
@@ -285,8 +280,8 @@ void TQVSkinMap::mouseMoveEvent(QMouseEvent *event) {
       if (k != i) areas_->Items(k)->SetOver(false);
     if (a->State() != TSkinCtrlState::cstDisabled) a->SetOver(true);
     if (ChangeCursor && a->Cursor != cursor_) SetCursorNumber(a->Cursor);
-    if (ShowHint && toolTip() != Q(a->Hint)) {
-      setToolTip(Q(a->Hint));
+    if (ShowHint && toolTip() != AnsiToQString(a->Hint)) {
+      setToolTip(AnsiToQString(a->Hint));
       QToolTip::hideText();
     }
     return;

@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVColors.h"
+#include "foundation/qt/QVQtConvert.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -133,7 +134,7 @@ private:
       throw std::string("expected a number");
     case QMetaType::QString:
       if (v.Kind == K::String || v.Kind == K::Ident)
-        return QVariant(QString::fromStdString(AnsiToUtf8(v.Text)));
+        return QVariant(AnsiToQString(v.Text));
       throw std::string("expected a text");
     case QMetaType::QByteArray:
       if (v.Kind == K::String || v.Kind == K::Binary)

@@ -1,6 +1,7 @@
 // qvfetch: fetches one http:// or ftp:// URL into a file with the client
 // library, for people and for the benchmark. Exit status 0 only when the
 // whole file arrived.
+#include "foundation/QVHost.h"
 #include "setup/net/QVFTP.h"
 #include "setup/net/QVHTTP.h"
 #include "setup/net/QVURL.h"
@@ -128,9 +129,9 @@ int main(int argc, char **argv) {
         ftp.UserName = parts.UserName;
         ftp.Password = parts.Password;
       }
-      SetMessagePump([&] {
+      Host().ProcessMessages = [&] {
         if (interrupted) ftp.Abort();
-      });
+      };
       std::int64_t offset = 0;
       ftp.OnTransactionStart = [&](TQVFTP &) {
         if (resume) {
@@ -162,9 +163,9 @@ int main(int argc, char **argv) {
     http.ProxyHost = proxyHost;
     http.ProxyPort = proxyPort;
     http.TimeOut = timeoutSeconds * 1000;
-    SetMessagePump([&] {
+    Host().ProcessMessages = [&] {
       if (interrupted) http.Abort();
-    });
+    };
     http.OnPacketReceived = [&](TQVSocket &s) {
       progress.Show(s.BytesReceived(), s.BytesExpected(), 0);
     };

@@ -2,6 +2,9 @@
 // writes cover.png, book.png (diary tab pressed, a tool bar under the pointer)
 // and clock.png, rendered offscreen, to OUTDIR. The clock shows 10:08 on
 // Tuesday 14 May 2024 so that the pictures do not change from run to run.
+#include "foundation/QVClock.h"
+#include "foundation/QVHost.h"
+#include "foundation/qt/QVQtConvert.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv) {
   if (argc != 4) {
@@ -22,7 +26,9 @@ int main(int argc, char **argv) {
   const std::string dir = argv[1], skin = argv[2];
   const QString outDir = QString::fromLocal8Bit(argv[3]);
   QDir().mkpath(outDir);
-  const QDateTime fixed(QDate(2024, 5, 14), QTime(10, 8));
+  // Every clock shows the same fixed time, so the screenshots do not change.
+  Host().Clock = std::make_shared<TQVManualClock>(
+      QDateTimeToDateTime(QDateTime(QDate(2024, 5, 14), QTime(10, 8))));
 
   TQVBookPreview book;
   TMainSkinResult main;
@@ -31,8 +37,6 @@ int main(int argc, char **argv) {
     return 1;
   }
   book.AddAreas();
-  for (auto *clock : book.findChildren<TClock *>())
-    clock->Now = [fixed] { return fixed; };
   book.SetOpen(false);
   book.show();
   int failures = 0;
@@ -60,7 +64,6 @@ int main(int argc, char **argv) {
   }
   clock.AddAreas();
   clock.Arrange();
-  clock.findChild<TClock *>("Clock")->Now = [fixed] { return fixed; };
   clock.show();
   save(clock, "clock.png");
   std::printf("skinshot: %s/{cover,book,clock}.png\n", qPrintable(outDir));

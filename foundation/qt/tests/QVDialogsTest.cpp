@@ -2,6 +2,8 @@
 // cancel buttons, the result of a click.
 #include "foundation/qt/QVDialogs.h"
 
+#include "foundation/QVHost.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -71,7 +73,7 @@ TEST(QVDialogs, ClickReturnsModalResult) {
   });
   EXPECT_EQ(MessageDialog("Closed.", "", mtNone, MsgButtons(TQVButtonSet::YesNoCancel), 0),
             mrCancel);
-  SetMessageDialogHandler({});
+  Host().MessageDialog = nullptr;
 }
 
 TEST(QVDialogs, ShortenPathMeasuresWithFont) {

@@ -2,6 +2,7 @@
 // damaged files, ids, today's alarms and the missed list.
 #include "organizer/core/ReminderList.h"
 
+#include "foundation/QVClock.h"
 #include "foundation/QVRes.h"
 #include "testsupport/TestSupport.h"
 
@@ -36,7 +37,7 @@ protected:
     env_.emplace();
     env_->Set("TZ", "UTC");
     ::tzset();
-    list.Clock = [this] { return now; };
+    list.Clock = &clock;
   }
   void TearDown() override {
     env_.reset(); // TZ as it was, then the C library told so
@@ -44,7 +45,7 @@ protected:
   }
 
   // 2004-05-06 (a Thursday) at 10:00:30.
-  double now = EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 30);
+  TQVManualClock clock{EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 30)};
   TReminderList list;
 
   int Add(int kind, int hour, int minute, const std::string &title = "T", int weekday = 1,
@@ -337,14 +338,14 @@ TEST_F(ReminderTest, RebuildTodayAndTheMissedList) {
   (void)hourly, (void)onceTomorrow, (void)weeklyFriday, (void)later;
 
   // Tomorrow nothing that rang today is missed unless due again.
-  now += 1;
+  clock.Advance(86400);
   list.RebuildToday();
   EXPECT_EQ(Missed().find(std::to_string(onceToday)), std::string::npos);
   EXPECT_NE(Missed().find(std::to_string(rangToday)), std::string::npos);
 }
 
 TEST_F(ReminderTest, SwitchingOnAndOff) {
-  now = EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 0);
+  clock.Set(EncodeDate(2004, 5, 6) + EncodeTime(10, 0, 0));
   const int id = Add(rkDaily, 9, 0);
   const int index = list.IndexOfId(id);
   list.SetFlag(index, rfEnabled, false);

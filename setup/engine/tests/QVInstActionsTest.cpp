@@ -2,6 +2,7 @@
 // registries and profile files in a private home.
 #include "setup/engine/QVInstActions.h"
 
+#include "foundation/QVHost.h"
 #include "foundation/QVRegistry.h"
 #include "setup/engine/QVInstObject.h"
 #include "setup/engine/tests/EngineTestSupport.h"
@@ -112,26 +113,28 @@ TEST_F(QVInstActionsTest, OverwriteRules) {
   for (const Case &c : cases) {
     home.Write("target", "old");
     int questions = 0;
-    TQVOverwriteQuestion asked;
-    InstallHooks().ConfirmOverwrite = [&](const TQVOverwriteQuestion &q) {
+    std::string caption, text;
+    TQVHostRestorer restore;
+    Host().MessageDialog = [&](const std::string &m, const std::string &t, int,
+                               const TQVMsgButtons &, int) {
       ++questions;
-      asked = q;
-      return c.answer;
+      caption = t;
+      text = m;
+      return c.answer ? mrYes : mrNo;
     };
     fs::last_write_time(R("target"), fs::last_write_time(R("src")) - std::chrono::hours(48));
     EXPECT_EQ(Act(3, Obj(R("target") + "\r\n" + R("src"), c.option, 0, -1)), c.result) << c.name;
     EXPECT_EQ(home.Dir().Read("target"), c.content) << c.name;
     EXPECT_EQ(questions, c.questions) << c.name;
     if (questions) {
-      EXPECT_EQ(asked.Caption, "Confirm Overwrite");
-      EXPECT_EQ(asked.Text.rfind("Would you like to replace existing file\r\n" + R("target") +
+      EXPECT_EQ(caption, "Confirm Overwrite");
+      EXPECT_EQ(text.rfind("Would you like to replace existing file\r\n" + R("target") +
                                      "\r\nversion: 0.0.0.0 modified on ",
                                  0),
                 0u)
-          << asked.Text;
+          << text;
     }
   }
-  InstallHooks().ConfirmOverwrite = nullptr;
   fs::remove(R("target"));
   EXPECT_TRUE(Act(3, Obj(R("target") + "\r\n" + R("src"), 7, 0, -1)))
       << "a missing target is written";

@@ -5,6 +5,7 @@
 #include "foundation/QVRStream.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStream.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
 #include "platform/Folders.h"
 #include "setup/engine/QVInstActions.h"
@@ -49,13 +50,15 @@ TEST(QVInstallSettingsTest, FieldOffsets) {
 class QVInstallListTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetMessageDialogHandler(
-        [this](const std::string &m, const std::string &c, int, const TQVMsgButtons &, int) {
+    Host().MessageDialog = [this](const std::string &m, const std::string &c, int, const TQVMsgButtons &, int) {
           messages += c + ": " + m + "\n";
           return mrOk;
-        });
+        };
   }
-  void TearDown() override { SetMessageDialogHandler({}); }
+  void TearDown() override {
+    Host().MessageDialog = nullptr;
+    SetInstallForCurrentUserOnly(false);
+  }
 
   // Saves the maker's list and reads it back as the installer does.
   void Reload(TQVInstallList &maker) {
@@ -188,7 +191,7 @@ TEST_F(QVInstallListTest, ConditionsAndOldVersions) {
 }
 
 TEST_F(QVInstallListTest, LocalMachineFallsBackToCurrentUserAndStageNineIsTemporary) {
-  InstallHooks().IsAdministrator = [] { return false; };
+  SetInstallForCurrentUserOnly(true);
   TQVInstallList maker;
   maker.Settings.DefaultInstallDir = R("inst");
   maker.Settings.UninstallName = "Penwick";
@@ -201,7 +204,7 @@ TEST_F(QVInstallListTest, LocalMachineFallsBackToCurrentUserAndStageNineIsTempor
   Reload(maker);
   list.AddUninstallEntry();
   ASSERT_TRUE(RunInstall());
-  InstallHooks().IsAdministrator = nullptr;
+  SetInstallForCurrentUserOnly(false);
   TQVRegistry user;
   user.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(

@@ -3,6 +3,7 @@
 // log, answering questions from its command line and printing messages.
 //   qvinstrun install [--package FILE] [--desktop] [--answer yes|no] [--user]
 //   qvinstrun uninstall LOG [--user]
+#include "foundation/QVHost.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
@@ -104,11 +105,12 @@ int main(int argc, char **argv) {
     else if (args[i] == "--desktop")
       desktop = true;
     else if (args[i] == "--user")
-      InstallHooks().IsAdministrator = [] { return false; };
+      SetInstallForCurrentUserOnly(true);
   }
-  InstallHooks().ConfirmOverwrite = [answer](const TQVOverwriteQuestion &q) {
-    std::cerr << q.Caption << ": " << q.Text << " -> " << answer << "\n";
-    return answer == "yes";
+  Host().MessageDialog = [answer](const std::string &text, const std::string &caption, int,
+                                  const TQVMsgButtons &, int) {
+    std::cerr << caption << ": " << text << " -> " << answer << "\n";
+    return answer == "yes" ? mrYes : mrNo;
   };
   if (!args.empty() && args[0] == "install") return Install(package, desktop);
   if (args.size() >= 2 && args[0] == "uninstall") return Uninstall(args[1]);

@@ -2,7 +2,9 @@
 // injected.
 #include "skin/qt/QVImageCtrl.h"
 
+#include "foundation/QVClock.h"
 #include "foundation/QVRStream.h"
+#include "foundation/qt/QVQtConvert.h"
 #include "foundation/QVStream.h"
 #include "skin/tests/SkinFileMaker.h"
 #include "testsupport/WidgetSupport.h"
@@ -32,17 +34,19 @@ TEST(QVClock, TwelveAndTwentyFourHours) {
       {"afternoon, 24-hour", 13, 7, true, {1 + 3, 3 + 3, 0 + 3, 7 + 3}},
       {"midnight, 24-hour", 0, 0, true, {3, 3, 3, 3}},
   };
+  TQVManualClock now;
   TClock clock;
+  clock.Clock = &now;
   EXPECT_TRUE(clock.Hours24());
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     clock.SetHours24(c.hours24);
-    clock.Now = [&] { return QDateTime(QDate(2024, 5, 14), QTime(c.hour, c.minute)); };
+    now.Set(QDateTimeToDateTime(QDateTime(QDate(2024, 5, 14), QTime(c.hour, c.minute))));
     EXPECT_EQ(clock.TimeImages(), c.images);
   }
   // Tuesday 14 May: weekday 3 (Sunday 1) is image 15, May image 24, day 14 image 45.
   EXPECT_EQ(clock.DateImages(), (std::vector<int>{15, 24, 45}));
-  clock.Now = [] { return QDateTime(QDate(2023, 12, 31), QTime(0, 0)); }; // a Sunday
+  now.Set(QDateTimeToDateTime(QDateTime(QDate(2023, 12, 31), QTime(0, 0)))); // a Sunday
   EXPECT_EQ(clock.DateImages(), (std::vector<int>{13, 31, 62}));
 }
 
@@ -74,8 +78,8 @@ TEST(QVClock, LoadsItsFaceFromTheContainerAndBlinks) {
 }
 
 TEST(QVClockTimer, MinuteAndDayEventsOnlyWhenTheMinuteChanges) {
-  QDateTime now(QDate(2024, 5, 14), QTime(23, 58, 59));
-  TClockTimer timer(nullptr, [&] { return now; });
+  TQVManualClock now(QDateTimeToDateTime(QDateTime(QDate(2024, 5, 14), QTime(23, 58, 59))));
+  TClockTimer timer(nullptr, &now);
   QStringList log;
   QObject::connect(&timer, &TClockTimer::OnMinute, [&] { log << "minute"; });
   QObject::connect(&timer, &TClockTimer::OnDay, [&] { log << "day"; });
@@ -97,7 +101,7 @@ TEST(QVClockTimer, MinuteAndDayEventsOnlyWhenTheMinuteChanges) {
   bool phase = clock->SeparatorPhase();
   for (const Step &s : steps) {
     SCOPED_TRACE(s.at.toString().toStdString());
-    now = s.at;
+    now.Set(QDateTimeToDateTime(s.at));
     log.clear();
     timer.Ticker();
     EXPECT_EQ(log, s.expected);

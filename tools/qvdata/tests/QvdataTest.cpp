@@ -1,4 +1,5 @@
 // The qvdata tool run as a real process on files in a temporary folder.
+#include "foundation/QVClock.h"
 #include "notebook/NbData.h"
 #include "organizer/core/ReminderList.h"
 
@@ -95,7 +96,8 @@ TEST(Qvdata, RecryptThereAndBack) {
 TEST(Qvdata, Reminders) {
   TempDir dir;
   TReminderList list;
-  list.Clock = [] { return EncodeDate(2004, 5, 6) + EncodeTime(12, 0, 0); };
+  const TQVManualClock clock(EncodeDate(2004, 5, 6) + EncodeTime(12, 0, 0));
+  list.Clock = &clock;
   list.AddReminder(rkDaily, "Pills", "", false, 0, 1, 5, 7, 1, 6, 5, 2004, "", "");
   list.AddReminder(rkWeekly, "Gym", "", false, 0, 1, 30, 18, 3, 6, 5, 2004, "", "note");
   list.SetFlag(1, rfEnabled, false);

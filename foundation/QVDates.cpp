@@ -1,5 +1,5 @@
 // Date-time arithmetic on day counts and locale texts through strftime.
-#include "notebook/NbDates.h"
+#include "foundation/QVDates.h"
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVPersistent.h"

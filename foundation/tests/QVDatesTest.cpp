@@ -1,5 +1,5 @@
 // Day numbers, calendar checks and the locale texts of dates and times.
-#include "notebook/NbDates.h"
+#include "foundation/QVDates.h"
 
 #include "foundation/QVPersistent.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(NbDates, DayNumbersAgreeWithTheFiles) {
+TEST(QVDates, DayNumbersAgreeWithTheFiles) {
   struct Case {
     const char *name;
     int y, m, d;
@@ -33,7 +33,7 @@ TEST(NbDates, DayNumbersAgreeWithTheFiles) {
   }
 }
 
-TEST(NbDates, ImpossibleDatesAndTimes) {
+TEST(QVDates, ImpossibleDatesAndTimes) {
   double v = 0;
   EXPECT_FALSE(TryEncodeDate(2004, 2, 30, v));
   EXPECT_FALSE(TryEncodeDate(2003, 2, 29, v));
@@ -47,7 +47,7 @@ TEST(NbDates, ImpossibleDatesAndTimes) {
   EXPECT_EQ(DaysInMonth(2004, 0), 0);
 }
 
-TEST(NbDates, TimeOfDaySurvivesRounding) {
+TEST(QVDates, TimeOfDaySurvivesRounding) {
   int h = 0, m = 0, s = 0;
   DecodeTime(EncodeDate(2004, 5, 6) + EncodeTime(7, 5, 0), h, m, s);
   EXPECT_EQ(h * 10000 + m * 100 + s, 70500);
@@ -55,7 +55,7 @@ TEST(NbDates, TimeOfDaySurvivesRounding) {
   EXPECT_EQ(h * 10000 + m * 100 + s, 235959);
 }
 
-TEST(NbDates, TextsInTheCLocale) {
+TEST(QVDates, TextsInTheCLocale) {
   std::setlocale(LC_TIME, "C");
   const double when = EncodeDate(2004, 5, 6) + EncodeTime(7, 5, 30);
   EXPECT_EQ(ShortDateText(when), "05/06/04");

@@ -2,13 +2,10 @@
 // time, the fraction the time of day) and their texts in the C library's locale.
 #pragma once
 
-#include <functional>
 #include <string>
 
-// The clock the day-bound code asks for "now"; tests hand in a fixed one.
-using TNowFunc = std::function<double()>;
-
-// The system clock as a local date-time.
+// The system clock as a local date-time. Code that works with "now" asks the
+// host's clock (foundation/QVClock.h), which tests replace.
 double NowLocal();
 
 // False for a date or time that does not exist (month 13, 30 February, hour 24).
