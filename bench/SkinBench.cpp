@@ -2,6 +2,7 @@
 // the default skin load in under 50 ms; the whole 640 x 480 open book paints
 // in under 5 ms. The outside references in the same run: Qt's own BMP reader
 // decoding the same pictures, and one plain copy of a finished 640 x 480 image.
+#include "organizer/ui/MainFormAreas.h"
 #include "skin/QVSkinFile.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageMap.h"
@@ -60,7 +61,7 @@ void BM_PaintOpenBook(benchmark::State &state) {
   TQVBookPreview book;
   TMainSkinResult main;
   if (!LoadMainSkin(&book, kDir, "default.pwr", main)) state.SkipWithError("no default skin");
-  book.AddAreas();
+  book.AddAreas(MainFormHotAreas());
   book.SetOpen(true);
   book.show();
   QImage target(640, 480, QImage::Format_RGB32);

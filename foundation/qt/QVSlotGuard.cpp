@@ -28,3 +28,13 @@ void HandleActionException(std::exception_ptr error) noexcept {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 }
+
+void ReportPaintException(std::exception_ptr error) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "painting failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "painting failed\n");
+  }
+}

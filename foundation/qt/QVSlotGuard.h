@@ -12,16 +12,29 @@
 // Shows (or drops) the exception as described above; never throws.
 void HandleActionException(std::exception_ptr error) noexcept;
 
-// Runs work; true when it ran to its end, false when it ended by an exception
-// that was handled.
-template <class F> bool Guarded(F &&work) noexcept {
+// Runs work and hands an exception that ends it to handle; true when the work
+// ran to its end.
+template <class F> bool RunHandled(F &&work, void (*handle)(std::exception_ptr) noexcept) noexcept {
   try {
     std::forward<F>(work)();
     return true;
   } catch (...) {
-    HandleActionException(std::current_exception());
+    handle(std::current_exception());
     return false;
   }
+}
+
+// Runs work under the guard; false when an exception ended it.
+template <class F> bool Guarded(F &&work) noexcept {
+  return RunHandled(std::forward<F>(work), HandleActionException);
+}
+
+// For painting: a dialog shown from a paint event would only be painted over
+// and raised again, so the failure is written to standard error instead and
+// the rest of the picture is skipped.
+void ReportPaintException(std::exception_ptr error) noexcept;
+template <class F> bool GuardedQuietly(F &&work) noexcept {
+  return RunHandled(std::forward<F>(work), ReportPaintException);
 }
 
 // Wraps a slot for connect(): GuardSlot([this] { Save(); }). The slot takes

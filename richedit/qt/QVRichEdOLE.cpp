@@ -2,14 +2,18 @@
 #include "richedit/qt/QVRichEdOLE.h"
 
 #include "foundation/QVCodepage.h"
+#include "foundation/QVLimits.h"
+#include "foundation/QVRes.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "platform/Shell.h"
 #include "richedit/QVPackageObject.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
 #include "richedit/qt/RtfTextDocument.h"
-#include "foundation/qt/QVQtConvert.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -36,13 +40,13 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
 const char *const kRtfMimes[] = {"text/rtf", "application/rtf",
                                  "application/x-qt-windows-mime;value=\"Rich Text Format\""};
-
 
 std::string RtfFromMime(const QMimeData *mime) {
   for (const char *type : kRtfMimes)
@@ -399,32 +403,34 @@ bool TQVRichEditOLE::InsertRtf(const std::string &rtf) {
 }
 
 void TQVRichEditOLE::insertFromMimeData(const QMimeData *source) {
-  if (isReadOnly()) return;
-  if (maxLength_ > 0 && document()->characterCount() - 1 >= maxLength_) return;
-  if (!plainText_) {
-    if (InsertRtf(RtfFromMime(source))) return;
-    if (source->hasImage() && !source->hasText()) {
-      const QImage image = qvariant_cast<QImage>(source->imageData());
-      QByteArray png;
-      QBuffer buffer(&png);
-      buffer.open(QIODevice::WriteOnly);
-      image.save(&buffer, "PNG");
-      TRtfDocument rtf;
-      TRtfPicture picture;
-      picture.Data = png.toStdString();
-      picture.Width = image.width();
-      picture.Height = image.height();
-      rtf.AddParagraph({});
-      rtf.AddPicture(picture, {});
-      InsertRtf(WriteRtf(rtf));
+  Guarded([&] {
+    if (isReadOnly()) return;
+    if (maxLength_ > 0 && document()->characterCount() - 1 >= maxLength_) return;
+    if (!plainText_) {
+      if (InsertRtf(RtfFromMime(source))) return;
+      if (source->hasImage() && !source->hasText()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        TRtfDocument rtf;
+        TRtfPicture picture;
+        picture.Data = png.toStdString();
+        picture.Width = image.width();
+        picture.Height = image.height();
+        rtf.AddParagraph({});
+        rtf.AddPicture(picture, {});
+        InsertRtf(WriteRtf(rtf));
+        return;
+      }
+    }
+    if (source->hasText()) {
+      textCursor().insertText(source->text());
       return;
     }
-  }
-  if (source->hasText()) {
-    textCursor().insertText(source->text());
-    return;
-  }
-  QTextEdit::insertFromMimeData(source);
+    QTextEdit::insertFromMimeData(source);
+  });
 }
 
 QMimeData *TQVRichEditOLE::createMimeDataFromSelection() const {
@@ -456,7 +462,7 @@ bool TQVRichEditOLE::PasteSpecialDialog() {
 
   QDialog dialog(this);
   dialog.setObjectName("PasteSpecialDialog");
-  dialog.setWindowTitle(QStringLiteral("Paste Special"));
+  dialog.setWindowTitle(AnsiToQString(RS(RSPasteSpecial)));
   auto *layout = new QVBoxLayout(&dialog);
   auto *list = new QListWidget(&dialog);
   list->setObjectName("FormatList");
@@ -501,9 +507,21 @@ bool TQVRichEditOLE::PasteSpecialDialog() {
 }
 
 bool TQVRichEditOLE::InsertFile(const std::string &path) {
+  // An embedded file lives in the entry's text and in memory with it; the
+  // object's size field has 32 bits, and far less is sensible in a note.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > static_cast<std::uintmax_t>(kQVMaxEmbeddedFileSize)) {
+    MessageDialog(
+        Format("The file %s is too large to insert (%s MB; at most %s MB).",
+               {path, std::to_string(size >> 20), std::to_string(kQVMaxEmbeddedFileSize >> 20)}),
+        RS(RSInsertObject), mtError, MsgButtons(TQVButtonSet::OK), 0);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.size() > static_cast<std::size_t>(kQVMaxEmbeddedFileSize)) return false; // it grew
   QByteArray fileBytes = QByteArray::fromStdString(bytes);
   QBuffer buffer(&fileBytes);
   const QByteArray format = QImageReader::imageFormat(&buffer);
@@ -534,7 +552,7 @@ bool TQVRichEditOLE::InsertFile(const std::string &path) {
 
 void TQVRichEditOLE::InsertObjectDialog() {
   if (isReadOnly()) return;
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Object"));
+  const QString file = QFileDialog::getOpenFileName(this, AnsiToQString(RS(RSInsertObject)));
   if (!file.isEmpty()) InsertFile(file.toStdString());
 }
 
@@ -565,8 +583,7 @@ bool TQVRichEditOLE::OpenSelectedObject() {
   QTemporaryDir dir(folder + QStringLiteral("/object-XXXXXX"));
   dir.setAutoRemove(false);
   if (!dir.isValid()) return false;
-  const QString safe =
-      AnsiToQString(FileSafeName(label.empty() ? "object" : label));
+  const QString safe = AnsiToQString(FileSafeName(label.empty() ? "object" : label));
   const QString path = dir.filePath(safe);
   std::ofstream(path.toStdString(), std::ios::binary) << bytes;
   return qvos::ShellOpen(path.toStdString());
@@ -583,7 +600,7 @@ void TQVRichEditOLE::ObjectPropertiesDialog() {
   const bool package = ReadPackageObjectData(objectData, label, bytes);
   QDialog dialog(this);
   dialog.setObjectName("ObjectPropertiesDialog");
-  dialog.setWindowTitle(AnsiToQString(Format("%s Properties", {cls})));
+  dialog.setWindowTitle(AnsiToQString(RS(RSObjectProperties)));
   auto *layout = new QVBoxLayout(&dialog);
   QString text = QStringLiteral("Type: %1\n").arg(AnsiToQString(cls));
   if (package)
@@ -789,94 +806,108 @@ void TQVRichEditOLE::DetectLinks(QTextDocument &doc, int changeFrom, int changeT
 }
 
 void TQVRichEditOLE::mousePressEvent(QMouseEvent *event) {
-  linkStart_ = linkEnd_ = -1;
-  if (event->button() == Qt::LeftButton && !anchorAt(event->pos()).isEmpty()) {
-    const int pos = cursorForPosition(event->pos()).position();
-    const QTextBlock block = document()->findBlock(pos);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment f = it.fragment();
-      if (pos >= f.position() && pos <= f.position() + f.length() && f.charFormat().isAnchor()) {
-        linkStart_ = f.position();
-        linkEnd_ = f.position() + f.length();
-        break;
+  Guarded([&] {
+    linkStart_ = linkEnd_ = -1;
+    if (event->button() == Qt::LeftButton && !anchorAt(event->pos()).isEmpty()) {
+      const int pos = cursorForPosition(event->pos()).position();
+      const QTextBlock block = document()->findBlock(pos);
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (pos >= f.position() && pos <= f.position() + f.length() && f.charFormat().isAnchor()) {
+          linkStart_ = f.position();
+          linkEnd_ = f.position() + f.length();
+          break;
+        }
       }
     }
-  }
-  QTextEdit::mousePressEvent(event);
+    QTextEdit::mousePressEvent(event);
+  });
 }
 
 void TQVRichEditOLE::mouseMoveEvent(QMouseEvent *event) {
-  viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor
-                                                         : Qt::PointingHandCursor);
-  if (linkStart_ >= 0 && (event->buttons() & Qt::LeftButton)) {
-    const int pos = cursorForPosition(event->pos()).position();
-    if (pos < linkStart_ || pos > linkEnd_ || anchorAt(event->pos()).isEmpty())
-      linkStart_ = linkEnd_ = -1;
-  }
-  QTextEdit::mouseMoveEvent(event);
+  Guarded([&] {
+    viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor
+                                                           : Qt::PointingHandCursor);
+    if (linkStart_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+      const int pos = cursorForPosition(event->pos()).position();
+      if (pos < linkStart_ || pos > linkEnd_ || anchorAt(event->pos()).isEmpty())
+        linkStart_ = linkEnd_ = -1;
+    }
+    QTextEdit::mouseMoveEvent(event);
+  });
 }
 
 void TQVRichEditOLE::mouseReleaseEvent(QMouseEvent *event) {
-  const int start = linkStart_, end = linkEnd_;
-  linkStart_ = linkEnd_ = -1;
-  QTextEdit::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton || start < 0 || anchorAt(event->pos()).isEmpty()) return;
-  const int pos = cursorForPosition(event->pos()).position();
-  if (pos < start || pos > end || !OnURLClick) return;
-  QTextCursor range(document());
-  range.setPosition(start);
-  range.setPosition(end, QTextCursor::KeepAnchor);
-  const QTextCharFormat f = range.charFormat();
-  // An address stored as a link field opens its target; a detected one is its own text.
-  const QString url =
-      f.property(RtfProperty::AutoLink).toBool() ? range.selectedText() : f.anchorHref();
-  OnURLClick(this, QStringToAnsi(url), Qt::LeftButton);
+  Guarded([&] {
+    const int start = linkStart_, end = linkEnd_;
+    linkStart_ = linkEnd_ = -1;
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || start < 0 || anchorAt(event->pos()).isEmpty()) return;
+    const int pos = cursorForPosition(event->pos()).position();
+    if (pos < start || pos > end || !OnURLClick) return;
+    QTextCursor range(document());
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    const QTextCharFormat f = range.charFormat();
+    // An address stored as a link field opens its target; a detected one is its own text.
+    const QString url =
+        f.property(RtfProperty::AutoLink).toBool() ? range.selectedText() : f.anchorHref();
+    OnURLClick(this, QStringToAnsi(url), Qt::LeftButton);
+  });
 }
 
 void TQVRichEditOLE::contextMenuEvent(QContextMenuEvent *event) {
-  std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-  const std::string cls = autoVerbMenu_ ? SelectedObjectClass() : std::string();
-  if (!cls.empty()) {
-    QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-    auto *open = new QAction(QStringLiteral("&Open"), menu.get());
-    menu->setDefaultAction(open);
-    connect(open, &QAction::triggered, this, [this] { OpenSelectedObject(); });
-    auto *properties = new QAction(AnsiToQString(Format("%s Properties", {cls})), menu.get());
-    connect(properties, &QAction::triggered, this, [this] { ObjectPropertiesDialog(); });
-    menu->insertAction(first, open);
-    menu->insertSeparator(first);
-    menu->insertAction(first, properties);
-    menu->insertSeparator(first);
-  }
-  menu->exec(event->globalPos());
+  Guarded([&] {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    const std::string cls = autoVerbMenu_ ? SelectedObjectClass() : std::string();
+    if (!cls.empty()) {
+      QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+      auto *open = new QAction(AnsiToQString(RS(RSOpen)), menu.get());
+      menu->setDefaultAction(open);
+      connect(open, &QAction::triggered, this, [this] { OpenSelectedObject(); });
+      auto *properties = new QAction(AnsiToQString(RS(RSObjectProperties)), menu.get());
+      connect(properties, &QAction::triggered, this, [this] { ObjectPropertiesDialog(); });
+      menu->insertAction(first, open);
+      menu->insertSeparator(first);
+      menu->insertAction(first, properties);
+      menu->insertSeparator(first);
+    }
+    menu->exec(event->globalPos());
+  });
 }
 
 void TQVRichEditOLE::keyPressEvent(QKeyEvent *event) {
-  const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (isReturn && !wantReturns_) {
-    event->ignore();
-    return;
-  }
-  if (maxLength_ > 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
-      !textCursor().hasSelection() && document()->characterCount() - 1 >= maxLength_) {
-    return;
-  }
-  QTextEdit::keyPressEvent(event);
+  Guarded([&] {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !wantReturns_) {
+      event->ignore();
+      return;
+    }
+    if (maxLength_ > 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
+        !textCursor().hasSelection() && document()->characterCount() - 1 >= maxLength_) {
+      return;
+    }
+    QTextEdit::keyPressEvent(event);
+  });
 }
 
 void TQVRichEditOLE::focusInEvent(QFocusEvent *event) {
-  setPalette(QPalette());
-  QTextEdit::focusInEvent(event);
+  Guarded([&] {
+    setPalette(QPalette());
+    QTextEdit::focusInEvent(event);
+  });
 }
 
 void TQVRichEditOLE::focusOutEvent(QFocusEvent *event) {
-  if (hideSelection_) {
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight,
-               p.color(QPalette::Inactive, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Inactive, QPalette::Text));
-    setPalette(p);
-  }
-  if (event) QTextEdit::focusOutEvent(event);
+  Guarded([&] {
+    if (hideSelection_) {
+      QPalette p = palette();
+      p.setColor(QPalette::Inactive, QPalette::Highlight,
+                 p.color(QPalette::Inactive, QPalette::Base));
+      p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 p.color(QPalette::Inactive, QPalette::Text));
+      setPalette(p);
+    }
+    if (event) QTextEdit::focusOutEvent(event);
+  });
 }

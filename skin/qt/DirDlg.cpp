@@ -4,6 +4,7 @@
 #include "foundation/QVCodepage.h"
 #include "foundation/QVRes.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -86,11 +87,11 @@ TDirDialog::TDirDialog(QWidget *parent) : QDialog(parent) {
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(DirList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex &current) {
+          GuardSlot([this](const QModelIndex &current, const QModelIndex &) {
             if (current.isValid()) ListChanged(model_->filePath(current));
-          });
+          }));
   connect(DriveList, &QComboBox::activated, this,
-          [this](int index) { SetDirectory(ToPath(DriveList->itemText(index))); });
+          GuardSlot([this](int index) { SetDirectory(ToPath(DriveList->itemText(index))); }));
   SetDirectory(ToPath(QDir::currentPath()));
 }
 
@@ -126,7 +127,8 @@ void TDirDialog::SetEditText(const std::string &text) {
 
 bool TDirectoryDialog::Execute(QWidget *parent) {
   TDirDialog form(parent);
-  form.setWindowTitle(Caption.empty() ? QStringLiteral("Select Directory") : AnsiToQString(Caption));
+  form.setWindowTitle(Caption.empty() ? QStringLiteral("Select Directory")
+                                      : AnsiToQString(Caption));
   if (!(Options & foEnableSizing)) form.setFixedSize(form.size());
   form.setSizeGripEnabled(Options & foEnableSizing);
 

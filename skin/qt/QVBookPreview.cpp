@@ -65,39 +65,8 @@ TQVBookPreview::TQVBookPreview(QWidget *parent) : QWidget(parent) {
   SetOpen(false);
 }
 
-void TQVBookPreview::AddAreas() {
-  auto *tab = Find<TQVVarImageMap>(this, "TabMap");
-  tab->AddArea("diary", TRect{6, 32, 29, 122}, crHPoint, "Open diary");
-  tab->AddArea("notes", TRect{6, 124, 29, 210}, crHPoint, "Open notes");
-  tab->AddArea("address", TRect{6, 211, 29, 298}, crHPoint, "Open address book");
-  tab->AddArea("reminder", TRect{6, 299, 29, 396}, crHPoint, "Open reminder");
-  tab->AddArea("help", TRect{12, 4, 35, 28}, crHPoint, "Help");
-  Find<TQVImageMap>(this, "MoveMap")
-      ->AddArea("exit", TRect{15, 13, 35, 32}, crHPoint, "Minimize to tray");
-  auto *left = Find<TQVVarImageMap>(this, "LeftMap");
-  left->AddArea("photo", TRect{10, 64, 34, 185}, crHPoint, "Photo Album");
-  left->AddArea("coverclose", TRect{5, 5, 29, 28}, crHPoint, "Close covers");
-  left->AddArea("mini", TRect{5, 35, 29, 58}, crHPoint, "Minimize to taskbar");
-  auto *font = Find<TQVImageMap>(this, "FontMap");
-  font->AddArea("font", TRect{3, 8, 39, 22}, 0, "Ctrl+F");
-  font->AddArea("+", TRect{41, 8, 57, 22}, 0, "Increase font size for selected text");
-  font->AddArea("-", TRect{58, 8, 74, 22}, 0, "Decrease font size for selected text");
-  font->AddArea("b", TRect{80, 8, 96, 22}, 0, "Ctrl+B");
-  font->AddArea("i", TRect{99, 8, 115, 22}, 0, "Ctrl+I");
-  font->AddArea("u", TRect{118, 8, 134, 22}, 0, "Ctrl+U");
-  font->AddArea("color", TRect{140, 8, 184, 22}, 0, "Change font color for selected text");
-  font->AddArea("print", TRect{196, 8, 233, 22}, 0, "Setup printer and print current note");
-  auto *save = Find<TQVImageMap>(this, "SaveMap");
-  save->AddArea("save", TRect{9, 5, 41, 19}, 0, "Save all data");
-  save->AddArea("backup", TRect{89, 5, 141, 19}, 0, "Create backup");
-  save->AddArea("restore", TRect{172, 5, 230, 19}, 0, "Restore files from previous backup");
-  auto *exit = Find<TQVImageMap>(this, "ExitMap");
-  exit->AddArea("exit", TRect{4, 8, 32, 22}, 0, "Minimize to tray");
-  exit->AddArea("about", TRect{187, 8, 232, 22}, 0, "About the Program");
-  Find<TQVImageMap>(this, "BottomRtMap")
-      ->AddArea("clockonly", TRect{12, 15, 52, 51}, crHPoint, "Clock Only View");
-  Find<TQVImageMap>(this, "CenterAp")
-      ->AddArea("about", TRect{0, 0, 24, 60}, crHPoint, "About the Program");
+void TQVBookPreview::AddAreas(std::span<const TQVHotArea> areas) {
+  AddHotAreas(*this, areas);
 }
 
 void TQVBookPreview::SetOpen(bool open) {
@@ -157,9 +126,8 @@ TQVClockPreview::TQVClockPreview(QWidget *parent) : QWidget(parent) {
   resize(268, 66);
 }
 
-void TQVClockPreview::AddAreas() {
-  Find<TQVImageMap>(this, "ClockOnlyMap")
-      ->AddArea("booklet", TRect{10, 11, 49, 52}, crHPoint, "Back to Booklet View");
+void TQVClockPreview::AddAreas(std::span<const TQVHotArea> areas) {
+  AddHotAreas(*this, areas);
 }
 
 void TQVClockPreview::Arrange() {

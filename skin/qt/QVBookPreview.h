@@ -1,10 +1,14 @@
 // A stand-in of the organizer's two skinned windows: every control the skin
 // loads, named and laid out as the real windows have them (closed book 320 x
 // 480, open book 640 x 480, clock-only window 268 x 66). Used to preview skins,
-// for screenshots, and by the tests and benchmarks of the skin loads.
+// for screenshots, and by the tests and benchmarks of the skin loads. The hot
+// areas are the organizer windows' own table, handed in.
 #pragma once
 
 #include <QWidget>
+#include <span>
+
+struct TQVHotArea;
 
 class TClock;
 class TQVImageMap;
@@ -14,8 +18,8 @@ class TQVBookPreview : public QWidget {
   Q_OBJECT
 public:
   explicit TQVBookPreview(QWidget *parent = nullptr);
-  // Adds the hot areas the organizer window adds, with their hints.
-  void AddAreas();
+  // Adds the hot areas of a table (the organizer window's), with their hints.
+  void AddAreas(std::span<const TQVHotArea> areas);
   // Lays out the cover (320 x 480) or the open book (640 x 480).
   void SetOpen(bool open);
   bool IsOpen() const { return open_; }
@@ -28,6 +32,6 @@ class TQVClockPreview : public QWidget {
   Q_OBJECT
 public:
   explicit TQVClockPreview(QWidget *parent = nullptr);
-  void AddAreas();
+  void AddAreas(std::span<const TQVHotArea> areas);
   void Arrange(); // window size from the clock-only map
 };

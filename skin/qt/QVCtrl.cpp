@@ -4,8 +4,8 @@
 #include "foundation/QVCodepage.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
-#include "skin/qt/QVImageList.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "skin/qt/QVImageList.h"
 
 #include <QDate>
 #include <QPainter>
@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kObjectRole = Qt::UserRole + 1;
 
-
 int CompareText(const std::string &a, const std::string &b) {
-  return QString::localeAwareCompare(AnsiToQString(a).toCaseFolded(), AnsiToQString(b).toCaseFolded());
+  return QString::localeAwareCompare(AnsiToQString(a).toCaseFolded(),
+                                     AnsiToQString(b).toCaseFolded());
 }
 
 int Sign(long long v) {
@@ -87,9 +87,11 @@ public:
       } else if (list_->ThnNameStyle == TThnNameStyle::tnPath) {
         const QFontMetrics fm(list_->font());
         name = ShortenPathToWidth(
-            text, [&](const std::string &s) { return fm.horizontalAdvance(AnsiToQString(s)); }, r.width());
+            text, [&](const std::string &s) { return fm.horizontalAdvance(AnsiToQString(s)); },
+            r.width());
       }
-      p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), AnsiToQString(name));
+      p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(),
+                  AnsiToQString(name));
       if (list_->ShowThn && !image.Empty()) {
         const int textH = QFontMetrics(list_->font()).height(); // of the sample "1jŠ"
         p->drawImage(r.left() + (r.width() - image.Width()) / 2,
@@ -110,7 +112,8 @@ public:
                        fy + (list_->FrameNormal.Height() - image.Height()) / 2, image.Image);
       }
       if (obj && obj->ItemIsFolder())
-        p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(), AnsiToQString(text));
+        p->drawText(r.left() + 2, r.top() + 2 + QFontMetrics(list_->font()).ascent(),
+                    AnsiToQString(text));
     }
     p->restore();
   }

@@ -5,6 +5,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVRStream.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "skin/qt/QVGraphics.h"
 
 #include <QMouseEvent>
@@ -18,56 +19,58 @@ TQVImageBevel::TQVImageBevel(QWidget *parent) : TQVCustomImageList(parent) {
 }
 
 void TQVImageBevel::paintEvent(QPaintEvent *event) {
-  QPainter p(this);
-  const QRect clip = event->rect();
-  const int w = width(), h = height();
-  if (BgColor) {
-    const QColor c = ParentColor && parentWidget()
-                         ? parentWidget()->palette().color(QPalette::Window)
-                         : ToQColor(Color);
-    p.fillRect(clip, c);
-  } else if (Has(8)) {
-    // Fill a band as wide as the control, then double it downwards.
-    const int key = w * 65536 + h;
-    if (tileKey_ != key || tile_.isNull()) {
-      tile_ = QImage(w, h, QImage::Format_RGB32);
-      QPainter t(&tile_);
-      const int iw = ImageWidth(8), ih = std::min(ImageHeight(8), h);
-      for (int x = 0; x < w; x += iw)
-        Strip.Draw(t, x, 0, 8);
-      for (int filled = ih; filled < h; filled *= 2)
-        t.drawImage(QPoint(0, filled), tile_, QRect(0, 0, w, std::min(filled, h - filled)));
-      tileKey_ = key;
+  GuardedQuietly([&] {
+    QPainter p(this);
+    const QRect clip = event->rect();
+    const int w = width(), h = height();
+    if (BgColor) {
+      const QColor c = ParentColor && parentWidget()
+                           ? parentWidget()->palette().color(QPalette::Window)
+                           : ToQColor(Color);
+      p.fillRect(clip, c);
+    } else if (Has(8)) {
+      // Fill a band as wide as the control, then double it downwards.
+      const int key = w * 65536 + h;
+      if (tileKey_ != key || tile_.isNull()) {
+        tile_ = QImage(w, h, QImage::Format_RGB32);
+        QPainter t(&tile_);
+        const int iw = ImageWidth(8), ih = std::min(ImageHeight(8), h);
+        for (int x = 0; x < w; x += iw)
+          Strip.Draw(t, x, 0, 8);
+        for (int filled = ih; filled < h; filled *= 2)
+          t.drawImage(QPoint(0, filled), tile_, QRect(0, 0, w, std::min(filled, h - filled)));
+        tileKey_ = key;
+      }
+      p.drawImage(clip.topLeft(), tile_, clip);
     }
-    p.drawImage(clip.topLeft(), tile_, clip);
-  }
-  const TRect c = FromQRect(clip);
-  auto band = [&](const TRect &r, int k) {
-    TRect x;
-    if (!Has(k) || !ClipArea(x, r, c) || RectEmpty(x)) return;
-    if (Stretch) {
-      DrawStretched(p, r, k);
-      return;
-    }
-    const int iw = ImageWidth(k), ih = ImageHeight(k);
-    p.save();
-    p.setClipRect(ToQRect(r));
-    if (r.Width() >= r.Height() || k == 1 || k == 6)
-      for (int x0 = r.Left; x0 < r.Right; x0 += iw)
-        Draw(p, x0, r.Top, k);
-    else
-      for (int y0 = r.Top; y0 < r.Bottom; y0 += ih)
-        Draw(p, r.Left, y0, k);
-    p.restore();
-  };
-  band(TRect{0, 0, w, ImageHeight(1)}, 1);
-  band(TRect{0, h - ImageHeight(6), w, h}, 6);
-  band(TRect{w - ImageWidth(4), 0, w, h}, 4);
-  band(TRect{0, 0, ImageWidth(3), h}, 3);
-  Draw(p, 0, 0, 0);
-  Draw(p, w - ImageWidth(2), 0, 2);
-  Draw(p, 0, h - ImageHeight(5), 5);
-  Draw(p, w - ImageWidth(7), h - ImageHeight(7), 7);
+    const TRect c = FromQRect(clip);
+    auto band = [&](const TRect &r, int k) {
+      TRect x;
+      if (!Has(k) || !ClipArea(x, r, c) || RectEmpty(x)) return;
+      if (Stretch) {
+        DrawStretched(p, r, k);
+        return;
+      }
+      const int iw = ImageWidth(k), ih = ImageHeight(k);
+      p.save();
+      p.setClipRect(ToQRect(r));
+      if (r.Width() >= r.Height() || k == 1 || k == 6)
+        for (int x0 = r.Left; x0 < r.Right; x0 += iw)
+          Draw(p, x0, r.Top, k);
+      else
+        for (int y0 = r.Top; y0 < r.Bottom; y0 += ih)
+          Draw(p, r.Left, y0, k);
+      p.restore();
+    };
+    band(TRect{0, 0, w, ImageHeight(1)}, 1);
+    band(TRect{0, h - ImageHeight(6), w, h}, 6);
+    band(TRect{w - ImageWidth(4), 0, w, h}, 4);
+    band(TRect{0, 0, ImageWidth(3), h}, 3);
+    Draw(p, 0, 0, 0);
+    Draw(p, w - ImageWidth(2), 0, 2);
+    Draw(p, 0, h - ImageHeight(5), 5);
+    Draw(p, w - ImageWidth(7), h - ImageHeight(7), 7);
+  });
 }
 
 // ---------------------------------------------------------------- TQVBanner
@@ -85,21 +88,27 @@ void TQVBanner::SetTimer(QTimer *timer) {
 }
 
 void TQVBanner::Tick() {
-  if (++index_ >= Count()) index_ = 0;
-  update();
+  Guarded([&] {
+    if (++index_ >= Count()) index_ = 0;
+    update();
+  });
 }
 
 void TQVBanner::paintEvent(QPaintEvent *event) {
-  if (Count() == 0) return;
-  if (index_ < 0 || index_ >= Count()) index_ = 0;
-  QPainter p(this);
-  const TRect clip = FromQRect(event->rect());
-  DrawPart(p, clip, index_, clip);
+  GuardedQuietly([&] {
+    if (Count() == 0) return;
+    if (index_ < 0 || index_ >= Count()) index_ = 0;
+    QPainter p(this);
+    const TRect clip = FromQRect(event->rect());
+    DrawPart(p, clip, index_, clip);
+  });
 }
 
 void TQVBanner::mouseReleaseEvent(QMouseEvent *event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    emit OnBannerClick(this, index_);
+  Guarded([&] {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      emit OnBannerClick(this, index_);
+  });
 }
 
 // ------------------------------------------------------------------- clocks
@@ -181,21 +190,23 @@ void TClock::DrawDate() {
 }
 
 void TClock::paintEvent(QPaintEvent *) {
-  if (Count() == 0) return;
-  QPainter p(this);
-  Draw(p, 0, 0, 0);
-  if (!small_) {
-    const std::vector<int> date = DateImages();
-    Draw(p, weekday_.x(), weekday_.y(), date[0]);
-    Draw(p, month_.x(), month_.y(), date[1]);
-    Draw(p, day_.x(), day_.y(), date[2]);
-  }
-  const std::vector<int> time = TimeImages();
-  Draw(p, hour10_.x(), hour10_.y(), time[0]);
-  Draw(p, hour1_.x(), hour1_.y(), time[1]);
-  Draw(p, min10_.x(), min10_.y(), time[2]);
-  Draw(p, min1_.x(), min1_.y(), time[3]);
-  Draw(p, sep_.x(), sep_.y(), phase_ ? 1 : 2);
+  GuardedQuietly([&] {
+    if (Count() == 0) return;
+    QPainter p(this);
+    Draw(p, 0, 0, 0);
+    if (!small_) {
+      const std::vector<int> date = DateImages();
+      Draw(p, weekday_.x(), weekday_.y(), date[0]);
+      Draw(p, month_.x(), month_.y(), date[1]);
+      Draw(p, day_.x(), day_.y(), date[2]);
+    }
+    const std::vector<int> time = TimeImages();
+    Draw(p, hour10_.x(), hour10_.y(), time[0]);
+    Draw(p, hour1_.x(), hour1_.y(), time[1]);
+    Draw(p, min10_.x(), min10_.y(), time[2]);
+    Draw(p, min1_.x(), min1_.y(), time[3]);
+    Draw(p, sep_.x(), sep_.y(), phase_ ? 1 : 2);
+  });
 }
 
 QDateTime TCustomClock::Now() const {
@@ -218,15 +229,17 @@ void TClockTimer::SetDisplay(TCustomClock *clock) {
 }
 
 void TClockTimer::Ticker() {
-  const bool shown = display_ && display_->isVisible();
-  if (shown) display_->DrawSeparator();
-  const QTime t = Now().time();
-  if (t.minute() == lastMinute_) return;
-  if (shown) display_->DrawTime();
-  lastMinute_ = t.minute();
-  if (t.hour() == 0 && t.minute() == 0) {
-    if (shown) display_->DrawDate();
-    emit OnDay(this);
-  }
-  emit OnMinute(this);
+  Guarded([&] {
+    const bool shown = display_ && display_->isVisible();
+    if (shown) display_->DrawSeparator();
+    const QTime t = Now().time();
+    if (t.minute() == lastMinute_) return;
+    if (shown) display_->DrawTime();
+    lastMinute_ = t.minute();
+    if (t.hour() == 0 && t.minute() == 0) {
+      if (shown) display_->DrawDate();
+      emit OnDay(this);
+    }
+    emit OnMinute(this);
+  });
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/QVRStream.h"
 #include "foundation/QVStream.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "skin/qt/QVCursors.h"
 
 #include <QFile>
@@ -99,6 +100,8 @@ void TQVCustomImageList::DrawStretched(QPainter &canvas, const TRect &rect, int 
 }
 
 void TQVCustomImageList::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  Draw(p, 0, 0, 0);
+  GuardedQuietly([&] {
+    QPainter p(this);
+    Draw(p, 0, 0, 0);
+  });
 }

@@ -2,9 +2,10 @@
 #include "skin/qt/QVImageMap.h"
 
 #include "foundation/QVCodepage.h"
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
-#include "foundation/qt/QVQtConvert.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,103 +150,117 @@ void TQVCustomImageMap::AllAreasOff() {
 }
 
 void TQVCustomImageMap::paintEvent(QPaintEvent *event) {
-  QPainter p(this);
-  const TRect clip = FromQRect(event->rect());
-  if (!transparent_) DrawPart(p, clip, 0, clip);
-  for (int i = 0; i < AreaCount(); ++i) {
-    TRect r;
-    if (!ClipArea(r, Area(i).Rect, clip) || RectEmpty(r)) continue;
-    DrawPart(p, r, PaintImage(Area(i).AreaPaint), r);
-  }
+  GuardedQuietly([&] {
+    QPainter p(this);
+    const TRect clip = FromQRect(event->rect());
+    if (!transparent_) DrawPart(p, clip, 0, clip);
+    for (int i = 0; i < AreaCount(); ++i) {
+      TRect r;
+      if (!ClipArea(r, Area(i).Rect, clip) || RectEmpty(r)) continue;
+      DrawPart(p, r, PaintImage(Area(i).AreaPaint), r);
+    }
+  });
 }
 
 void TQVCustomImageMap::mousePressEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    const int i = HitTest(TPoint{pt.x(), pt.y()});
-    if (i >= 0 && Area(i).AreaState != TAreaState::arsDisabled) {
-      SetAreaClicked(i, true);
-      return;
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+      const int i = HitTest(TPoint{pt.x(), pt.y()});
+      if (i >= 0 && Area(i).AreaState != TAreaState::arsDisabled) {
+        SetAreaClicked(i, true);
+        return;
+      }
+      // The platform keeps delivering to the pressed widget until release.
+      captured_ = true;
     }
-    // The platform keeps delivering to the pressed widget until release.
-    captured_ = true;
-  }
-  emit OnMouseDown(this, event->button(), pt.x(), pt.y());
+    emit OnMouseDown(this, event->button(), pt.x(), pt.y());
+  });
 }
 
 void TQVCustomImageMap::mouseReleaseEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (captured_) {
-    captured_ = false;
-    emit OnMouseUp(this, event->button(), pt.x(), pt.y());
-    return;
-  }
-  if (event->button() == Qt::LeftButton) {
-    const int i = HitTest(TPoint{pt.x(), pt.y()});
-    if (i >= 0 && Area(i).AreaState != TAreaState::arsDisabled) {
-      SetAreaClicked(i, false);
-      SetAreaState(i, ToggleOnOff && Area(i).AreaState == TAreaState::arsOn ? TAreaState::arsOff
-                                                                            : TAreaState::arsOn);
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (captured_) {
+      captured_ = false;
+      emit OnMouseUp(this, event->button(), pt.x(), pt.y());
       return;
     }
-  }
-  emit OnMouseUp(this, event->button(), pt.x(), pt.y());
+    if (event->button() == Qt::LeftButton) {
+      const int i = HitTest(TPoint{pt.x(), pt.y()});
+      if (i >= 0 && Area(i).AreaState != TAreaState::arsDisabled) {
+        SetAreaClicked(i, false);
+        SetAreaState(i, ToggleOnOff && Area(i).AreaState == TAreaState::arsOn ? TAreaState::arsOff
+                                                                              : TAreaState::arsOn);
+        return;
+      }
+    }
+    emit OnMouseUp(this, event->button(), pt.x(), pt.y());
+  });
 }
 
 void TQVCustomImageMap::mouseMoveEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (captured_ || !(ShowHint || ChangeCursor || HasImage(2))) {
-    emit OnMouseMove(this, pt.x(), pt.y());
-    return;
-  }
-  const int i = HitTest(TPoint{pt.x(), pt.y()});
-  if (i >= 0) {
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (captured_ || !(ShowHint || ChangeCursor || HasImage(2))) {
+      emit OnMouseMove(this, pt.x(), pt.y());
+      return;
+    }
+    const int i = HitTest(TPoint{pt.x(), pt.y()});
+    if (i >= 0) {
+      for (int k = 0; k < AreaCount(); ++k)
+        if (k != i) SetAreaOver(k, false);
+      if (Area(i).AreaState != TAreaState::arsDisabled) SetAreaOver(i, true);
+      if (ChangeCursor && Area(i).AreaCursor != CursorNumber()) SetCursorNumber(Area(i).AreaCursor);
+      const QString hint = AnsiToQString(Area(i).AreaHint);
+      if (ShowHint && toolTip() != hint) {
+        setToolTip(hint);
+        QToolTip::hideText();
+      }
+      return;
+    }
     for (int k = 0; k < AreaCount(); ++k)
-      if (k != i) SetAreaOver(k, false);
-    if (Area(i).AreaState != TAreaState::arsDisabled) SetAreaOver(i, true);
-    if (ChangeCursor && Area(i).AreaCursor != CursorNumber()) SetCursorNumber(Area(i).AreaCursor);
-    const QString hint = AnsiToQString(Area(i).AreaHint);
-    if (ShowHint && toolTip() != hint) {
-      setToolTip(hint);
+      SetAreaOver(k, false);
+    if (CursorNumber() != OutCursor) SetCursorNumber(OutCursor);
+    const QString out = OutAreaHintQ();
+    if (toolTip() != out) {
+      setToolTip(out);
       QToolTip::hideText();
     }
-    return;
-  }
-  for (int k = 0; k < AreaCount(); ++k)
-    SetAreaOver(k, false);
-  if (CursorNumber() != OutCursor) SetCursorNumber(OutCursor);
-  const QString out = OutAreaHintQ();
-  if (toolTip() != out) {
-    setToolTip(out);
-    QToolTip::hideText();
-  }
-  emit OnMouseMove(this, pt.x(), pt.y());
+    emit OnMouseMove(this, pt.x(), pt.y());
+  });
 }
 
 void TQVCustomImageMap::leaveEvent(QEvent *) {
-  for (int k = 0; k < AreaCount(); ++k)
-    SetAreaOver(k, false);
+  Guarded([&] {
+    for (int k = 0; k < AreaCount(); ++k)
+      SetAreaOver(k, false);
+  });
 }
 
 void TQVCustomImageMap::changeEvent(QEvent *event) {
-  if (event->type() == QEvent::EnabledChange) {
-    const TAreaState state = isEnabled() ? TAreaState::arsOff : TAreaState::arsDisabled;
-    for (int i = 0; i < AreaCount(); ++i)
-      SetAreaState(i, state);
-  }
-  TQVCustomImageList::changeEvent(event);
+  Guarded([&] {
+    if (event->type() == QEvent::EnabledChange) {
+      const TAreaState state = isEnabled() ? TAreaState::arsOff : TAreaState::arsDisabled;
+      for (int i = 0; i < AreaCount(); ++i)
+        SetAreaState(i, state);
+    }
+    TQVCustomImageList::changeEvent(event);
+  });
 }
 
 // ---------------------------------------------------------- TQVVarImageMap
 
 void TQVVarImageMap::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  Draw(p, 0, 0, 0);
-  for (int i = 0; i < AreaCount(); ++i) {
-    if (Area(i).AreaState != TAreaState::arsOn) continue;
-    const TRect cell{i * width(), 0, (i + 1) * width(), height()};
-    if (cell.Left < ImageWidth(1)) DrawPart(p, TRect{0, 0, width(), height()}, 1, cell);
-  }
+  GuardedQuietly([&] {
+    QPainter p(this);
+    Draw(p, 0, 0, 0);
+    for (int i = 0; i < AreaCount(); ++i) {
+      if (Area(i).AreaState != TAreaState::arsOn) continue;
+      const TRect cell{i * width(), 0, (i + 1) * width(), height()};
+      if (cell.Left < ImageWidth(1)) DrawPart(p, TRect{0, 0, width(), height()}, 1, cell);
+    }
+  });
 }
 
 void TQVVarImageMap::DrawArea(int i) {
@@ -269,19 +284,36 @@ void TQVImageButton::ResetButtonArea() {
 }
 
 void TQVImageButton::resizeEvent(QResizeEvent *event) {
-  TQVCustomImageMap::resizeEvent(event);
-  ResetButtonArea();
+  Guarded([&] {
+    TQVCustomImageMap::resizeEvent(event);
+    ResetButtonArea();
+  });
 }
 
 void TQVImageButton::mousePressEvent(QMouseEvent *event) {
-  pressedInside_ = event->button() == Qt::LeftButton;
-  TQVCustomImageMap::mousePressEvent(event);
+  Guarded([&] {
+    pressedInside_ = event->button() == Qt::LeftButton;
+    TQVCustomImageMap::mousePressEvent(event);
+  });
 }
 
 void TQVImageButton::mouseReleaseEvent(QMouseEvent *event) {
-  if (event->button() == Qt::LeftButton && pressedInside_ &&
-      rect().contains(event->position().toPoint()))
-    emit OnClick(this);
-  pressedInside_ = false;
-  TQVCustomImageMap::mouseReleaseEvent(event);
+  Guarded([&] {
+    if (event->button() == Qt::LeftButton && pressedInside_ &&
+        rect().contains(event->position().toPoint()))
+      emit OnClick(this);
+    pressedInside_ = false;
+    TQVCustomImageMap::mouseReleaseEvent(event);
+  });
+}
+
+int AddHotAreas(QWidget &window, std::span<const TQVHotArea> areas) {
+  int added = 0;
+  for (const TQVHotArea &a : areas) {
+    auto *map = window.findChild<TQVCustomImageMap *>(QString::fromLatin1(a.Map));
+    if (!map) continue;
+    map->AddArea(a.Name, a.Rect, a.Cursor, a.Hint);
+    ++added;
+  }
+  return added;
 }

@@ -7,6 +7,7 @@
 #include "skin/qt/QVImageList.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,3 +135,17 @@ protected:
 private:
   bool pressedInside_ = false;
 };
+
+// One hot area of a window's table: which map it belongs to (by object name)
+// and what AddArea takes.
+struct TQVHotArea {
+  const char *Map;
+  const char *Name;
+  TRect Rect;
+  int Cursor;
+  const char *Hint;
+};
+
+// Adds each area to the image map of that name among window's children; areas
+// of maps the window does not have are left out. Returns how many were added.
+int AddHotAreas(QWidget &window, std::span<const TQVHotArea> areas);

@@ -4,6 +4,7 @@
 #include "foundation/QVCodepage.h"
 #include "foundation/QVColors.h"
 #include "foundation/QVStrings.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "skin/QVCompText.h"
 #include "skin/QVSkinFile.h"
 #include "skin/qt/QVSkinReader.h"
@@ -217,20 +218,27 @@ void TQVSkinControlData::HookMouse(bool addToMoved) {
 
 bool TQVSkinControlData::eventFilter(QObject *watched, QEvent *event) {
   if (watched != Subject()) return false;
-  switch (event->type()) {
-  case QEvent::MouseButtonPress: {
-    auto *e = static_cast<QMouseEvent *>(event);
-    return MouseDown(e->button(), e->position().toPoint());
-  }
-  case QEvent::MouseMove:
-    return MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
-  case QEvent::MouseButtonRelease: {
-    auto *e = static_cast<QMouseEvent *>(event);
-    return MouseUp(e->button(), e->position().toPoint());
-  }
-  default:
-    return false;
-  }
+  bool handled = false;
+  Guarded([&] {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto *e = static_cast<QMouseEvent *>(event);
+      handled = MouseDown(e->button(), e->position().toPoint());
+      break;
+    }
+    case QEvent::MouseMove:
+      handled = MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+      break;
+    case QEvent::MouseButtonRelease: {
+      auto *e = static_cast<QMouseEvent *>(event);
+      handled = MouseUp(e->button(), e->position().toPoint());
+      break;
+    }
+    default:
+      break;
+    }
+  });
+  return handled;
 }
 
 void TQVSkinControlData::MoveBy(QPoint delta) {

@@ -5,17 +5,17 @@
 #include "foundation/QVPaths.h"
 #include "foundation/QVShell.h"
 #include "foundation/QVStrings.h"
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
 #include "platform/Shell.h"
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
-#include "foundation/qt/QVQtConvert.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 // ------------------------------------------------------------------ TMapArea
 
@@ -74,7 +74,8 @@ void TMapArea::SetState(TSkinCtrlState state) {
   if (state != state_) {
     const TSkinCtrlState old = state_;
     state_ = state;
-    if (map_ && old == TSkinCtrlState::cstOn) emit map_->OnMapUnClick(this, AnsiToQString(DisplayName), index_);
+    if (map_ && old == TSkinCtrlState::cstOn)
+      emit map_->OnMapUnClick(this, AnsiToQString(DisplayName), index_);
     const bool hasOver = map_ && map_->Skin()->idxOver() != -1;
     SetPaint(Pressed ? TSkinPaintState::cstClicked
                      : (Over && hasOver ? TSkinPaintState::cstOver : TSkinPaintState(int(state))));
@@ -213,17 +214,19 @@ void TQVSkinMap::RedrawArea(TMapArea *area, TSkinPaintState oldPaint) {
 }
 
 void TQVSkinMap::paintEvent(QPaintEvent *event) {
-  TQVBitmapList *images = skin_->Images();
-  if (!images) return;
-  QPainter p(this);
-  const TRect clip = FromQRect(event->rect());
-  if (!Transparent) images->DrawPart(p, clip, skin_->idxOff(), clip);
-  for (int i = 0; i < areas_->Count(); ++i) {
-    const TMapArea *a = areas_->Items(i);
-    TRect r;
-    if (!ClipArea(r, a->Rect, clip) || RectEmpty(r)) continue;
-    images->DrawPart(p, r, skin_->StateImage(a->PaintState()), r);
-  }
+  GuardedQuietly([&] {
+    TQVBitmapList *images = skin_->Images();
+    if (!images) return;
+    QPainter p(this);
+    const TRect clip = FromQRect(event->rect());
+    if (!Transparent) images->DrawPart(p, clip, skin_->idxOff(), clip);
+    for (int i = 0; i < areas_->Count(); ++i) {
+      const TMapArea *a = areas_->Items(i);
+      TRect r;
+      if (!ClipArea(r, a->Rect, clip) || RectEmpty(r)) continue;
+      images->DrawPart(p, r, skin_->StateImage(a->PaintState()), r);
+    }
+  });
 }
 
 int TQVSkinMap::HitTest(QPoint p) const {
@@ -235,77 +238,88 @@ int TQVSkinMap::HitTest(QPoint p) const {
 }
 
 void TQVSkinMap::mousePressEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    const int i = HitTest(pt);
-    if (i >= 0 && areas_->Items(i)->State() != TSkinCtrlState::cstDisabled) {
-      areas_->Items(i)->SetPressed(true);
-      return;
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+      const int i = HitTest(pt);
+      if (i >= 0 && areas_->Items(i)->State() != TSkinCtrlState::cstDisabled) {
+        areas_->Items(i)->SetPressed(true);
+        return;
+      }
+      captured_ = true;
     }
-    captured_ = true;
-  }
-  emit OnMouseDown(this, event->button(), pt.x(), pt.y());
+    emit OnMouseDown(this, event->button(), pt.x(), pt.y());
+  });
 }
 
 void TQVSkinMap::mouseReleaseEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (captured_) {
-    captured_ = false;
-    emit OnMouseUp(this, event->button(), pt.x(), pt.y());
-    return;
-  }
-  if (event->button() == Qt::LeftButton) {
-    const int i = HitTest(pt);
-    if (i >= 0 && areas_->Items(i)->State() != TSkinCtrlState::cstDisabled) {
-      TMapArea *a = areas_->Items(i);
-      a->SetPressed(false);
-      a->SetState(ToggleOnOff && a->State() == TSkinCtrlState::cstOn ? TSkinCtrlState::cstOff
-                                                                     : TSkinCtrlState::cstOn);
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (captured_) {
+      captured_ = false;
+      emit OnMouseUp(this, event->button(), pt.x(), pt.y());
       return;
     }
-  }
-  emit OnMouseUp(this, event->button(), pt.x(), pt.y());
+    if (event->button() == Qt::LeftButton) {
+      const int i = HitTest(pt);
+      if (i >= 0 && areas_->Items(i)->State() != TSkinCtrlState::cstDisabled) {
+        TMapArea *a = areas_->Items(i);
+        a->SetPressed(false);
+        a->SetState(ToggleOnOff && a->State() == TSkinCtrlState::cstOn ? TSkinCtrlState::cstOff
+                                                                       : TSkinCtrlState::cstOn);
+        return;
+      }
+    }
+    emit OnMouseUp(this, event->button(), pt.x(), pt.y());
+  });
 }
 
 void TQVSkinMap::mouseMoveEvent(QMouseEvent *event) {
-  const QPoint pt = event->position().toPoint();
-  if (captured_ || (!ShowHint && !ChangeCursor && skin_->idxOver() < 0)) {
-    emit OnMouseMove(this, pt.x(), pt.y());
-    return;
-  }
-  const int i = HitTest(pt);
-  if (i >= 0) {
-    TMapArea *a = areas_->Items(i);
+  Guarded([&] {
+    const QPoint pt = event->position().toPoint();
+    if (captured_ || (!ShowHint && !ChangeCursor && skin_->idxOver() < 0)) {
+      emit OnMouseMove(this, pt.x(), pt.y());
+      return;
+    }
+    const int i = HitTest(pt);
+    if (i >= 0) {
+      TMapArea *a = areas_->Items(i);
+      for (int k = 0; k < areas_->Count(); ++k)
+        if (k != i) areas_->Items(k)->SetOver(false);
+      if (a->State() != TSkinCtrlState::cstDisabled) a->SetOver(true);
+      if (ChangeCursor && a->Cursor != cursor_) SetCursorNumber(a->Cursor);
+      if (ShowHint && toolTip() != AnsiToQString(a->Hint)) {
+        setToolTip(AnsiToQString(a->Hint));
+        QToolTip::hideText();
+      }
+      return;
+    }
     for (int k = 0; k < areas_->Count(); ++k)
-      if (k != i) areas_->Items(k)->SetOver(false);
-    if (a->State() != TSkinCtrlState::cstDisabled) a->SetOver(true);
-    if (ChangeCursor && a->Cursor != cursor_) SetCursorNumber(a->Cursor);
-    if (ShowHint && toolTip() != AnsiToQString(a->Hint)) {
-      setToolTip(AnsiToQString(a->Hint));
+      areas_->Items(k)->SetOver(false);
+    if (cursor_ != OutCursor) SetCursorNumber(OutCursor);
+    if (toolTip() != outHint_) {
+      setToolTip(outHint_);
       QToolTip::hideText();
     }
-    return;
-  }
-  for (int k = 0; k < areas_->Count(); ++k)
-    areas_->Items(k)->SetOver(false);
-  if (cursor_ != OutCursor) SetCursorNumber(OutCursor);
-  if (toolTip() != outHint_) {
-    setToolTip(outHint_);
-    QToolTip::hideText();
-  }
-  emit OnMouseMove(this, pt.x(), pt.y());
+    emit OnMouseMove(this, pt.x(), pt.y());
+  });
 }
 
 void TQVSkinMap::leaveEvent(QEvent *) {
-  for (int k = 0; k < areas_->Count(); ++k)
-    areas_->Items(k)->SetOver(false);
+  Guarded([&] {
+    for (int k = 0; k < areas_->Count(); ++k)
+      areas_->Items(k)->SetOver(false);
+  });
 }
 
 void TQVSkinMap::changeEvent(QEvent *event) {
-  if (event->type() == QEvent::EnabledChange) {
-    const TSkinCtrlState state = isEnabled() ? TSkinCtrlState::cstOff : TSkinCtrlState::cstDisabled;
-    for (int i = 0; i < areas_->Count(); ++i)
-      areas_->Items(i)->SetState(state);
-  }
-  QWidget::changeEvent(event);
+  Guarded([&] {
+    if (event->type() == QEvent::EnabledChange) {
+      const TSkinCtrlState state =
+          isEnabled() ? TSkinCtrlState::cstOff : TSkinCtrlState::cstDisabled;
+      for (int i = 0; i < areas_->Count(); ++i)
+        areas_->Items(i)->SetState(state);
+    }
+    QWidget::changeEvent(event);
+  });
 }

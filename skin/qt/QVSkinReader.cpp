@@ -133,8 +133,7 @@ private:
       if (v.Kind == K::Integer) return QVariant(double(v.Int));
       throw std::string("expected a number");
     case QMetaType::QString:
-      if (v.Kind == K::String || v.Kind == K::Ident)
-        return QVariant(AnsiToQString(v.Text));
+      if (v.Kind == K::String || v.Kind == K::Ident) return QVariant(AnsiToQString(v.Text));
       throw std::string("expected a text");
     case QMetaType::QByteArray:
       if (v.Kind == K::String || v.Kind == K::Binary)

@@ -5,6 +5,7 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVHost.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "organizer/ui/MainFormAreas.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "skinshot: cannot load the main part of %s\n", skin.c_str());
     return 1;
   }
-  book.AddAreas();
+  book.AddAreas(MainFormHotAreas());
   book.SetOpen(false);
   book.show();
   int failures = 0;
@@ -62,7 +63,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "skinshot: cannot load the clock part of %s\n", skin.c_str());
     return 1;
   }
-  clock.AddAreas();
+  clock.AddAreas(ClockFormHotAreas());
   clock.Arrange();
   clock.show();
   save(clock, "clock.png");

@@ -1,6 +1,8 @@
 // The rich-text editor in a real widget under the offscreen platform.
 #include "richedit/qt/QVRichEdOLE.h"
 
+#include "foundation/QVHost.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVStream.h"
 #include "richedit/QVPackageObject.h"
 #include "richedit/qt/QVRichEdActions.h"
@@ -23,6 +25,8 @@
 #include "testsupport/QtTestApp.h"
 
 #include <algorithm>
+#include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -362,3 +366,52 @@ TEST(QVRichEditOLE, ActionsEnableByTheirRules) {
 }
 
 } // namespace
+
+TEST(QVRichEditOLE, AFileTooLargeToEmbedIsRefusedWithAMessage) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("huge.iso").toStdString();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.seekp(kQVMaxEmbeddedFileSize); // one byte over the limit, sparse on disk
+    out.put('x');
+  }
+  TQVHostRestorer restore;
+  std::string shown;
+  Host().MessageDialog = [&](const std::string &m, const std::string &, int, const TQVMsgButtons &,
+                             int) {
+    shown = m;
+    return mrOk;
+  };
+  TQVRichEditOLE e;
+  e.setPlainText("kept");
+  EXPECT_FALSE(e.InsertFile(file));
+  EXPECT_EQ(shown, "The file " + file + " is too large to insert (64 MB; at most 64 MB).");
+  EXPECT_EQ(e.GetPlainText(), "kept");
+}
+
+namespace {
+// An action whose work fails, as one that reads a damaged file would.
+class TFailingAction : public TQVRichEditOLEAction {
+public:
+  using TQVRichEditOLEAction::TQVRichEditOLEAction;
+
+protected:
+  void ExecuteTarget(TQVRichEditOLE &) override { throw std::runtime_error("Cannot read x.rtf"); }
+};
+} // namespace
+
+TEST(QVRichEditOLEAction, AFailingActionShowsItsMessageAndTheEditorLivesOn) {
+  TQVHostRestorer restore;
+  std::vector<std::string> shown;
+  Host().MessageDialog = [&](const std::string &m, const std::string &, int, const TQVMsgButtons &,
+                             int) {
+    shown.push_back(m);
+    return mrOk;
+  };
+  TQVRichEditOLE e;
+  TFailingAction action;
+  action.SetControl(&e);
+  action.trigger(); // through Qt's signal, as a menu or shortcut would
+  action.trigger();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Cannot read x.rtf", "Cannot read x.rtf"}));
+}

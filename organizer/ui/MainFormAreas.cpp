@@ -1,0 +1,48 @@
+// The hot-area tables of the book and the clock-only window.
+#include "organizer/ui/MainFormAreas.h"
+
+#include "skin/qt/QVCursors.h"
+
+namespace {
+
+// Rectangles are left, top, right, bottom within their map's picture.
+constexpr TQVHotArea kMainFormAreas[] = {
+    {"TabMap", "diary", {6, 32, 29, 122}, crHPoint, "Open diary"},
+    {"TabMap", "notes", {6, 124, 29, 210}, crHPoint, "Open notes"},
+    {"TabMap", "address", {6, 211, 29, 298}, crHPoint, "Open address book"},
+    {"TabMap", "reminder", {6, 299, 29, 396}, crHPoint, "Open reminder"},
+    {"TabMap", "help", {12, 4, 35, 28}, crHPoint, "Help"},
+    {"MoveMap", "exit", {15, 13, 35, 32}, crHPoint, "Minimize to tray"},
+    {"LeftMap", "photo", {10, 64, 34, 185}, crHPoint, "Photo Album"},
+    {"LeftMap", "coverclose", {5, 5, 29, 28}, crHPoint, "Close covers"},
+    {"LeftMap", "mini", {5, 35, 29, 58}, crHPoint, "Minimize to taskbar"},
+    {"FontMap", "font", {3, 8, 39, 22}, 0, "Ctrl+F"},
+    {"FontMap", "+", {41, 8, 57, 22}, 0, "Increase font size for selected text"},
+    {"FontMap", "-", {58, 8, 74, 22}, 0, "Decrease font size for selected text"},
+    {"FontMap", "b", {80, 8, 96, 22}, 0, "Ctrl+B"},
+    {"FontMap", "i", {99, 8, 115, 22}, 0, "Ctrl+I"},
+    {"FontMap", "u", {118, 8, 134, 22}, 0, "Ctrl+U"},
+    {"FontMap", "color", {140, 8, 184, 22}, 0, "Change font color for selected text"},
+    {"FontMap", "print", {196, 8, 233, 22}, 0, "Setup printer and print current note"},
+    {"SaveMap", "save", {9, 5, 41, 19}, 0, "Save all data"},
+    {"SaveMap", "backup", {89, 5, 141, 19}, 0, "Create backup"},
+    {"SaveMap", "restore", {172, 5, 230, 19}, 0, "Restore files from previous backup"},
+    {"ExitMap", "exit", {4, 8, 32, 22}, 0, "Minimize to tray"},
+    {"ExitMap", "about", {187, 8, 232, 22}, 0, "About the Program"},
+    {"BottomRtMap", "clockonly", {12, 15, 52, 51}, crHPoint, "Clock Only View"},
+    {"CenterAp", "about", {0, 0, 24, 60}, crHPoint, "About the Program"},
+};
+
+constexpr TQVHotArea kClockFormAreas[] = {
+    {"ClockOnlyMap", "booklet", {10, 11, 49, 52}, crHPoint, "Back to Booklet View"},
+};
+
+} // namespace
+
+std::span<const TQVHotArea> MainFormHotAreas() {
+  return kMainFormAreas;
+}
+
+std::span<const TQVHotArea> ClockFormHotAreas() {
+  return kClockFormAreas;
+}
