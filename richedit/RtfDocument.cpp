@@ -242,3 +242,20 @@ std::string DumpRtfDocument(const TRtfDocument &doc) {
       }
   return DumpRtfDocument(doc, base);
 }
+
+std::string RtfDocumentText(const TRtfDocument &doc) {
+  std::string out;
+  for (std::size_t p = 0; p < doc.Paragraphs.size(); ++p) {
+    if (p > 0) out += "\r\n";
+    for (const TRtfRun &run : doc.Paragraphs[p].Runs) {
+      if (run.Kind != TRtfRunKind::Text) continue;
+      for (const char c : run.Text) {
+        if (c == '\n')
+          out += "\r\n";
+        else
+          out += c;
+      }
+    }
+  }
+  return out;
+}

@@ -141,3 +141,9 @@ struct TRtfDocument {
 // size of the first text run are the base, shown on a first line "base(Arial 10)".
 std::string DumpRtfDocument(const TRtfDocument &document);
 std::string DumpRtfDocument(const TRtfDocument &document, const TRtfCharFormat &base);
+
+// The text of a document in UTF-8 as plain text shows it: paragraphs joined by CR LF,
+// line breaks inside them CR LF too; pictures and objects leave no text. The
+// plain-text extractor gives this text of the same RTF, with one more CR LF when the
+// RTF ends its last paragraph with \par (the model does not keep that \par).
+std::string RtfDocumentText(const TRtfDocument &document);

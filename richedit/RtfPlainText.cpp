@@ -1,8 +1,11 @@
 // Plain-text extraction: a table-driven scanner that copies runs of text in one
-// piece and jumps over skipped destinations by counting braces.
+// piece and jumps over skipped destinations by counting braces. It walks the
+// groups as the reader does (richedit/RtfReader.cpp) over the same keyword table,
+// so that its text is the text of the document the reader builds.
 #include "richedit/RtfPlainText.h"
 
 #include "foundation/QVLimits.h"
+#include "richedit/RtfKeywords.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfText.h"
 
@@ -14,127 +17,22 @@
 namespace {
 
 constexpr std::size_t kMaxDepth = kQVMaxRtfDepth;
+using Role = TRtfTextRole;
 
-enum class WordKind : std::uint8_t {
-  Ignore,
-  Par,
-  Tab,
-  Unicode,
-  UnicodeSkip,
-  Binary,
-  Skip, // a destination without text
-  Char, // a special character in WordChar
+// Where the characters of a group go, after the reader's destinations.
+enum class Mode : std::uint8_t {
+  Text,       // the document's text
+  NumberText, // a list number as text (\pntext), kept aside for the paragraph's end
+  List,       // \pn: no text, but its style words say whether the paragraph is a list
+  ListText,   // \pntxtb, \pntxta inside \pn: no text
 };
 
-struct WordInfo {
-  WordKind kind;
-  std::uint32_t ch = 0;
+// What a group saves on "{" and gets back on "}".
+struct GroupState {
+  std::uint8_t uc = 1;
+  Mode mode = Mode::Text;
+  bool numbered = false; // the paragraph format has a list style (\pn)
 };
-
-WordInfo Classify(std::string_view w) {
-  if (w.empty()) return {WordKind::Ignore};
-  switch (w[0]) {
-  case 'a':
-    if (w == "annotation" || w == "atnid" || w == "atnauthor" || w == "author" || w == "aftnsep" ||
-        w == "aftnsepc" || w == "aftncn")
-      return {WordKind::Skip};
-    break;
-  case 'b':
-    if (w == "bin") return {WordKind::Binary};
-    if (w == "bullet") return {WordKind::Char, 0x2022};
-    if (w == "bkmkstart" || w == "bkmkend" || w == "background" || w == "blipuid")
-      return {WordKind::Skip};
-    break;
-  case 'c':
-    if (w == "cell") return {WordKind::Tab};
-    if (w == "colortbl" || w == "comment" || w == "colorschememapping") return {WordKind::Skip};
-    break;
-  case 'd':
-    if (w == "datastore" || w == "doccomm" || w == "docvar" || w == "defchp" || w == "defpap")
-      return {WordKind::Skip};
-    break;
-  case 'e':
-    if (w == "emdash") return {WordKind::Char, 0x2014};
-    if (w == "endash") return {WordKind::Char, 0x2013};
-    if (w == "emspace" || w == "enspace") return {WordKind::Char, ' '};
-    break;
-  case 'f':
-    if (w == "fonttbl" || w == "fldinst" || w == "footer" || w == "footerl" || w == "footerr" ||
-        w == "footerf" || w == "footnote" || w == "filetbl" || w == "fldtype" || w == "ftnsep" ||
-        w == "ftnsepc" || w == "ftncn")
-      return {WordKind::Skip};
-    break;
-  case 'g':
-    if (w == "generator") return {WordKind::Skip};
-    break;
-  case 'h':
-    if (w == "header" || w == "headerl" || w == "headerr" || w == "headerf")
-      return {WordKind::Skip};
-    break;
-  case 'i':
-    if (w == "info") return {WordKind::Skip};
-    break;
-  case 'k':
-    if (w == "keywords") return {WordKind::Skip};
-    break;
-  case 'l':
-    if (w == "line") return {WordKind::Par};
-    if (w == "lquote") return {WordKind::Char, 0x2018};
-    if (w == "ldblquote") return {WordKind::Char, 0x201C};
-    if (w == "listtext" || w == "listtable" || w == "listoverridetable" || w == "latentstyles" ||
-        w == "listpicture")
-      return {WordKind::Skip};
-    break;
-  case 'm':
-    if (w == "mmathPr") return {WordKind::Skip};
-    break;
-  case 'n':
-    if (w == "nestcell") return {WordKind::Tab};
-    if (w == "nestrow") return {WordKind::Par};
-    if (w == "nonshppict") return {WordKind::Skip};
-    break;
-  case 'o':
-    if (w == "objdata" || w == "objclass" || w == "objalias" || w == "objsect" || w == "objtime" ||
-        w == "objname" || w == "operator")
-      return {WordKind::Skip};
-    break;
-  case 'p':
-    if (w == "par" || w == "page") return {WordKind::Par};
-    if (w == "pict" || w == "pntext" || w == "pn" || w == "pnseclvl" || w == "pgdsctbl" ||
-        w == "private" || w == "picprop")
-      return {WordKind::Skip};
-    break;
-  case 'r':
-    if (w == "row") return {WordKind::Par};
-    if (w == "rquote") return {WordKind::Char, 0x2019};
-    if (w == "rdblquote") return {WordKind::Char, 0x201D};
-    if (w == "revtbl" || w == "rsidtbl") return {WordKind::Skip};
-    break;
-  case 's':
-    if (w == "sect") return {WordKind::Par};
-    if (w == "stylesheet" || w == "shpinst" || w == "subject") return {WordKind::Skip};
-    break;
-  case 't':
-    if (w == "tab") return {WordKind::Tab};
-    if (w == "tc" || w == "txe" || w == "template" || w == "title" || w == "themedata")
-      return {WordKind::Skip};
-    break;
-  case 'u':
-    if (w == "u") return {WordKind::Unicode};
-    if (w == "uc") return {WordKind::UnicodeSkip};
-    if (w == "userprops") return {WordKind::Skip};
-    break;
-  case 'w':
-    if (w == "wgrffmtfilter") return {WordKind::Skip};
-    break;
-  case 'x':
-    if (w == "xe" || w == "xmlnstbl") return {WordKind::Skip};
-    break;
-  default:
-    break;
-  }
-  return {WordKind::Ignore};
-}
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -171,49 +69,103 @@ private:
   // Control characters other than tab ("\u1", "\'01") are not text.
   void Put(std::uint32_t cp) {
     if (cp < 0x20 && cp != '\t') return;
-    if constexpr (Utf8) {
+    if (g_.mode == Mode::NumberText) {
+      RtfAppendUtf8(number_, cp);
+    } else if (g_.mode != Mode::Text) {
+      return;
+    } else if constexpr (Utf8) {
       RtfAppendUtf8(out_, cp);
     } else {
-      const int b = RtfUnicodeToCp1252(cp);
+      // The non-breaking hyphen is a plain hyphen where the code page lacks it.
+      const int b = cp == 0x2011 ? '-' : RtfUnicodeToCp1252(cp);
       out_ += static_cast<char>(b < 0 ? '?' : b);
     }
   }
   void PutByte(unsigned char b) {
     if (b < 0x20 && b != '\t') return;
-    if constexpr (Utf8)
-      RtfAppendUtf8(out_, RtfCp1252ToUnicode(b));
+    if (Utf8 || g_.mode != Mode::Text)
+      Put(RtfCp1252ToUnicode(b));
     else
       out_ += static_cast<char>(b);
   }
   void Open() {
     skip_ = 0;
-    if (depth_ < kMaxDepth) ucStack_.push_back(uc_);
+    star_ = false;
+    high_ = 0; // a surrogate pair never spans a brace
+    lastOpen_ = pos_;
+    if (depth_ < kMaxDepth) stack_.push_back(g_);
     ++depth_;
   }
-  bool Close() { // false at the end of the outermost group
-    skip_ = 0;
-    if (depth_ == 0) return false;
-    --depth_;
-    if (depth_ < kMaxDepth) {
-      uc_ = ucStack_.back();
-      ucStack_.pop_back();
-    }
-    return depth_ > 0;
-  }
+  bool Close(); // false at the end of the outermost group
+  bool Overflow() const { return depth_ > kMaxDepth; }
   bool SkipGroup();
   bool ControlWord();
-  void Unicode(int value);
+  bool TextWord(const TRtfKeyword &keyword, long long value, bool star);
+  bool OtherWord(const TRtfKeyword &keyword, long long value, bool star);
+  void Unicode(long long value);
+  void EndParagraph() {
+    if (g_.mode != Mode::Text) return;
+    PutNumberText();
+    out_ += "\r\n";
+    paragraphStart_ = out_.size();
+  }
+  void PutNumberText();
 
   std::string_view in_;
   std::size_t pos_ = 0;
   std::string out_;
-  std::vector<std::uint8_t> ucStack_;
+  std::vector<GroupState> stack_;
+  GroupState g_;
   std::size_t depth_ = 0;
-  int uc_ = 1;
-  int skip_ = 0; // fallback characters after \u still to drop
+  std::size_t lastOpen_ = 0; // just after the last "{"
+  int skip_ = 0;             // fallback characters after \u still to drop
   std::uint32_t high_ = 0;
   bool star_ = false;
+  bool done_ = false;
+  bool listStyled_ = false;        // the last \pn gave a numbering style
+  std::string number_;             // UTF-8 text of the last \pntext
+  std::size_t paragraphStart_ = 0; // where the paragraph's text starts in out_
 };
+
+template <bool Utf8> bool Extractor<Utf8>::Close() {
+  skip_ = 0;
+  star_ = false;
+  high_ = 0;
+  if (depth_ == 0) return false;
+  if (depth_ == 1) { // the document ends with the paragraph it is in
+    PutNumberText();
+    done_ = true;
+  }
+  --depth_;
+  if (depth_ < kMaxDepth) {
+    const GroupState child = g_;
+    g_ = stack_.back();
+    stack_.pop_back();
+    // A \pn group gives the paragraph around it its list format.
+    if (child.mode == Mode::List && g_.mode != Mode::List) g_.numbered = listStyled_;
+  }
+  return depth_ > 0;
+}
+
+// The number text of the paragraph that ends, as the reader keeps it: dropped in a
+// list paragraph or when it shows a bullet or number, else the paragraph's start.
+template <bool Utf8> void Extractor<Utf8>::PutNumberText() {
+  if (number_.empty()) return;
+  const std::string text = std::move(number_);
+  number_.clear();
+  if (g_.numbered || RtfClassifyNumberText(text) != TRtfNumberText::Other) return;
+  std::string put;
+  if constexpr (Utf8) {
+    put = text;
+  } else {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::uint32_t cp = RtfNextUtf8(text, i);
+      const int b = cp == 0x2011 ? '-' : RtfUnicodeToCp1252(cp);
+      put += static_cast<char>(b < 0 ? '?' : b);
+    }
+  }
+  out_.insert(paragraphStart_, put);
+}
 
 // Jumps to the end of the open group; false when the input ends first.
 template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
@@ -237,13 +189,15 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
       }
     } else if (p < end) {
       if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && IsDigit(p[3])) {
+        // The count is read as a control word's number is: ten digits at most.
         p += 3;
         std::size_t count = 0;
         int digits = 0;
         while (p < end && IsDigit(*p)) {
-          if (digits++ < 12) count = count * 10 + static_cast<std::size_t>(*p - '0');
+          if (digits++ < 10) count = count * 10 + static_cast<std::size_t>(*p - '0');
           ++p;
         }
+        count = std::min<std::size_t>(count, 2147483647);
         if (p < end && *p == ' ') ++p;
         p += std::min<std::size_t>(count, static_cast<std::size_t>(end - p));
       } else {
@@ -255,9 +209,12 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
   return false;
 }
 
-template <bool Utf8> void Extractor<Utf8>::Unicode(int value) {
+// \uN: a signed 16-bit number; surrogate pairs come as two words. Numbers that are
+// no UTF-16 unit give no character but still start a fallback.
+template <bool Utf8> void Extractor<Utf8>::Unicode(long long value) {
+  skip_ = g_.uc;
+  if (value < -32768 || value > 65535) return;
   std::uint32_t cp = static_cast<std::uint32_t>(value < 0 ? value + 65536 : value) & 0xFFFF;
-  skip_ = uc_;
   if (cp >= 0xD800 && cp <= 0xDBFF) {
     high_ = cp;
     return;
@@ -272,56 +229,143 @@ template <bool Utf8> void Extractor<Utf8>::Unicode(int value) {
 
 // Handles the word after a backslash; false when the document ended.
 template <bool Utf8> bool Extractor<Utf8>::ControlWord() {
+  const std::size_t wordStart = pos_ - 1; // its backslash
   const std::size_t start = pos_;
+  std::uint32_t hash = kRtfKeywordHashStart;
+  while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
+    hash = RtfKeywordHashStep(hash, in_[pos_++]);
+  const std::string_view word = in_.substr(start, pos_ - start);
   while (pos_ < in_.size() && IsLetter(in_[pos_]))
-    ++pos_;
-  const std::string_view word = in_.substr(start, std::min<std::size_t>(pos_ - start, 32));
+    ++pos_; // an over-long word is cut
   bool negative = false;
   if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) negative = true, ++pos_;
   long long value = 0;
-  bool hasValue = false;
   int digits = 0;
   while (pos_ < in_.size() && IsDigit(in_[pos_])) {
     if (digits++ < 10) value = value * 10 + (in_[pos_] - '0');
-    hasValue = true;
     ++pos_;
   }
   if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
   if (negative) value = -value;
   value = std::clamp<long long>(value, -2147483647LL, 2147483647LL);
-  const WordInfo info = Classify(word);
+  const TRtfKeyword &keyword = RtfLookUpKeyword(word, hash);
   const bool star = star_;
   star_ = false;
-  if (info.kind == WordKind::Binary) {
-    const std::size_t n =
+  if (keyword.Role == Role::Binary) { // data, never a fallback character
+    pos_ +=
         value > 0 ? std::min<std::size_t>(static_cast<std::size_t>(value), in_.size() - pos_) : 0;
-    pos_ += n;
-    if (skip_ > 0) --skip_;
     return true;
-  }
-  if (star || info.kind == WordKind::Skip) {
-    if (depth_ <= 1) return true; // never skip the document itself
-    return SkipGroup();
   }
   if (skip_ > 0) {
     --skip_;
     return true;
   }
-  switch (info.kind) {
-  case WordKind::Par:
+  if (keyword.Role == Role::UnicodeSkip && !star) {
+    g_.uc = static_cast<std::uint8_t>(std::clamp<long long>(value, 0, 16));
+    return true;
+  }
+  // The document's own group is never skipped and never becomes a destination.
+  if (depth_ <= 1 && (star || keyword.Role == Role::Destination ||
+                      keyword.Role == Role::NumberText || keyword.Role == Role::ListFormat))
+    return true;
+  if (g_.mode != Mode::Text) return OtherWord(keyword, value, star);
+  // An embedded object is a group that starts with \object; none of it is text.
+  if (keyword.Id == TRtfWord::object) {
+    const std::string_view before = in_.substr(lastOpen_, wordStart - lastOpen_);
+    if (before.find_first_not_of("\r\n") == std::string_view::npos && depth_ > 1 && !Overflow())
+      return SkipGroup();
+    return true;
+  }
+  return TextWord(keyword, value, star);
+}
+
+// A word in the document's text.
+template <bool Utf8>
+bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool star) {
+  switch (keyword.Role) {
+  case Role::Group:
+    return true; // \field, \fldrslt, \shppict: what they hold is read as it comes
+  case Role::Destination:
+    return SkipGroup();
+  case Role::NumberText:
+    if (Overflow()) return SkipGroup();
+    g_.mode = Mode::NumberText;
+    number_.clear();
+    return true;
+  case Role::ListFormat:
+    if (Overflow()) return SkipGroup();
+    g_.mode = Mode::List;
+    listStyled_ = false;
+    return true;
+  default:
+    break;
+  }
+  if (star) return SkipGroup();
+  switch (keyword.Role) {
+  case Role::Paragraph:
+    EndParagraph();
+    break;
+  case Role::Line:
     out_ += "\r\n";
     break;
-  case WordKind::Tab:
+  case Role::Tab:
     out_ += '\t';
     break;
-  case WordKind::Char:
-    Put(info.ch);
+  case Role::Character:
+    Put(keyword.Char);
     break;
-  case WordKind::Unicode:
-    Unicode(static_cast<int>(value));
+  case Role::Unicode:
+    Unicode(value);
     break;
-  case WordKind::UnicodeSkip:
-    uc_ = hasValue ? static_cast<int>(std::clamp<long long>(value, 0, 16)) : 1;
+  default:
+    if (keyword.Id == TRtfWord::pard) g_.numbered = false;
+    break;
+  }
+  return true;
+}
+
+// A word in a list number, a \pn group or its texts: no text of the document.
+template <bool Utf8>
+bool Extractor<Utf8>::OtherWord(const TRtfKeyword &keyword, long long value, bool star) {
+  if (g_.mode == Mode::List) {
+    // The list's own words count even when starred, as the reader reads them.
+    if (keyword.Role == Role::ListStyle) {
+      listStyled_ = true;
+      return true;
+    }
+    switch (keyword.Id) {
+    case TRtfWord::pntxtb:
+    case TRtfWord::pntxta:
+      if (Overflow()) return SkipGroup();
+      g_.mode = Mode::ListText;
+      return true;
+    case TRtfWord::pnstart:
+    case TRtfWord::pnindent:
+    case TRtfWord::pnf:
+      return true;
+    default:
+      break;
+    }
+    if (star || keyword.Role == Role::Destination) return SkipGroup();
+    if (keyword.Role == Role::Unicode) Unicode(value);
+    return true;
+  }
+  if (star || keyword.Role == Role::Destination || keyword.Role == Role::ListFormat)
+    return SkipGroup();
+  switch (keyword.Role) {
+  case Role::NumberText:
+    if (g_.mode != Mode::NumberText) break;
+    if (Overflow()) return SkipGroup();
+    number_.clear(); // the last \pntext of a paragraph counts
+    break;
+  case Role::Tab:
+    Put('\t');
+    break;
+  case Role::Character:
+    Put(keyword.Char);
+    break;
+  case Role::Unicode:
+    Unicode(value);
     break;
   default:
     break;
@@ -345,22 +389,24 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
   out_.reserve(in_.size());
   const char *data = in_.data();
   const std::size_t size = in_.size();
-  while (pos_ < size) {
+  while (pos_ < size && !done_) {
     // A run of ordinary text, copied at once unless \u fallbacks are pending.
-    std::size_t p = pos_;
-    while (p < size && !kStop[static_cast<unsigned char>(data[p])])
-      ++p;
-    if (p > pos_) {
-      std::size_t from = pos_;
-      if (skip_ > 0) {
-        const std::size_t dropped =
-            std::min<std::size_t>(static_cast<std::size_t>(skip_), p - from);
-        skip_ -= static_cast<int>(dropped);
-        from += dropped;
+    if (g_.mode == Mode::Text) {
+      std::size_t p = pos_;
+      while (p < size && !kStop[static_cast<unsigned char>(data[p])])
+        ++p;
+      if (p > pos_) {
+        std::size_t from = pos_;
+        if (skip_ > 0) {
+          const std::size_t dropped =
+              std::min<std::size_t>(static_cast<std::size_t>(skip_), p - from);
+          skip_ -= static_cast<int>(dropped);
+          from += dropped;
+        }
+        out_.append(data + from, p - from);
+        pos_ = p;
+        if (pos_ >= size) break;
       }
-      out_.append(data + from, p - from);
-      pos_ = p;
-      if (pos_ >= size) break;
     }
     const unsigned char c = static_cast<unsigned char>(data[pos_++]);
     switch (c) {
@@ -368,13 +414,13 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
       Open();
       break;
     case '}':
-      if (!Close()) return std::move(out_);
+      Close();
       break;
     case '\\': {
-      if (pos_ >= size) return std::move(out_);
+      if (pos_ >= size) break;
       const char next = data[pos_];
       if (IsLetter(next)) {
-        if (!ControlWord()) return std::move(out_);
+        if (!ControlWord()) pos_ = size;
         break;
       }
       ++pos_;
@@ -401,37 +447,40 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
       case '\\':
       case '{':
       case '}':
-        out_ += next;
+        Put(static_cast<unsigned char>(next));
         break;
       case '~':
         Put(0xA0);
         break;
       case '_':
-        Put('-');
+        Put(0x2011);
         break;
       case '\r':
       case '\n':
-        out_ += "\r\n";
+        EndParagraph();
         break;
       case '\t':
-        out_ += '\t';
+        Put('\t');
         break;
       default:
-        break;
+        break; // \- optional hyphen, \| \: index marks
       }
       break;
     }
     default:
-      // Line ends and other controls are not text; high bytes in UTF-8 output.
-      if (c >= 0x80) {
-        if (skip_ > 0)
-          --skip_;
-        else
-          PutByte(c);
-      }
+      // Line ends are not text, nor fallbacks; other bytes (controls, high bytes in
+      // UTF-8 output, any byte outside the document's text) are taken one by one.
+      if (c == '\r' || c == '\n') break;
+      if (skip_ > 0)
+        --skip_;
+      else
+        PutByte(c);
       break;
     }
   }
+  // A cut-off document: its open groups end here, the outermost last.
+  while (!done_ && depth_ > 0)
+    Close();
   return std::move(out_);
 }
 

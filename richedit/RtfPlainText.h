@@ -6,10 +6,12 @@
 #include <string_view>
 
 // Paragraph ends (\par, \sect, \page, \row) and \line become CR LF, \tab and \cell a
-// TAB; list numbers (\pntext, \listtext), field instructions, pictures, object data
-// and all other destinations are left out, the visible result of a field or object
-// is kept. Characters that Windows-1252 lacks become "?". Bytes that are not RTF
-// (IsRtf false) are returned unchanged, as a rich editor shows plain text.
+// TAB; list numbers (\pntext, \listtext), field instructions, pictures,
+// embedded objects and all other destinations are left out, the visible result of a
+// field is kept. List numbers that are neither a bullet nor a number, in a paragraph
+// without list format, start their paragraph, as the reader keeps them. Characters that
+// Windows-1252 lacks become "?". Bytes that are not RTF (IsRtf false) are returned unchanged, as a
+// rich editor shows plain text.
 std::string RtfToPlainText(std::string_view rtf);
 // The same text in UTF-8, keeping every character.
 std::string RtfToPlainTextUtf8(std::string_view rtf);

@@ -3,6 +3,7 @@
 #include "richedit/RtfReader.h"
 
 #include "foundation/QVLimits.h"
+#include "richedit/RtfKeywords.h"
 #include "richedit/RtfText.h"
 
 #include <algorithm>
@@ -52,147 +53,10 @@ int HexValue(char c) {
   return -1;
 }
 
-// The control words the reader knows, named after the words themselves. Each word
-// of the input is looked up once and handled by its keyword, so the handlers do not
-// compare the word's text again and again. Skipped stands for the non-starred
-// destinations whose content is never text, Special for the words that stand for
-// one character (\bullet).
-// The word lists read better packed than one word a line.
-// clang-format off
-enum class Kw : std::uint8_t {
-  Unknown, Skipped, Special,
-  ansicpg, b, bin, blue, cb, cell, cf, colortbl, deff, deflang, dibitmap, dn, emfblip,
-  f, fbidi, fcharset, fdecor, fi, field, fldinst, fldrslt, fmodern, fnil, fonttbl, fprq,
-  froman, fs, fscript, fswiss, ftech, green, highlight, i, jpegblip, li, line, listtext,
-  macpict, nestcell, nestrow, nosupersub, objclass, objdata, object, objh, objw, page, par,
-  pard, pich, pichgoal, picscalex, picscaley, pict, picw, picwgoal, plain, pmmetafile,
-  pn, pndec, pnf, pngblip, pnindent, pnlcltr, pnlcrm, pnlvl, pnlvlblt, pnlvlbody, pnstart,
-  pntext, pntxta, pntxtb, pnucltr, pnucrm, protect, qc, qj, ql, qr, red, result, ri, row,
-  sa, sb, sect, shppict, sl, slmult, strike, striked, sub, super, tab, tb, tqc, tqdec, tqr,
-  tx, u, uc, ul, ulc, ulnone, up, wbitmap, wmetafile
-};
-// clang-format on
-
-struct Keyword {
-  std::string_view word;
-  Kw kw = Kw::Unknown;
-  std::uint32_t cp = 0; // the character of a Kw::Special word
-};
-
-// clang-format off
-constexpr Keyword kKeywords[] = {
-    // Words the handlers act on.
-    {"ansicpg", Kw::ansicpg}, {"b", Kw::b}, {"bin", Kw::bin}, {"blue", Kw::blue},
-    {"cb", Kw::cb}, {"cell", Kw::cell}, {"cf", Kw::cf}, {"colortbl", Kw::colortbl},
-    {"deff", Kw::deff}, {"deflang", Kw::deflang}, {"dibitmap", Kw::dibitmap}, {"dn", Kw::dn},
-    {"emfblip", Kw::emfblip}, {"f", Kw::f}, {"fbidi", Kw::fbidi}, {"fcharset", Kw::fcharset},
-    {"fdecor", Kw::fdecor}, {"fi", Kw::fi}, {"field", Kw::field}, {"fldinst", Kw::fldinst},
-    {"fldrslt", Kw::fldrslt}, {"fmodern", Kw::fmodern}, {"fnil", Kw::fnil},
-    {"fonttbl", Kw::fonttbl}, {"fprq", Kw::fprq}, {"froman", Kw::froman}, {"fs", Kw::fs},
-    {"fscript", Kw::fscript}, {"fswiss", Kw::fswiss}, {"ftech", Kw::ftech},
-    {"green", Kw::green}, {"highlight", Kw::highlight}, {"i", Kw::i},
-    {"jpegblip", Kw::jpegblip}, {"li", Kw::li}, {"line", Kw::line}, {"listtext", Kw::listtext},
-    {"macpict", Kw::macpict}, {"nestcell", Kw::nestcell}, {"nestrow", Kw::nestrow},
-    {"nosupersub", Kw::nosupersub}, {"objclass", Kw::objclass}, {"objdata", Kw::objdata},
-    {"object", Kw::object}, {"objh", Kw::objh}, {"objw", Kw::objw}, {"page", Kw::page},
-    {"par", Kw::par}, {"pard", Kw::pard}, {"pich", Kw::pich}, {"pichgoal", Kw::pichgoal},
-    {"picscalex", Kw::picscalex}, {"picscaley", Kw::picscaley}, {"pict", Kw::pict},
-    {"picw", Kw::picw}, {"picwgoal", Kw::picwgoal}, {"plain", Kw::plain},
-    {"pmmetafile", Kw::pmmetafile}, {"pn", Kw::pn}, {"pndec", Kw::pndec}, {"pnf", Kw::pnf},
-    {"pngblip", Kw::pngblip}, {"pnindent", Kw::pnindent}, {"pnlcltr", Kw::pnlcltr},
-    {"pnlcrm", Kw::pnlcrm}, {"pnlvl", Kw::pnlvl}, {"pnlvlblt", Kw::pnlvlblt},
-    {"pnlvlbody", Kw::pnlvlbody}, {"pnstart", Kw::pnstart}, {"pntext", Kw::pntext},
-    {"pntxta", Kw::pntxta}, {"pntxtb", Kw::pntxtb}, {"pnucltr", Kw::pnucltr},
-    {"pnucrm", Kw::pnucrm}, {"protect", Kw::protect}, {"qc", Kw::qc}, {"qj", Kw::qj},
-    {"ql", Kw::ql}, {"qr", Kw::qr}, {"red", Kw::red}, {"result", Kw::result}, {"ri", Kw::ri},
-    {"row", Kw::row}, {"sa", Kw::sa}, {"sb", Kw::sb}, {"sect", Kw::sect},
-    {"shppict", Kw::shppict}, {"sl", Kw::sl}, {"slmult", Kw::slmult}, {"strike", Kw::strike},
-    {"striked", Kw::striked}, {"sub", Kw::sub}, {"super", Kw::super}, {"tab", Kw::tab},
-    {"tb", Kw::tb}, {"tqc", Kw::tqc}, {"tqdec", Kw::tqdec}, {"tqr", Kw::tqr}, {"tx", Kw::tx},
-    {"u", Kw::u}, {"uc", Kw::uc}, {"ul", Kw::ul}, {"ulc", Kw::ulc}, {"ulnone", Kw::ulnone},
-    {"up", Kw::up}, {"wbitmap", Kw::wbitmap}, {"wmetafile", Kw::wmetafile},
-    // Words that stand for one character.
-    {"bullet", Kw::Special, 0x2022}, {"emdash", Kw::Special, 0x2014},
-    {"endash", Kw::Special, 0x2013}, {"lquote", Kw::Special, 0x2018},
-    {"rquote", Kw::Special, 0x2019}, {"ldblquote", Kw::Special, 0x201C},
-    {"rdblquote", Kw::Special, 0x201D}, {"emspace", Kw::Special, ' '},
-    {"enspace", Kw::Special, ' '},
-    // Non-starred destinations whose content is never text.
-    {"stylesheet", Kw::Skipped}, {"info", Kw::Skipped}, {"header", Kw::Skipped},
-    {"headerl", Kw::Skipped}, {"headerr", Kw::Skipped}, {"headerf", Kw::Skipped},
-    {"footer", Kw::Skipped}, {"footerl", Kw::Skipped}, {"footerr", Kw::Skipped},
-    {"footerf", Kw::Skipped}, {"footnote", Kw::Skipped}, {"annotation", Kw::Skipped},
-    {"nonshppict", Kw::Skipped}, {"listtable", Kw::Skipped}, {"listoverridetable", Kw::Skipped},
-    {"revtbl", Kw::Skipped}, {"rsidtbl", Kw::Skipped}, {"filetbl", Kw::Skipped},
-    {"pgdsctbl", Kw::Skipped}, {"xe", Kw::Skipped}, {"tc", Kw::Skipped}, {"txe", Kw::Skipped},
-    {"template", Kw::Skipped}, {"atnid", Kw::Skipped}, {"atnauthor", Kw::Skipped},
-    {"private", Kw::Skipped}, {"comment", Kw::Skipped}, {"doccomm", Kw::Skipped},
-    {"author", Kw::Skipped}, {"operator", Kw::Skipped}, {"title", Kw::Skipped},
-    {"subject", Kw::Skipped}, {"keywords", Kw::Skipped}, {"pnseclvl", Kw::Skipped},
-    {"fldtype", Kw::Skipped}, {"mmathPr", Kw::Skipped}, {"themedata", Kw::Skipped},
-    {"colorschememapping", Kw::Skipped}, {"latentstyles", Kw::Skipped},
-    {"datastore", Kw::Skipped}, {"xmlnstbl", Kw::Skipped}, {"bkmkstart", Kw::Skipped},
-    {"bkmkend", Kw::Skipped}, {"shpinst", Kw::Skipped}, {"background", Kw::Skipped},
-    {"objalias", Kw::Skipped}, {"objsect", Kw::Skipped}, {"objtime", Kw::Skipped},
-    {"objname", Kw::Skipped}, {"userprops", Kw::Skipped}, {"docvar", Kw::Skipped},
-    {"generator", Kw::Skipped}, {"ftnsep", Kw::Skipped}, {"ftnsepc", Kw::Skipped},
-    {"ftncn", Kw::Skipped}, {"aftnsep", Kw::Skipped}, {"aftnsepc", Kw::Skipped},
-    {"aftncn", Kw::Skipped}, {"listpicture", Kw::Skipped}, {"wgrffmtfilter", Kw::Skipped},
-    {"blipuid", Kw::Skipped}, {"picprop", Kw::Skipped}, {"defchp", Kw::Skipped},
-    {"defpap", Kw::Skipped}
-};
-// clang-format on
-
-// An open-addressing hash table from word to keyword, built at compile time. With
-// about a third of the slots used, a word is found (or found missing) in one or two
-// probes; a slot holds an index into kKeywords plus one, 0 when empty.
-constexpr std::size_t kKeywordSlots = 512;
-static_assert(std::size(kKeywords) < 255 && std::size(kKeywords) * 2 < kKeywordSlots);
-
-// FNV-1a over the letters, taken step by step while the tokenizer reads them.
-constexpr std::uint32_t kKeywordHashStart = 2166136261u;
-constexpr std::uint32_t KeywordHashStep(std::uint32_t h, char c) {
-  return (h ^ static_cast<unsigned char>(c)) * 16777619u;
-}
-constexpr std::size_t KeywordSlot(std::uint32_t h) {
-  return (h ^ (h >> 15)) & (kKeywordSlots - 1);
-}
-constexpr std::uint32_t KeywordHash(std::string_view word) {
-  std::uint32_t h = kKeywordHashStart;
-  for (const char c : word)
-    h = KeywordHashStep(h, c);
-  return h;
-}
-
-constexpr bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-constexpr auto kKeywordTable = [] {
-  std::array<std::uint8_t, kKeywordSlots> slots{};
-  for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
-    std::size_t i = KeywordSlot(KeywordHash(kKeywords[k].word));
-    for (; slots[i] != 0; i = (i + 1) & (kKeywordSlots - 1))
-      if (SameWord(kKeywords[slots[i] - 1].word, kKeywords[k].word))
-        throw "a control word is listed twice";
-    slots[i] = static_cast<std::uint8_t>(k + 1);
-  }
-  return slots;
-}();
-
-// The keyword of a word whose KeywordHash is hash.
-const Keyword &LookUpKeyword(std::string_view word, std::uint32_t hash) {
-  static constexpr Keyword kUnknown{};
-  for (std::size_t i = KeywordSlot(hash);; i = (i + 1) & (kKeywordSlots - 1)) {
-    const std::uint8_t slot = kKeywordTable[i];
-    if (slot == 0) return kUnknown;
-    const Keyword &keyword = kKeywords[slot - 1];
-    if (SameWord(keyword.word, word)) return keyword;
-  }
-}
+// The reader's names of the control words, shared with the plain-text extractor.
+// Each word of the input is looked up once and handled by its keyword, so the
+// handlers do not compare the word's text again and again.
+using Kw = TRtfWord;
 
 // Bytes that end a piece of plain text: control characters, the three RTF
 // specials and everything above ASCII, which is decoded byte by byte.
@@ -303,7 +167,8 @@ private:
   // Tokens.
   void ControlWord();
   void ControlSymbol(char c);
-  void Word(std::string_view word, const Keyword &keyword, bool hasParam, int param, bool starred);
+  void Word(std::string_view word, const TRtfKeyword &keyword, bool hasParam, int param,
+            bool starred);
   void HexByte();
   void Binary(int count);
   void Char(std::uint32_t cp);
@@ -416,6 +281,7 @@ TRtfDocument Parser::Run() {
 
 void Parser::OpenGroup() {
   ucSkip_ = 0;
+  highSurrogate_ = 0; // a surrogate pair never spans a brace
   starPending_ = false;
   if (stack_.size() >= kMaxDepth) {
     ++overflow_;
@@ -427,6 +293,7 @@ void Parser::OpenGroup() {
 
 void Parser::CloseGroup() {
   ucSkip_ = 0;
+  highSurrogate_ = 0;
   starPending_ = false;
   if (overflow_ > 0) {
     --overflow_;
@@ -483,12 +350,14 @@ void Parser::SkipGroup() {
       // or the letters of a word, which are harmless here.
       if (in_.compare(pos_, 3, "bin") == 0 && pos_ + 3 < in_.size() && IsDigit(in_[pos_ + 3])) {
         pos_ += 3;
+        // The count is read as a control word's number is: ten digits at most.
         long long count = 0;
         int digits = 0;
         while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-          if (digits++ < 12) count = count * 10 + (in_[pos_] - '0');
+          if (digits++ < 10) count = count * 10 + (in_[pos_] - '0');
           ++pos_;
         }
+        count = std::min(count, 2147483647LL);
         if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
         pos_ += static_cast<std::size_t>(std::min<long long>(count, in_.size() - pos_));
         continue;
@@ -504,9 +373,9 @@ void Parser::SkipGroup() {
 void Parser::ControlWord() {
   wordStart_ = pos_ - 1;
   const std::size_t start = pos_;
-  std::uint32_t hash = kKeywordHashStart;
+  std::uint32_t hash = kRtfKeywordHashStart;
   while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
-    hash = KeywordHashStep(hash, in_[pos_++]);
+    hash = RtfKeywordHashStep(hash, in_[pos_++]);
   const std::string_view word = in_.substr(start, pos_ - start);
   while (pos_ < in_.size() && IsLetter(in_[pos_]))
     ++pos_; // an over-long word is cut
@@ -526,8 +395,8 @@ void Parser::ControlWord() {
   value = std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL);
   const bool starred = starPending_;
   starPending_ = false;
-  const Keyword &keyword = LookUpKeyword(word, hash);
-  if (ucSkip_ > 0 && keyword.kw != Kw::bin) {
+  const TRtfKeyword &keyword = RtfLookUpKeyword(word, hash);
+  if (ucSkip_ > 0 && keyword.Id != Kw::bin) {
     --ucSkip_;
     return;
   }
@@ -561,7 +430,7 @@ void Parser::ControlSymbol(char c) {
     break;
   case '\r':
   case '\n':
-    Word("par", LookUpKeyword("par", KeywordHash("par")), false, 0, false);
+    Word("par", RtfLookUpKeyword("par"), false, 0, false);
     break;
   case '\t':
     Char('\t');
@@ -722,28 +591,20 @@ void Parser::FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs) {
   const std::string original = std::move(numberText_);
   numberText_.clear();
   if (para.Numbering.Style != TRtfNumberStyle::None) return;
-  std::string text = original;
-  while (!text.empty() && (text.back() == '\t' || text.back() == ' '))
-    text.pop_back();
-  while (!text.empty() && (text.front() == '\t' || text.front() == ' '))
-    text.erase(0, 1);
-  if (text.empty()) return;
-  static const char *kBullets[] = {
-      "\xE2\x80\xA2", "\xC2\xB7", "\xEF\x82\xB7", "-", "*", "\xE2\x97\x8F",
-      "\xE2\x96\xAA", "o",        "\xC2\xA7"};
-  for (const char *b : kBullets) {
-    if (text == b) {
-      para.Numbering.Style = TRtfNumberStyle::Bullet;
-      para.Numbering.Bullet = text == "\xC2\xB7" || text == "\xEF\x82\xB7" ? "\xE2\x80\xA2" : text;
-      return;
-    }
-  }
-  std::size_t digits = 0;
-  while (digits < text.size() && digits < 9 && IsDigit(text[digits]))
-    ++digits;
-  if (digits > 0 && digits + 1 == text.size() && (text.back() == '.' || text.back() == ')')) {
+  std::string_view text;
+  switch (RtfClassifyNumberText(original, &text)) {
+  case TRtfNumberText::Blank:
+    return;
+  case TRtfNumberText::Bullet:
+    para.Numbering.Style = TRtfNumberStyle::Bullet;
+    para.Numbering.Bullet = text == "\xC2\xB7" || text == "\xEF\x82\xB7"
+                                ? std::string("\xE2\x80\xA2")
+                                : std::string(text);
+    return;
+  case TRtfNumberText::Number: {
+    const std::size_t digits = text.size() - 1;
     para.Numbering.Style = TRtfNumberStyle::Arabic;
-    para.Numbering.Start = std::stoi(text.substr(0, digits));
+    para.Numbering.Start = std::stoi(std::string(text.substr(0, digits)));
     para.Numbering.TextAfter = text.substr(digits);
     // Consecutive items belong to one list that starts at its first number.
     if (!doc_.Paragraphs.empty()) {
@@ -752,6 +613,9 @@ void Parser::FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs) {
         para.Numbering.Start = prev.Start;
     }
     return;
+  }
+  case TRtfNumberText::Other:
+    break;
   }
   if (!runs.empty() && runs.front().Kind == TRtfRunKind::Text) {
     runs.front().Text.insert(0, original);
@@ -883,16 +747,18 @@ void Parser::Unicode(int param) {
     cp = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00);
   }
   highSurrogate_ = 0;
+  if (cp < 0x20 && cp != '\t') return; // \u10 is no line break, \u0 no character
   Char(cp);
 }
 
-void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int param,
+void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam, int param,
                   bool starred) {
   const bool on = !hasParam || param != 0;
   const std::size_t depth = Depth();
-  const Kw k = keyword.kw;
+  const Kw k = keyword.Id;
   const bool skipped = k == Kw::Skipped;
-  const std::uint32_t special = keyword.cp; // 0 unless k is Kw::Special
+  const std::uint32_t special = keyword.Char; // 0 unless k is Kw::Special
+  const TRtfTextRole role = keyword.Role;
 
   // Destinations. Deep inside the nesting limit they are skipped whole, because
   // their group shares the state of its parent and could not be closed cleanly.
@@ -909,6 +775,15 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
     Binary(param);
     return;
   }
+  if (k == Kw::uc && !starred) { // the fallback count holds in every destination
+    st_.uc = std::clamp(param, 0, 16);
+    return;
+  }
+  // The document's own group never becomes a destination nor is skipped: a word
+  // that would do so there is ignored, as the plain-text extractor ignores it.
+  if (depth <= 1 && (starred || role == TRtfTextRole::Destination ||
+                     role == TRtfTextRole::NumberText || role == TRtfTextRole::ListFormat))
+    return;
 
   switch (st_.dest) {
   case Dest::FontTable:
@@ -1001,10 +876,7 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
       return;
     case Kw::pnlvlbody:
     case Kw::pnlvl:
-      if (pn_.Style == TRtfNumberStyle::None)
-        pn_.Style = TRtfNumberStyle::Arabic;
-      else if (starred)
-        SkipGroup();
+      if (pn_.Style == TRtfNumberStyle::None) pn_.Style = TRtfNumberStyle::Arabic;
       return;
     case Kw::pndec:
       pn_.Style = TRtfNumberStyle::Arabic;
@@ -1037,7 +909,10 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
       destination(Dest::PnTextAfter);
       return;
     default:
-      if (starred) SkipGroup();
+      if (starred || role == TRtfTextRole::Destination)
+        SkipGroup();
+      else if (k == Kw::u)
+        Unicode(param); // no text here, but its fallback is skipped as anywhere
       return;
     }
   case Dest::ObjData:
@@ -1046,13 +921,19 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
     return;
   case Dest::PnTextBefore:
   case Dest::PnTextAfter:
-    if (starred)
+  case Dest::FieldInst:
+  case Dest::NumberText:
+    // Text that is not the document's: only characters count, and groups that
+    // could hold text of their own are skipped, as in the document's text.
+    if (starred || role == TRtfTextRole::Destination || role == TRtfTextRole::ListFormat)
       SkipGroup();
-    else if (k == Kw::tab)
+    else if (role == TRtfTextRole::NumberText) {
+      if (st_.dest == Dest::NumberText && destination(Dest::NumberText)) numberText_.clear();
+    } else if (role == TRtfTextRole::Tab)
       Char('\t');
-    else if (k == Kw::u)
+    else if (role == TRtfTextRole::Unicode)
       Unicode(param);
-    else if (special != 0)
+    else if (role == TRtfTextRole::Character)
       Char(special);
     return;
   default:
@@ -1145,18 +1026,8 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
   default:
     break;
   }
-  if (st_.dest == Dest::FieldInst || st_.dest == Dest::NumberText) {
-    if (starred)
-      SkipGroup();
-    else if (k == Kw::tab)
-      Char('\t');
-    else if (k == Kw::u)
-      Unicode(param);
-    else if (special != 0)
-      Char(special);
-    return;
-  }
-  if (starred || skipped) {
+  // Destinations the reader does not read (\stylesheet, \objdata outside an object).
+  if (starred || role == TRtfTextRole::Destination) {
     SkipGroup();
     return;
   }
@@ -1288,9 +1159,6 @@ void Parser::Word(std::string_view w, const Keyword &keyword, bool hasParam, int
     return;
   case Kw::u:
     Unicode(param);
-    return;
-  case Kw::uc:
-    st_.uc = std::clamp(param, 0, 16);
     return;
   case Kw::ul:
     st_.chr.Underline = on;

@@ -14,3 +14,10 @@ int RtfUnicodeToCp1252(std::uint32_t codePoint);
 void RtfAppendUtf8(std::string &out, std::uint32_t codePoint);
 // Decodes one UTF-8 sequence at text[pos], advancing pos; a bad byte gives U+FFFD.
 std::uint32_t RtfNextUtf8(std::string_view text, std::size_t &pos);
+
+// What a list number written out as text (\pntext, \listtext) shows once blanks
+// around it are trimmed: nothing, a bullet, a number such as "3." or "3)", or other
+// text, which a paragraph without list format keeps as its own text. The reader
+// and the plain-text extractor both decide by this.
+enum class TRtfNumberText { Blank, Bullet, Number, Other };
+TRtfNumberText RtfClassifyNumberText(std::string_view utf8, std::string_view *trimmed = nullptr);

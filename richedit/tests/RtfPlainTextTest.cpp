@@ -62,16 +62,66 @@ const Case kCases[] = {
      "2.\\tab}two",
      "item\r\ntwo", "item\r\ntwo"},
     {"PictureWithBinarySkipped", "a{\\pict\\pngblip\\bin4 }}{x89504e47}b", "ab", "ab"},
-    {"ObjectShowsOnlyResult",
-     "a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\pict 00}r}}b", "arb",
-     "arb"},
+    // The editor shows an object as its picture or icon, as the reader reads it.
+    {"ObjectLeavesNoText",
+     "a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\pict 00}r}}b", "ab",
+     "ab"},
     {"StarredAndUnknown", "a{\\*\\foo x{y}}{\\unknown z}b", "azb", "azb"},
+    {"NonBreakingHyphen", "a\\_b", "a-b",
+     "a\xE2\x80\x91"
+     "b"},
     {"FollowingTextAfterEnd", "a}trailing{\\rtf1 more", "a", "a"},
     {"BadHex", "a\\'zz\\'4", "azz", "azz"},
     {"ControlCharactersAreNotText", "a\\'01\\u2?\\u0?\\'09b", "a\tb", "a\tb"},
     {"CutOffInGroup", "a{\\b b", "ab", "ab"},
 };
 INSTANTIATE_TEST_SUITE_P(PlainText, RtfPlainTextCases, testing::ValuesIn(kCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Input on which the extractor and the reader once disagreed: both must give the
+// text in the row (the extractor in UTF-8, the reader through its document).
+struct AgreementCase {
+  const char *name;
+  std::string body;
+  std::string text;
+};
+
+class RtfTextAgreementCases : public testing::TestWithParam<AgreementCase> {};
+
+TEST_P(RtfTextAgreementCases, ExtractorAndReader) {
+  const std::string rtf = Rtf(GetParam().body);
+  EXPECT_EQ(RtfToPlainTextUtf8(rtf), GetParam().text);
+  EXPECT_EQ(RtfDocumentText(ReadRtf(rtf)), GetParam().text);
+}
+
+const AgreementCase kAgreementCases[] = {
+    {"BinaryIsNoFallback", "\\u1071\\bin1 x?z", "\xD0\xAFz"},
+    {"FallbackTakesStarredWord", "a\\u1071\\*\\foo b",
+     "a\xD0\xAF"
+     "b"},
+    {"ControlByteIsAFallback", "\\u1071\x01z", "\xD0\xAFz"},
+    {"UnicodeOutOfRangeIsNoCharacter", "\\u70000?x", "x"},
+    {"UnicodeLineFeedIsNoBreak", "a\\u10?b", "ab"},
+    {"NonBreakingHyphen", "a\\_b",
+     "a\xE2\x80\x91"
+     "b"},
+    {"UcWithoutNumberIsZero", "\\uc\\u1071?x", "\xD0\xAF?x"},
+    {"BraceEndsAStar", "\\*{x}\\foo y", "xy"},
+    {"StarredFieldKeepsItsResult", "{\\*\\field{\\*\\fldinst x}{\\fldrslt y}}", "y"},
+    {"StarredShapePictureIsRead", "{\\*\\shppict z}", "z"},
+    {"DestinationInDocumentGroupIgnored", "a\\stylesheet b\\*\\foo c", "abc"},
+    {"ObjectDataOutsideObjectSkipped", "a{\\objdata 0102}b", "ab"},
+    {"ObjectWordNotFirstIsNoObject", "{x\\object y}", "xy"},
+    {"OtherNumberTextStartsParagraph", "a\\par{\\pntext (a)\\tab}x", "a\r\n(a)\tx"},
+    {"NumberTextDroppedInList", "{\\pntext (a)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr}x", "x"},
+    {"PardEndsList", "{\\*\\pn\\pndec}a\\par\\pard{\\pntext (b)}c", "a\r\n(b)c"},
+    {"UnicodeFallbackInListFormat", "{\\*\\pn\\u1071\\pndec}{\\pntext (c)}x", "(c)x"},
+    {"NumberTextAtDocumentEnd", "a\\par{\\pntext (e)}", "a\r\n(e)"},
+    {"CellInNumberTextIsTab", "{\\pntext (d)\\cell}x", "(d)\tx"},
+    {"SurrogatePairNeverSpansBraces", "a\\u-10179?{}\\u-8704?b", "ab"},
+    {"BinaryCountHasTenDigits", "a{\\*\\foo\\bin00000000001 {}b}c", "ac"},
+};
+INSTANTIATE_TEST_SUITE_P(Agreement, RtfTextAgreementCases, testing::ValuesIn(kAgreementCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
 TEST(RtfPlainText, NotRtfIsReturnedAsIs) {
@@ -106,17 +156,9 @@ TEST(RtfPlainText, AgreesWithTheReader) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string rtf(std::istreambuf_iterator<char>(in), {});
-    const TRtfDocument doc = ReadRtf(rtf);
-    std::string fromModel;
-    for (const TRtfParagraph &para : doc.Paragraphs) {
-      for (const TRtfRun &run : para.Runs)
-        for (char c : run.Text)
-          fromModel += c == '\n' ? std::string("\r\n") : std::string(1, c);
-      fromModel += "\r\n";
-    }
+    const std::string fromModel = RtfDocumentText(ReadRtf(rtf));
     std::string extracted = RtfToPlainTextUtf8(rtf);
-    if (extracted.size() < 2 || extracted.compare(extracted.size() - 2, 2, "\r\n") != 0)
-      extracted += "\r\n";
+    if (extracted == fromModel + "\r\n") extracted = fromModel; // a closing \par
     EXPECT_EQ(extracted, fromModel);
     ++count;
   }
