@@ -1,6 +1,8 @@
 // Reading the version record (an ELF note) from a program file.
 #include "platform/FileVersion.h"
 
+#include "platform/ByteCursor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,44 +56,14 @@ private:
   std::uint64_t size_ = 0;
 };
 
-// A cursor over bytes with a sticky error: after a read past the end every
-// further read gives 0 and Ok() stays false.
-class Cursor {
-public:
-  Cursor(std::string bytes, bool bigEndian) : bytes_(std::move(bytes)), bigEndian_(bigEndian) {}
+// A word of the file's class: 4 bytes in 32-bit files, 8 in 64-bit ones.
+std::uint64_t Word(ByteCursor &cursor, bool is64) {
+  return cursor.Unsigned(is64 ? 8 : 4);
+}
 
-  std::uint64_t Unsigned(std::size_t size) {
-    if (!ok_ || size > bytes_.size() - position_) {
-      ok_ = false;
-      return 0;
-    }
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      const auto byte =
-          static_cast<unsigned char>(bytes_[position_ + (bigEndian_ ? i : size - 1 - i)]);
-      value = (value << 8) | byte;
-    }
-    position_ += size;
-    return value;
-  }
-  std::uint16_t U16() { return static_cast<std::uint16_t>(Unsigned(2)); }
-  std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
-  // A word of the file's class: 4 bytes in 32-bit files, 8 in 64-bit ones.
-  std::uint64_t Word(bool is64) { return Unsigned(is64 ? 8 : 4); }
-  void Skip(std::size_t size) {
-    if (!ok_ || size > bytes_.size() - position_)
-      ok_ = false;
-    else
-      position_ += size;
-  }
-  bool Ok() const { return ok_; }
-
-private:
-  std::string bytes_;
-  bool bigEndian_;
-  std::size_t position_ = 0;
-  bool ok_ = true;
-};
+ByteCursor::Order OrderOf(bool bigEndian) {
+  return bigEndian ? ByteCursor::Order::BigEndian : ByteCursor::Order::LittleEndian;
+}
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -107,7 +79,8 @@ bool ScanNotes(const ElfFile &file, std::uint64_t offset, std::uint64_t size,
   const std::uint64_t align = alignment == 8 ? 8 : 4;
   std::uint64_t position = 0;
   while (size - position >= 12) {
-    Cursor cursor(notes.substr(static_cast<std::size_t>(position), 12), bigEndian);
+    ByteCursor cursor(std::string_view(notes).substr(static_cast<std::size_t>(position), 12),
+                      OrderOf(bigEndian));
     const std::uint64_t nameSize = cursor.U32(), descSize = cursor.U32();
     const std::uint32_t type = cursor.U32();
     const std::uint64_t namePosition = position + 12;
@@ -118,7 +91,8 @@ bool ScanNotes(const ElfFile &file, std::uint64_t offset, std::uint64_t size,
     const std::string name =
         notes.substr(static_cast<std::size_t>(namePosition), static_cast<std::size_t>(nameSize));
     if (name == std::string(kOwner, sizeof kOwner) && type == kVersionType && descSize == 16) {
-      Cursor numbers(notes.substr(static_cast<std::size_t>(descPosition), 16), bigEndian);
+      ByteCursor numbers(std::string_view(notes).substr(static_cast<std::size_t>(descPosition), 16),
+                         OrderOf(bigEndian));
       const std::uint32_t major = numbers.U32(), minor = numbers.U32(), release = numbers.U32(),
                           build = numbers.U32();
       if (numbers.Ok() && major <= 0xFFFF && minor <= 0xFFFF && release <= 0xFFFF &&
@@ -163,11 +137,11 @@ bool ReadFileVersion(const std::string &path, FileVersionRecord &version) {
 
   std::string header;
   if (!file.Read(0, is64 ? 64 : 52, header)) return false;
-  Cursor elf(header, bigEndian);
+  ByteCursor elf(header, OrderOf(bigEndian));
   elf.Skip(16 + 2 + 2 + 4); // ident, e_type, e_machine, e_version
-  elf.Word(is64);           // e_entry
-  elf.Word(is64);           // e_phoff
-  const std::uint64_t sectionOffset = elf.Word(is64);
+  Word(elf, is64);          // e_entry
+  Word(elf, is64);          // e_phoff
+  const std::uint64_t sectionOffset = Word(elf, is64);
   elf.Skip(4 + 2 + 2 + 2); // e_flags, e_ehsize, e_phentsize, e_phnum
   const std::uint64_t sectionEntrySize = elf.U16();
   std::uint64_t sectionCount = elf.U16();
@@ -181,27 +155,28 @@ bool ReadFileVersion(const std::string &path, FileVersionRecord &version) {
     std::string first;
     if (sectionCount == 0 && file.Read(sectionOffset, minSectionEntry, first)) {
       // More sections than e_shnum holds: the count is in section 0's sh_size.
-      Cursor zero(first, bigEndian);
+      ByteCursor zero(first, OrderOf(bigEndian));
       zero.Skip(4 + 4);
-      zero.Word(is64); // sh_flags
-      zero.Word(is64); // sh_addr
-      zero.Word(is64); // sh_offset
-      sectionCount = zero.Word(is64);
+      Word(zero, is64); // sh_flags
+      Word(zero, is64); // sh_addr
+      Word(zero, is64); // sh_offset
+      sectionCount = Word(zero, is64);
     }
     std::string table;
     if (ReadTable(file, sectionOffset, sectionCount, sectionEntrySize, table)) {
       for (std::uint64_t i = 0; i < sectionCount; ++i) {
-        const std::string entry = table.substr(static_cast<std::size_t>(i * sectionEntrySize),
-                                               static_cast<std::size_t>(minSectionEntry));
-        Cursor section(entry, bigEndian);
+        ByteCursor section(
+            std::string_view(table).substr(static_cast<std::size_t>(i * sectionEntrySize),
+                                           static_cast<std::size_t>(minSectionEntry)),
+            OrderOf(bigEndian));
         section.U32(); // sh_name
         const std::uint32_t type = section.U32();
-        section.Word(is64); // sh_flags
-        section.Word(is64); // sh_addr
-        const std::uint64_t offset = section.Word(is64), size = section.Word(is64);
+        Word(section, is64); // sh_flags
+        Word(section, is64); // sh_addr
+        const std::uint64_t offset = Word(section, is64), size = Word(section, is64);
         section.U32(); // sh_link
         section.U32(); // sh_info
-        const std::uint64_t alignment = section.Word(is64);
+        const std::uint64_t alignment = Word(section, is64);
         if (section.Ok() && type == kShtNote) regions.push_back({offset, size, alignment});
       }
     }

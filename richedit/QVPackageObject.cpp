@@ -1,8 +1,10 @@
 // The OLE 1 "Package" object stream.
 #include "richedit/QVPackageObject.h"
 
+#include "platform/ByteCursor.h"
+
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -26,47 +28,13 @@ void PutLengthString(std::string &out, const std::string &s) {
   }
 }
 
-// A cursor over the data that fails once and stays failed.
-struct Reader {
-  const std::string &data;
-  std::size_t pos = 0;
-  bool ok = true;
-  std::uint32_t U32() {
-    if (!ok || data.size() - pos < 4) return ok = false, 0;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[pos + i])) << (8 * i);
-    pos += 4;
-    return v;
-  }
-  std::uint16_t U16() {
-    if (!ok || data.size() - pos < 2) return ok = false, 0;
-    const auto v = static_cast<std::uint16_t>(static_cast<unsigned char>(data[pos]) |
-                                              static_cast<unsigned char>(data[pos + 1]) << 8);
-    pos += 2;
-    return v;
-  }
-  std::string Bytes(std::size_t n) {
-    if (!ok || data.size() - pos < n) return ok = false, std::string();
-    std::string s = data.substr(pos, n);
-    pos += n;
-    return s;
-  }
-  std::string CString() {
-    const std::size_t end = ok ? data.find('\0', pos) : std::string::npos;
-    if (end == std::string::npos) return ok = false, std::string();
-    std::string s = data.substr(pos, end - pos);
-    pos = end + 1;
-    return s;
-  }
-  std::string LengthString() {
-    const std::uint32_t n = U32();
-    if (n == 0) return {};
-    std::string s = Bytes(n);
-    if (!s.empty() && s.back() == '\0') s.pop_back();
-    return s;
-  }
-};
+// A length-prefixed string as PutLengthString writes it, without its NUL.
+std::string_view LengthString(qvos::ByteCursor &cursor) {
+  const std::uint32_t n = cursor.U32();
+  std::string_view s = cursor.Bytes(n);
+  if (!s.empty() && s.back() == '\0') s.remove_suffix(1);
+  return s;
+}
 
 } // namespace
 
@@ -96,22 +64,21 @@ std::string MakePackageObjectData(const std::string &label, const std::string &p
 }
 
 bool ReadPackageObjectData(const std::string &objectData, std::string &label, std::string &bytes) {
-  Reader r{objectData};
-  r.U32();
-  if (r.U32() != kEmbedded || r.LengthString() != "Package") return false;
-  r.LengthString();
-  r.LengthString();
+  qvos::ByteCursor r(objectData);
+  r.U32(); // OLE version
+  if (r.U32() != kEmbedded || LengthString(r) != "Package") return false;
+  LengthString(r); // topic
+  LengthString(r); // item
   const std::uint32_t nativeSize = r.U32();
-  if (!r.ok || nativeSize > objectData.size() - r.pos) return false;
-  const std::string native = r.Bytes(nativeSize);
-  Reader n{native};
+  if (!r.Ok() || nativeSize > r.Remaining()) return false;
+  qvos::ByteCursor n(r.Bytes(nativeSize));
   if (n.U16() != 2) return false;
   label = n.CString();
   n.CString(); // original path
-  n.U32();
+  n.U32();     // an embedded file, not a command line
   const std::uint32_t tempLength = n.U32();
-  n.Bytes(tempLength);
+  n.Bytes(tempLength); // the path of the temporary copy
   const std::uint32_t size = n.U32();
   bytes = n.Bytes(size);
-  return n.ok;
+  return n.Ok();
 }

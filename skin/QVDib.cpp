@@ -1,18 +1,18 @@
 // Device-independent bitmap decoding and encoding.
 #include "skin/QVDib.h"
 
+#include "platform/ByteCursor.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
 namespace {
 
-std::uint32_t LE16(const std::uint8_t *p) {
-  return p[0] | (p[1] << 8);
-}
-std::uint32_t LE32(const std::uint8_t *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
+using qvos::ByteCursor;
+using qvos::LoadLE16;
+using qvos::LoadLE32;
+
 void Put16(std::string &s, std::uint32_t v) {
   s += char(v & 0xFF);
   s += char((v >> 8) & 0xFF);
@@ -106,33 +106,39 @@ TDibImage DecodeDib(const void *data, std::size_t size, bool headerless) {
   if (!headerless) {
     if (size < 14 || base[0] != 'B' || base[1] != 'M')
       throw EQVDibError("Bitmap has no \"BM\" file header");
-    bitsOffset = LE32(base + 10);
+    ByteCursor file(base, 14);
+    file.Skip(2 + 4 + 4); // "BM", file size, reserved
+    bitsOffset = file.U32();
     infoAt = 14;
   }
   if (size < infoAt + 12) throw EQVDibError("Bitmap header is truncated");
-  const std::uint8_t *info = base + infoAt;
-  const std::uint32_t infoSize = LE32(info);
+  ByteCursor header(base + infoAt, size - infoAt);
+  const std::uint32_t infoSize = header.U32();
   if (infoSize != 12 && (infoSize < 16 || infoSize > 4096))
     throw EQVDibError("Bitmap header size " + std::to_string(infoSize) + " is not supported");
   if (size < infoAt + infoSize) throw EQVDibError("Bitmap header is truncated");
 
+  // The fields of the info header, each read only when the header is long enough
+  // to hold it (checked just above), so the cursor cannot fail here.
   std::int64_t width, height;
-  std::uint32_t planes, bitCount, compression = BI_RGB, colorsUsed = 0;
+  std::uint32_t bitCount, compression = BI_RGB, colorsUsed = 0;
   const bool core = infoSize == 12;
   if (core) {
-    width = LE16(info + 4);
-    height = std::int16_t(LE16(info + 6));
-    planes = LE16(info + 8);
-    bitCount = LE16(info + 10);
+    width = header.U16();
+    height = header.I16();
+    header.U16(); // planes
+    bitCount = header.U16();
   } else {
-    width = std::int32_t(LE32(info + 4));
-    height = std::int32_t(LE32(info + 8));
-    planes = LE16(info + 12);
-    bitCount = LE16(info + 14);
-    if (infoSize >= 20) compression = LE32(info + 16);
-    if (infoSize >= 36) colorsUsed = LE32(info + 32);
+    width = header.I32();
+    height = header.I32();
+    header.U16(); // planes
+    bitCount = header.U16();
+    if (infoSize >= 20) compression = header.U32();
+    if (infoSize >= 36) {
+      header.Skip(4 + 4 + 4); // image size, horizontal and vertical resolution
+      colorsUsed = header.U32();
+    }
   }
-  (void)planes;
   const bool bottomUp = height > 0;
   if (height < 0) height = -height;
   if (width < 0 || width > kMaxDibSide || height > kMaxDibSide)
@@ -168,13 +174,14 @@ TDibImage DecodeDib(const void *data, std::size_t size, bool headerless) {
   std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (bitCount == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
   if (compression == BI_BITFIELDS) {
-    const std::uint8_t *m = infoSize >= 52 ? info + 40 : base + pos;
+    ByteCursor m(base, size);
+    m.Seek(infoSize >= 52 ? infoAt + 40 : pos);
     if (infoSize < 52) {
       if (size < pos + 12) throw EQVDibError("Bitmap colour masks are truncated");
       pos += 12;
     }
     for (int k = 0; k < 3; ++k)
-      masks[k] = LE32(m + 4 * k);
+      masks[k] = m.U32();
   }
   if (bitCount <= 8) {
     std::uint32_t colors = colorsUsed ? colorsUsed : (1u << bitCount);
@@ -187,9 +194,11 @@ TDibImage DecodeDib(const void *data, std::size_t size, bool headerless) {
     const std::size_t avail = (end - pos) / entry;
     if (avail < colors && bitsOffset > 0) colors = std::uint32_t(avail);
     if (size < pos + colors * entry) throw EQVDibError("Bitmap palette is truncated");
+    ByteCursor palette(base + pos, colors * entry);
     for (std::uint32_t k = 0; k < colors; ++k) {
-      const std::uint8_t *c = base + pos + k * entry;
-      img.Palette.push_back(0xFF000000u | (c[2] << 16) | (c[1] << 8) | c[0]);
+      const std::uint32_t blue = palette.U8(), green = palette.U8(), red = palette.U8();
+      palette.Skip(entry - 3); // the reserved byte of a 4-byte entry
+      img.Palette.push_back(0xFF000000u | (red << 16) | (green << 8) | blue);
     }
     pos += colors * entry;
   }
@@ -231,7 +240,7 @@ TDibImage DecodeDib(const void *data, std::size_t size, bool headerless) {
         break;
       }
       case 16: {
-        const std::uint32_t v = LE16(src + 2 * x);
+        const std::uint32_t v = LoadLE16(src + 2 * x);
         c = 0xFF000000u | (r.Get(v) << 16) | (g.Get(v) << 8) | b.Get(v);
         break;
       }
@@ -239,7 +248,7 @@ TDibImage DecodeDib(const void *data, std::size_t size, bool headerless) {
         c = 0xFF000000u | (src[3 * x + 2] << 16) | (src[3 * x + 1] << 8) | src[3 * x];
         break;
       default: {
-        const std::uint32_t v = LE32(src + 4 * x);
+        const std::uint32_t v = LoadLE32(src + 4 * x);
         c = 0xFF000000u | (r.Get(v) << 16) | (g.Get(v) << 8) | b.Get(v);
       }
       }
