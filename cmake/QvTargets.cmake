@@ -2,7 +2,7 @@
 
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
-    -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual -Wno-unused-parameter)
+    -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual)
 endfunction()
 
 # qv_library(name SOURCES... [LINK libs...]) builds a static library. Includes

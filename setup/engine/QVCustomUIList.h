@@ -60,8 +60,8 @@ public:
                         std::uint32_t value, std::uint8_t undoAction, std::uint8_t action,
                         std::int32_t fileIndex);
   // Reads the header entries; returns how many leading entries they are.
-  virtual int ReadHeader(TQVResReader &reader) { return 0; }
-  virtual void WriteHeader(TQVResWriter &writer) {}
+  virtual int ReadHeader(TQVResReader & /*reader*/) { return 0; }
+  virtual void WriteHeader(TQVResWriter & /*writer*/) {}
   // Puts the list's paths into the process-wide macro values.
   virtual void SetGlobals() {}
 

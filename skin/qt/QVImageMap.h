@@ -108,7 +108,7 @@ class TQVVarImageMap : public TQVImageMap {
 public:
   using TQVImageMap::TQVImageMap;
   void DrawArea(int i) override;
-  void SetAreaOver(int i, bool over) override {}
+  void SetAreaOver(int /*i*/, bool /*over*/) override {} // a button has no hover look
   void AllAreasOff() override;
 
 protected:

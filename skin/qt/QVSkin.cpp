@@ -262,7 +262,8 @@ bool TQVSkinControlData::MouseMove(QPoint pos) {
   return true;
 }
 
-bool TQVSkinControlData::MouseUp(Qt::MouseButton button, QPoint pos) {
+bool TQVSkinControlData::MouseUp(Qt::MouseButton /*button*/, QPoint pos) {
+  // Any release ends the drag: the press that started it had the mouse captured.
   if (!Dragging) return false;
   Dragging = false;
   MoveBy(pos - DragStart);

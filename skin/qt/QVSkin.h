@@ -92,7 +92,7 @@ public:
   bool Loading() const { return loading_; }
 
   virtual void ApplySkin(const std::vector<std::string> &lines);
-  virtual void TextApplied(const std::string &text) {}
+  virtual void TextApplied(const std::string & /*text*/) {}
   void BeginLoad();
   virtual void EndLoad();
   virtual void BeforeLoad() {}

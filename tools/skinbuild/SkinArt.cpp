@@ -359,8 +359,7 @@ constexpr int kBand = 12; // leather margin of the covers round the pages
 // spineRight: the spine lies to the right (the left page).
 void DrawPageBevel(bool spineRight, const QString &prefix) {
   const int C = 40, E = 8;
-  auto piece = [&](int w, int h, int ox, int oy,
-                   const std::function<void(QPainter &, int, int)> &draw) {
+  auto piece = [&](int w, int h, const std::function<void(QPainter &, int, int)> &draw) {
     QImage img = Blank(w, h, kPage);
     QPainter p(&img);
     draw(p, w, h);
@@ -409,14 +408,14 @@ void DrawPageBevel(bool spineRight, const QString &prefix) {
   std::vector<QImage> pieces(8);
   const bool left = spineRight;
   // 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left, 6 bottom, 7 bottom-right
-  pieces[1] = piece(E, C, 0, 0, [&](QPainter &p, int w, int h) { top(p, w, h, 0); });
-  pieces[6] = piece(E, C, 0, 0, [&](QPainter &p, int w, int h) { bottom(p, w, h, 0); });
+  pieces[1] = piece(E, C, [&](QPainter &p, int w, int h) { top(p, w, h, 0); });
+  pieces[6] = piece(E, C, [&](QPainter &p, int w, int h) { bottom(p, w, h, 0); });
   if (left) {
-    pieces[3] = piece(C, E, 0, 0, [&](QPainter &p, int w, int h) { outerSide(p, w, h, true); });
-    pieces[4] = piece(G, E, 0, 0, [&](QPainter &p, int w, int h) { gutter(p, w, h, true); });
+    pieces[3] = piece(C, E, [&](QPainter &p, int w, int h) { outerSide(p, w, h, true); });
+    pieces[4] = piece(G, E, [&](QPainter &p, int w, int h) { gutter(p, w, h, true); });
   } else {
-    pieces[3] = piece(G, E, 0, 0, [&](QPainter &p, int w, int h) { gutter(p, w, h, false); });
-    pieces[4] = piece(C / 2, E, 0, 0, [&](QPainter &p, int w, int h) { foreEdge(p, w, h); });
+    pieces[3] = piece(G, E, [&](QPainter &p, int w, int h) { gutter(p, w, h, false); });
+    pieces[4] = piece(C / 2, E, [&](QPainter &p, int w, int h) { foreEdge(p, w, h); });
   }
   auto corner = [&](int w, int h, bool isTop, int sideKind) {
     // sideKind 0 outer leather, 1 gutter at right, 2 gutter at left, 3 fore-edge
