@@ -1,5 +1,5 @@
-// Test helpers: a temporary folder removed afterwards and environment
-// variables restored afterwards.
+// Test helpers: a temporary folder removed afterwards, environment variables
+// restored afterwards, and the skip that becomes a failure in CI.
 #pragma once
 
 #include <cstdlib>
@@ -8,6 +8,29 @@
 #include <map>
 #include <optional>
 #include <string>
+
+// True when the environment says this is a CI run (CI set to anything but
+// empty, "0" or "false", as CI services set it).
+inline bool InCI() {
+  const char *ci = std::getenv("CI");
+  if (!ci) return false;
+  const std::string value = ci;
+  return !value.empty() && value != "0" && value != "false";
+}
+
+// For tests that need something from outside (a server, LibreOffice): on a
+// developer's machine its absence skips the test, but CI installs everything,
+// so there the same absence is a failure with the reason, and a broken
+// installation cannot let the suite pass with these tests quietly left out.
+// Use inside a test body or SetUp; like GTEST_SKIP it returns.
+#define QV_SKIP_OR_FAIL_IN_CI(reason)                                                              \
+  do {                                                                                             \
+    if (InCI())                                                                                    \
+      GTEST_FAIL() << "CI=" << std::getenv("CI")                                                   \
+                   << " and a needed outside program is unusable: " << (reason);                   \
+    else                                                                                           \
+      GTEST_SKIP() << (reason);                                                                    \
+  } while (false)
 
 class TempDir {
 public:

@@ -1,5 +1,5 @@
 // Our RTF opened by LibreOffice: the text and the styles survive. Skipped when
-// LibreOffice is not installed.
+// LibreOffice is not installed, a failure in CI (scripts/bootstrap installs it).
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
 
@@ -29,7 +29,7 @@ std::string Convert(const TempDir &dir, const std::string &rtf, const std::strin
 }
 
 TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
-  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
   TRtfDocument doc;
   doc.FontIndex("Arial");
   TRtfCharFormat plain, bold, italic, red;
@@ -79,7 +79,7 @@ TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
 
 // The same document read back from what LibreOffice writes when it saves ours as RTF.
 TEST(RtfInterop, LibreOfficeRewritesOurRtf) {
-  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
   TRtfDocument doc;
   doc.FontIndex("Arial");
   TRtfCharFormat plain, bold;

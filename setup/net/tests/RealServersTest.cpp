@@ -1,7 +1,8 @@
 // End-to-end tests of the client against real servers on 127.0.0.1: vsftpd
 // (passive, active, resume after a cut), nginx and Python's http.server (GET
 // to file and memory, HEAD, redirects, 404, a large file) and tinyproxy (the
-// same GET through the proxy). A server that cannot start skips its tests.
+// same GET through the proxy). A server that cannot start skips its tests,
+// or fails them in CI, where scripts/bootstrap has installed every server.
 #include "setup/net/QVFTP.h"
 #include "setup/net/QVHTTP.h"
 
@@ -77,7 +78,7 @@ protected:
     folder_.reset();
   }
   void SetUp() override {
-    if (!failure_.empty()) GTEST_SKIP() << "vsftpd could not start: " << failure_;
+    if (!failure_.empty()) QV_SKIP_OR_FAIL_IN_CI("vsftpd could not start: " + failure_);
     ftp.Host = "127.0.0.1";
     ftp.Port = port_;
     ftp.TimeOut = 20000;
@@ -178,7 +179,7 @@ protected:
   void SetUp() override {
     const bool nginx = GetParam() == THTTPServer::Nginx;
     const std::string &failure = nginx ? nginxFailure_ : pythonFailure_;
-    if (!failure.empty()) GTEST_SKIP() << "server could not start: " << failure;
+    if (!failure.empty()) QV_SKIP_OR_FAIL_IN_CI("server could not start: " + failure);
     port = nginx ? nginxPort_ : pythonPort_;
     http.TimeOut = 20000;
   }
@@ -282,7 +283,7 @@ protected:
     folder_.reset();
   }
   void SetUp() override {
-    if (!failure_.empty()) GTEST_SKIP() << "server could not start: " << failure_;
+    if (!failure_.empty()) QV_SKIP_OR_FAIL_IN_CI("server could not start: " + failure_);
   }
   static inline std::unique_ptr<TempDir> folder_;
   static inline std::unique_ptr<TServerProcess> nginx_, proxy_;
