@@ -2,8 +2,8 @@
 #include "skin/QVCompText.h"
 
 #include "foundation/QVCodepage.h"
-#include "foundation/QVStrings.h"
 #include "foundation/QVLimits.h"
+#include "foundation/QVStrings.h"
 
 #include <cctype>
 #include <cstdlib>
