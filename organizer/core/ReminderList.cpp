@@ -5,12 +5,12 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
-#include "foundation/QVLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -54,6 +54,20 @@ std::string Key(int hour, int minute) {
 
 double Today(double now) {
   return std::floor(now);
+}
+
+// "Rang" counts only on the day of "last rung": a reminder that rang yesterday
+// has not rung today.
+bool RangOn(const TReminderBlock &b, double today) {
+  return b.Rang && std::floor(b.LastRung) == today;
+}
+
+// Whether today's alarms of the reminder have rung. The timer rings an alarm
+// when its minute shows and it has not rung, so this is what keeps the hour
+// that the autumn clock change repeats from ringing a reminder twice. Every
+// hour of an hourly reminder is an occurrence of its own, twice that hour too.
+bool AlarmsRang(const TReminderBlock &b, double today) {
+  return b.Kind != rkHourly && RangOn(b, today);
 }
 
 } // namespace
@@ -306,6 +320,12 @@ void TReminderList::AddAlarmsForToday(TReminderItem *item) {
   int year = 0, month = 0, day = 0;
   DecodeDate(now, year, month, day);
   alarms_.AddAlarmsForDay(year, month, item, DayOfWeek(now), day);
+  SetAlarmsRang(item, AlarmsRang(item->Block, Today(now)));
+}
+
+void TReminderList::SetAlarmsRang(const TReminderItem *item, bool rang) {
+  for (int i = 0; i < alarms_.Count(); ++i)
+    if (alarms_.Objects(i)->Reminder == item) alarms_.Objects(i)->Rang = rang ? 1 : 0;
 }
 
 namespace {
@@ -466,6 +486,7 @@ void TReminderList::MarkRung(int index) {
   if (TReminderItem *item = At(index)) {
     item->Block.Rang = 1;
     item->Block.LastRung = Today(Now());
+    SetAlarmsRang(item, AlarmsRang(item->Block, item->Block.LastRung));
   }
 }
 
@@ -482,10 +503,15 @@ void TReminderList::RebuildToday() {
   alarms_.BeginUpdate();
   for (auto &entry : items_) {
     TReminderItem *item = entry.Item.get();
-    alarms_.AddAlarmsForDay(year, month, item, weekday, day);
     const TReminderBlock &b = item->Block;
+    // While updating, the reminder's alarms are the ones appended last.
+    const int first = alarms_.Count();
+    alarms_.AddAlarmsForDay(year, month, item, weekday, day);
+    const std::uint8_t rang = AlarmsRang(b, today) ? 1 : 0;
+    for (int i = first; i < alarms_.Count(); ++i)
+      alarms_.Objects(i)->Rang = rang;
     if (b.Kind == rkHourly || !b.Enabled) continue;
-    if (b.Rang && std::floor(b.LastRung) == today) continue;
+    if (RangOn(b, today)) continue;
     if (b.Hour * 3600 + b.Minute * 60 >= secondsNow) continue;
     bool dueToday = false;
     switch (b.Kind) {

@@ -68,6 +68,9 @@ public:
 
 struct TAlarmItem {
   std::uint16_t Hour = 0, Minute = 0, ReminderId = 0;
+  // 1 once the alarm's reminder rang today (TReminderList keeps it so through
+  // rebuilds and MarkRung; an hourly reminder's alarms stay 0, each hour being
+  // an occurrence of its own).
   std::uint8_t Rang = 0;
   TReminderItem *Reminder = nullptr; // not owned
 };
@@ -152,7 +155,9 @@ public:
   int GetFlag(int index, int which) const;
   void SetFlag(int index, int which, bool value);
   void SetSound(int index, const std::string &fileName);
-  // rang := 1 and last rung := today.
+  // rang := 1 and last rung := today; today's alarms of the reminder show it
+  // rang (but for an hourly one), so a time shown twice on the day the clocks
+  // go back does not ring it again.
   void MarkRung(int index);
 
   void RebuildToday();
@@ -165,6 +170,7 @@ private:
   TReminderItem *At(int index) const;
   double Now() const;
   void AddAlarmsForToday(TReminderItem *item);
+  void SetAlarmsRang(const TReminderItem *item, bool rang);
   int FreeId() const;
 
   std::vector<TEntry> items_;

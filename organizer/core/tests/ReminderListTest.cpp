@@ -1,9 +1,11 @@
 // The reminder list: the 800-byte block, captions of every kind, reading
-// damaged files, ids, today's alarms and the missed list.
+// damaged files, ids, today's alarms and the missed list, also on the days
+// the clocks change.
 #include "organizer/core/ReminderList.h"
 
 #include "foundation/QVClock.h"
 #include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -396,6 +399,221 @@ TEST_F(ReminderTest, ReadersPastTheEnd) {
   EXPECT_EQ(list.GetFlag(5, rfEnabled), 0);
   EXPECT_EQ(list.GetKind(5), 0);
   list.SetFlag(5, rfEnabled, true); // nothing to do, no crash
+}
+
+// Days on which the clocks change, in zones that change them: "now" is what
+// the system clock shows in the zone at a given instant. A reminder is never
+// lost (a time in the spring gap is found missed once the gap has passed) and
+// one occurrence never rings twice (the repeated autumn hour shows its time
+// twice). Ringing is what the organizer's timer does as each minute begins:
+// every alarm of that minute not yet rung today rings and is marked rung.
+class ReminderDaylightTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::setlocale(LC_TIME, "C");
+    list.Clock = &clock_;
+  }
+  void TearDown() override {
+    env_.reset();
+    ::tzset();
+  }
+
+  // "" when the zone is there (its offset in July is summerOffset seconds),
+  // else why not: without tzdata TZ falls back to UTC without a word.
+  std::string UseZone(const std::string &zone, long summerOffset) {
+    if (!env_) env_.emplace();
+    env_->Set("TZ", zone);
+    ::tzset();
+    std::tm july{};
+    const std::time_t instant = Instant("2024-07-01 12:00:00");
+    ::localtime_r(&instant, &july);
+    if (july.tm_gmtoff != summerOffset)
+      return zone + " is unknown here (tzdata is not installed; scripts/bootstrap installs it)";
+    return "";
+  }
+  static std::time_t Instant(const std::string &utc) {
+    std::tm tm{};
+    ::strptime(utc.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+    return ::timegm(&tm);
+  }
+  // The one place that sets the clock the list reads.
+  void SetNow(const std::string &utc) {
+    const std::time_t instant = Instant(utc);
+    std::tm local{};
+    ::localtime_r(&instant, &local);
+    clock_.Set(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+               EncodeTime(local.tm_hour, local.tm_min, local.tm_sec));
+  }
+  std::string LocalText() const {
+    int hour = 0, minute = 0, second = 0;
+    DecodeTime(clock_.Now(), hour, minute, second);
+    return IntToStrPadded(hour, 2) + ":" + IntToStrPadded(minute, 2);
+  }
+  // The minute begins: rings what is due and says what rang.
+  std::string Tick() {
+    int hour = 0, minute = 0, second = 0;
+    DecodeTime(clock_.Now(), hour, minute, second);
+    const std::string key = IntToStrPadded(hour, 2) + IntToStrPadded(minute, 2);
+    std::vector<int> due;
+    int index = 0;
+    if (list.AlarmList().Find(key, index))
+      for (; index < list.AlarmList().Count() && list.AlarmList().Strings(index) == key; ++index)
+        if (!list.AlarmList().Objects(index)->Rang)
+          due.push_back(list.AlarmList().Objects(index)->ReminderId);
+    std::string rang;
+    for (const int id : due) {
+      list.MarkRung(list.IndexOfId(id));
+      rang += (rang.empty() ? "" : ",") + std::to_string(id);
+    }
+    return rang.empty() ? "-" : rang;
+  }
+  std::string MissedIds() const {
+    std::string ids;
+    for (const TReminderItem *item : list.MissedList())
+      ids += (ids.empty() ? "" : ",") + std::to_string(item->Block.Id);
+    return ids.empty() ? "-" : ids;
+  }
+
+  TReminderList list;
+
+private:
+  TQVManualClock clock_;
+  std::optional<ScopedEnv> env_;
+};
+
+TEST_F(ReminderDaylightTest, ClockChangesNeitherLoseNorRepeatAnOccurrence) {
+  // Steps: "R" rebuilds the day (loading, midnight, a clock change), "T" is a
+  // minute beginning. Each step logs the local time and what it found: the
+  // missed reminders after R, the reminders rung by T.
+  struct Step {
+    char action;
+    const char *utc;
+  };
+  struct Reminder {
+    int kind, hour, minute, weekday, day, month, year;
+  };
+  struct Case {
+    const char *name;
+    const char *zone;
+    std::vector<Reminder> reminders; // ids 1, 2, ...
+    std::vector<Step> steps;
+    const char *log;
+  };
+  // Berlin: 2024-03-31 02:00 CET becomes 03:00 CEST at 01:00 UTC; 2024-10-27
+  // 03:00 CEST becomes 02:00 CET at 01:00 UTC, so 02:00-03:00 comes twice.
+  // New York: 2024-03-10 02:00 EST becomes 03:00 EDT at 07:00 UTC; 2024-11-03
+  // 02:00 EDT becomes 01:00 EST at 06:00 UTC, so 01:00-02:00 comes twice.
+  // All four days are Sundays (weekday 1).
+  const Case cases[] = {
+      {"berlin_spring_gap_daily_found_missed_after_the_gap",
+       "Europe/Berlin",
+       {{rkDaily, 2, 30, 1, 1, 1, 2000}},
+       {{'R', "2024-03-30 23:00:30"},
+        {'T', "2024-03-31 00:59:00"},
+        {'T', "2024-03-31 01:00:00"},
+        {'R', "2024-03-31 01:00:30"},
+        {'R', "2024-03-31 03:00:00"}},
+       "R 00:00 - | T 01:59 - | T 03:00 - | R 03:00 1 | R 05:00 1"},
+      {"berlin_spring_gap_once_found_missed_after_the_gap",
+       "Europe/Berlin",
+       {{rkOnce, 2, 30, 1, 31, 3, 2024}, {rkOnce, 3, 0, 1, 31, 3, 2024}},
+       {{'R', "2024-03-30 23:00:30"}, {'T', "2024-03-31 01:00:00"}, {'R', "2024-03-31 01:00:30"}},
+       "R 00:00 - | T 03:00 2 | R 03:00 1"},
+      {"berlin_autumn_repeat_daily_rings_once",
+       "Europe/Berlin",
+       {{rkDaily, 2, 30, 1, 1, 1, 2000}},
+       {{'R', "2024-10-26 22:00:30"},
+        {'T', "2024-10-27 00:30:00"},
+        {'T', "2024-10-27 01:30:00"},
+        {'R', "2024-10-27 01:45:00"}},
+       "R 00:00 - | T 02:30 1 | T 02:30 - | R 02:45 -"},
+      {"berlin_autumn_repeat_rebuilt_between_the_two_hours",
+       "Europe/Berlin",
+       {{rkOnce, 2, 30, 1, 27, 10, 2024}},
+       {{'R', "2024-10-26 22:00:30"},
+        {'T', "2024-10-27 00:30:00"},
+        {'R', "2024-10-27 01:10:00"},
+        {'T', "2024-10-27 01:30:00"}},
+       "R 00:00 - | T 02:30 1 | R 02:10 - | T 02:30 -"},
+      {"berlin_daily_rings_the_day_before_and_on_both_change_days",
+       "Europe/Berlin",
+       {{rkDaily, 2, 30, 1, 1, 1, 2000}},
+       {{'R', "2024-10-25 22:00:30"},
+        {'T', "2024-10-26 00:30:00"},
+        {'R', "2024-10-26 22:00:30"},
+        {'T', "2024-10-27 00:30:00"},
+        {'T', "2024-10-27 01:30:00"},
+        {'R', "2024-10-27 23:00:30"},
+        {'T', "2024-10-28 01:30:00"}},
+       "R 00:00 - | T 02:30 1 | R 00:00 - | T 02:30 1 | T 02:30 - | R 00:00 - | T 02:30 1"},
+      {"berlin_hourly_rings_each_real_hour",
+       "Europe/Berlin",
+       {{rkHourly, 0, 30, 1, 1, 1, 2000}},
+       {{'R', "2024-03-30 23:00:30"}, // spring: 02:30 does not exist
+        {'T', "2024-03-31 00:30:00"},
+        {'T', "2024-03-31 01:30:00"},
+        {'R', "2024-10-26 22:00:30"}, // autumn: 02:30 comes twice, an hour apart
+        {'T', "2024-10-26 23:30:00"},
+        {'T', "2024-10-27 00:30:00"},
+        {'T', "2024-10-27 01:30:00"},
+        {'T', "2024-10-27 02:30:00"}},
+       "R 00:00 - | T 01:30 1 | T 03:30 1 | R 00:00 - | T 01:30 1 | T 02:30 1 | T 02:30 1 | "
+       "T 03:30 1"},
+      {"new_york_weekly_sunday_across_both_changes",
+       "America/New_York",
+       {{rkWeekly, 2, 30, 1, 1, 1, 2000}, {rkWeekly, 1, 30, 1, 1, 1, 2000}},
+       {{'R', "2024-03-03 05:00:30"}, // the Sunday before: both ring
+        {'T', "2024-03-03 06:30:00"},
+        {'T', "2024-03-03 07:30:00"},
+        {'R', "2024-03-10 05:00:30"}, // spring: 02:30 never shows
+        {'T', "2024-03-10 06:30:00"},
+        {'T', "2024-03-10 07:00:00"},
+        {'R', "2024-03-10 07:01:00"},
+        {'R', "2024-11-03 04:00:30"}, // autumn: 01:30 shows twice
+        {'T', "2024-11-03 05:30:00"},
+        {'T', "2024-11-03 06:30:00"},
+        {'T', "2024-11-03 07:30:00"}},
+       "R 00:00 - | T 01:30 2 | T 02:30 1 | R 00:00 - | T 01:30 2 | T 03:00 - | R 03:01 1 | "
+       "R 00:00 - | T 01:30 2 | T 01:30 - | T 02:30 1"},
+      {"new_york_missed_when_started_after_the_spring_gap",
+       "America/New_York",
+       {{rkDaily, 2, 30, 1, 1, 1, 2000},
+        {rkDaily, 3, 30, 1, 1, 1, 2000},
+        {rkOnce, 5, 0, 1, 10, 3, 2024}},
+       {{'R', "2024-03-10 08:00:00"}, {'T', "2024-03-10 09:00:00"}},
+       "R 04:00 1,2 | T 05:00 3"},
+      {"berlin_missed_when_started_in_the_repeated_hour",
+       "Europe/Berlin",
+       {{rkDaily, 2, 5, 1, 1, 1, 2000}, {rkDaily, 2, 30, 1, 1, 1, 2000}},
+       // Started at the second 02:10: 02:05 has passed, 02:30 comes once more.
+       {{'R', "2024-10-27 01:10:00"}, {'T', "2024-10-27 01:30:00"}},
+       "R 02:10 1 | T 02:30 2"},
+  };
+  for (const char *zone : {"Europe/Berlin", "America/New_York"}) {
+    const std::string missing = UseZone(zone, std::string(zone) == "Europe/Berlin" ? 7200 : -14400);
+    if (!missing.empty()) QV_SKIP_OR_FAIL_IN_CI(missing);
+  }
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(UseZone(c.zone, std::string(c.zone) == "Europe/Berlin" ? 7200 : -14400), "");
+    list.Clear();
+    SetNow(c.steps.front().utc);
+    for (const Reminder &r : c.reminders)
+      list.AddReminder(r.kind, "T", "", false, 0, 1, r.minute, r.hour, r.weekday, r.day, r.month,
+                       r.year, "", "");
+    std::string log;
+    for (const Step &step : c.steps) {
+      SetNow(step.utc);
+      log += std::string(log.empty() ? "" : " | ") + step.action + " " + LocalText() + " ";
+      if (step.action == 'R') {
+        list.RebuildToday();
+        log += MissedIds();
+      } else {
+        log += Tick();
+      }
+    }
+    EXPECT_EQ(log, c.log);
+  }
 }
 
 TEST(ReminderClock, NowFollowsTheTimeZone) {
