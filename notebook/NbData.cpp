@@ -3,11 +3,11 @@
 #include "notebook/NbData.h"
 
 #include "foundation/QVColors.h"
+#include "foundation/QVDates.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
-#include "foundation/QVDates.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,8 +2,8 @@
 // plus a note, their captions, and today's alarm and missed lists.
 #pragma once
 
-#include "foundation/QVPersistent.h"
 #include "foundation/QVDates.h"
+#include "foundation/QVPersistent.h"
 
 #include <cstdint>
 #include <functional>

@@ -117,10 +117,11 @@ bool AskOverwrite(const std::string &target, const TQVVersion &oldVersion, std::
                   const TQVVersion &newVersion, std::uint32_t newDate) {
   const std::string text = "Would you like to replace existing file\r\n" + target +
                            "\r\nversion: " + VersionText(oldVersion) + " modified on " +
-                           FormatPackedDate(oldDate) + "\r\nwith this one?\r\nversion: " +
-                           VersionText(newVersion) + " modified on " + FormatPackedDate(newDate);
-  return MessageDialog(text, RS(RSConfirmOverwrite), mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) ==
-         mrYes;
+                           FormatPackedDate(oldDate) +
+                           "\r\nwith this one?\r\nversion: " + VersionText(newVersion) +
+                           " modified on " + FormatPackedDate(newDate);
+  return MessageDialog(text, RS(RSConfirmOverwrite), mtQuestion, MsgButtons(TQVButtonSet::YesNo),
+                       0) == mrYes;
 }
 
 // Action 3, and each copy of action 5 (fileIndex -1 with target and source).

@@ -129,8 +129,8 @@ TEST_F(QVInstActionsTest, OverwriteRules) {
     if (questions) {
       EXPECT_EQ(caption, "Confirm Overwrite");
       EXPECT_EQ(text.rfind("Would you like to replace existing file\r\n" + R("target") +
-                                     "\r\nversion: 0.0.0.0 modified on ",
-                                 0),
+                               "\r\nversion: 0.0.0.0 modified on ",
+                           0),
                 0u)
           << text;
     }

@@ -2,10 +2,10 @@
 // detection, conditions and the installation run.
 #include "setup/engine/QVInstallList.h"
 
+#include "foundation/QVHost.h"
 #include "foundation/QVRStream.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStream.h"
-#include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
 #include "platform/Folders.h"
 #include "setup/engine/QVInstActions.h"
@@ -50,10 +50,11 @@ TEST(QVInstallSettingsTest, FieldOffsets) {
 class QVInstallListTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Host().MessageDialog = [this](const std::string &m, const std::string &c, int, const TQVMsgButtons &, int) {
-          messages += c + ": " + m + "\n";
-          return mrOk;
-        };
+    Host().MessageDialog = [this](const std::string &m, const std::string &c, int,
+                                  const TQVMsgButtons &, int) {
+      messages += c + ": " + m + "\n";
+      return mrOk;
+    };
   }
   void TearDown() override {
     Host().MessageDialog = nullptr;

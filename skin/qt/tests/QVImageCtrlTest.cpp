@@ -4,8 +4,8 @@
 
 #include "foundation/QVClock.h"
 #include "foundation/QVRStream.h"
-#include "foundation/qt/QVQtConvert.h"
 #include "foundation/QVStream.h"
+#include "foundation/qt/QVQtConvert.h"
 #include "skin/tests/SkinFileMaker.h"
 #include "testsupport/WidgetSupport.h"
 
