@@ -37,15 +37,19 @@ template <class F> bool GuardedQuietly(F &&work) noexcept {
   return RunHandled(std::forward<F>(work), ReportPaintException);
 }
 
-// Wraps a slot for connect(): GuardSlot([this] { Save(); }). The slot takes
-// all of the signal's arguments or none of them.
+// Calls a slot with all of the signal's arguments, or with none when it takes
+// none (outside the lambdas below: clang checks both branches of an
+// if constexpr inside a generic lambda's nested lambda).
+template <class F, class... A> void CallSlot(F &work, A &&...args) {
+  if constexpr (std::is_invocable_v<F &, A...>)
+    work(std::forward<A>(args)...);
+  else
+    work();
+}
+
+// Wraps a slot for connect(): GuardSlot([this] { Save(); }).
 template <class F> auto GuardSlot(F work) {
   return [work = std::move(work)](auto &&...args) mutable noexcept {
-    Guarded([&] {
-      if constexpr (std::is_invocable_v<F &, decltype(args)...>)
-        work(std::forward<decltype(args)>(args)...);
-      else
-        work();
-    });
+    Guarded([&] { CallSlot(work, std::forward<decltype(args)>(args)...); });
   };
 }
