@@ -37,6 +37,7 @@ inline constexpr std::int64_t kQVMaxEmbeddedFileSize = 64 << 20;
 // Pictures.
 inline constexpr std::int64_t kQVMaxPicturePixels = 16 * 1024 * 1024; // 64 MB of pixels
 inline constexpr int kQVMaxPictureSide = 32767;
-// The sum of the widths of a skin's bitmap strip: each strip is at most one
-// picture wide, and a control shows at most a few hundred of them.
+// The sum of the widths of one bitmap strip, whose images are each at most
+// kQVMaxPictureSide wide: room for 512 of the widest images, while every edge
+// in the strip, plus a control's offset, stays far inside an int.
 inline constexpr std::int64_t kQVMaxStripListWidth = std::int64_t{1} << 24;

@@ -2,11 +2,52 @@
 #include "skin/qt/QVBmpList.h"
 
 #include "foundation/QVColors.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 #include "skin/QVStripStream.h"
 
 #include <QPainter>
 #include <algorithm>
+
+namespace {
+// The first count numbers of a width or height list by StripNumber's rules (a
+// number counts only when a comma follows it; a missing or bad one is 0), in
+// one pass: asking StripNumber for each would rescan the list every time.
+std::vector<int> StripNumbers(std::string_view list, int count) {
+  std::vector<int> numbers;
+  numbers.reserve(std::size_t(count));
+  std::size_t start = 0;
+  while (int(numbers.size()) < count) {
+    const std::size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) break;
+    numbers.push_back(StrToIntDef(list.substr(start, comma - start), 0));
+    start = comma + 1;
+  }
+  numbers.resize(std::size_t(count), 0);
+  return numbers;
+}
+
+std::string StripText(const std::vector<int> &numbers) {
+  std::string text;
+  for (int n : numbers)
+    text += std::to_string(n) + ",";
+  return text;
+}
+
+void CheckImageSide(const char *what, int index, std::int64_t value) {
+  if (value < 0 || value > kQVMaxPictureSide)
+    throw EQVStripError("Strip image " + std::to_string(index) + " has " + what + " " +
+                        std::to_string(value) + ", outside 0.." +
+                        std::to_string(kQVMaxPictureSide));
+}
+
+void CheckStripWidth(std::int64_t width) {
+  if (width > kQVMaxStripListWidth)
+    throw EQVStripError("Strip images add up to " + std::to_string(width) +
+                        " pixels wide, more than " + std::to_string(kQVMaxStripListWidth));
+}
+} // namespace
 
 void TQVBitmapList::SetTransparentColor(TColor color) {
   transparent_ = color;
@@ -14,10 +55,10 @@ void TQVBitmapList::SetTransparentColor(TColor color) {
 }
 
 int TQVBitmapList::ImageWidth(int k) const {
-  return StripNumber(widthS_, k);
+  return k >= 0 && k < count_ ? widths_[std::size_t(k)] : 0;
 }
 int TQVBitmapList::ImageHeight(int k) const {
-  return StripNumber(heightS_, k);
+  return k >= 0 && k < count_ ? heights_[std::size_t(k)] : 0;
 }
 
 TRect TQVBitmapList::ImageRect(int k) const {
@@ -26,12 +67,18 @@ TRect TQVBitmapList::ImageRect(int k) const {
 }
 
 void TQVBitmapList::Recalc() {
+  widths_ = StripNumbers(widthS_, count_);
+  heights_ = StripNumbers(heightS_, count_);
   lefts_.clear();
-  int x = 0;
+  lefts_.reserve(std::size_t(count_));
+  // Every width was checked on its way in, so the sum stays below
+  // kQVMaxStripListWidth and each left edge fits an int.
+  std::int64_t x = 0;
   for (int k = 0; k < count_; ++k) {
-    lefts_.push_back(x);
-    x += std::max(0, ImageWidth(k));
+    lefts_.push_back(int(x));
+    x += widths_[std::size_t(k)];
   }
+  stripWidth_ = x;
 }
 
 void TQVBitmapList::BuildMask() {
@@ -65,12 +112,27 @@ void TQVBitmapList::LoadFromStream(TStream &stream) {
 
 void TQVBitmapList::LoadFromData(const TQVStripData &data) {
   Clear();
-  if (!data.Picture.empty()) Picture.LoadFromBytes(data.Picture);
-  widthS_ = data.WidthS;
-  heightS_ = data.HeightS;
   // A count beyond the numbers the lists hold would address images that are
   // not there; the lists decide.
-  count_ = std::min(data.Count, StripNumberCount(widthS_));
+  const int count = std::max(0, std::min(data.Count, StripNumberCount(data.WidthS)));
+  // Sizes come from the skin file as any 32-bit value ("$80000000" included);
+  // a strip that claims a negative or absurd one is refused whole, before
+  // anything computes an edge from it.
+  const std::vector<int> widths = StripNumbers(data.WidthS, count);
+  const std::vector<int> heights = StripNumbers(data.HeightS, count);
+  std::int64_t total = 0;
+  for (int k = 0; k < count; ++k) {
+    CheckImageSide("width", k, widths[std::size_t(k)]);
+    CheckImageSide("height", k, heights[std::size_t(k)]);
+    total += widths[std::size_t(k)];
+  }
+  CheckStripWidth(total);
+  if (!data.Picture.empty()) Picture.LoadFromBytes(data.Picture);
+  // The lists keep exactly one number per image, so that Add and Replace
+  // address the same image in both and no unchecked number joins later.
+  widthS_ = StripText(widths);
+  heightS_ = StripText(heights);
+  count_ = count;
   Recalc();
   SetTransparentColor(data.TransparentColor);
 }
@@ -78,6 +140,9 @@ void TQVBitmapList::LoadFromData(const TQVStripData &data) {
 void TQVBitmapList::Add(const TQVBitmap &bitmap) {
   const int oldWidth = Picture.Width();
   const int w = std::max(0, bitmap.Width()), h = std::max(0, bitmap.Height());
+  CheckImageSide("width", count_, w);
+  CheckImageSide("height", count_, h);
+  CheckStripWidth(stripWidth_ + w);
   if (count_ == 0) Picture.BitCount = bitmap.BitCount;
   const int newW = oldWidth + w, newH = std::max(Picture.Height(), h);
   if (newW > 0 && newH > 0) {
@@ -103,6 +168,9 @@ void TQVBitmapList::Replace(int index, const TQVBitmap &bitmap) {
   }
   const TRect old = ImageRect(index);
   const int w = std::max(0, bitmap.Width()), h = std::max(0, bitmap.Height());
+  CheckImageSide("width", index, w);
+  CheckImageSide("height", index, h);
+  CheckStripWidth(stripWidth_ - old.Width() + w);
   int newH = h;
   for (int k = 0; k < count_; ++k)
     if (k != index) newH = std::max(newH, ImageHeight(k));
@@ -133,7 +201,10 @@ void TQVBitmapList::Clear() {
   widthS_.clear();
   heightS_.clear();
   count_ = 0;
+  widths_.clear();
+  heights_.clear();
   lefts_.clear();
+  stripWidth_ = 0;
 }
 
 void TQVBitmapList::Assign(const TPersistent &source) {
@@ -149,7 +220,10 @@ void TQVBitmapList::Assign(const TPersistent &source) {
   Picture = other->Picture;
   Mask = other->Mask;
   maskedPicture_ = other->maskedPicture_;
+  widths_ = other->widths_;
+  heights_ = other->heights_;
   lefts_ = other->lefts_;
+  stripWidth_ = other->stripWidth_;
 }
 
 void TQVBitmapList::GetImage(int index, TQVBitmap &bitmap) const {

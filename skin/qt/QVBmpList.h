@@ -7,6 +7,7 @@
 #include "foundation/QVTypes.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,13 +26,19 @@ public:
   TColor TransparentColor() const { return transparent_; }
   void SetTransparentColor(TColor color); // rebuilds the mask
 
+  // 0 outside 0..Count-1. Every size is within 0..kQVMaxPictureSide and the
+  // widths add up to at most kQVMaxStripListWidth, so edges computed from them
+  // stay far inside int.
   int ImageWidth(int k) const;
   int ImageHeight(int k) const;
   TRect ImageRect(int k) const;
 
-  // Raises EQVStripError or EQVDibError; the list is cleared first.
+  // Raises EQVStripError (a size outside those bounds included) or
+  // EQVDibError; the list is cleared first.
   void LoadFromStream(TStream &stream);
   void LoadFromData(const struct TQVStripData &data);
+  // Raise EQVStripError, leaving the list as it was, for a bitmap larger than
+  // kQVMaxPictureSide or one that would carry the strip past its width bound.
   void Add(const TQVBitmap &bitmap);
   void Replace(int index, const TQVBitmap &bitmap);
   void Clear();
@@ -50,6 +57,8 @@ private:
   void BuildMask();
   int count_ = 0;
   std::string widthS_, heightS_;
+  std::vector<int> widths_, heights_; // the first count_ numbers of the lists, read once
+  std::int64_t stripWidth_ = 0;       // the sum of widths_
   TColor transparent_ = 0x1FFFFFFF;
   std::vector<int> lefts_; // left edge of each image in the strip
   QImage maskedPicture_;   // Picture with transparent pixels cleared, for DrawTransparent
