@@ -3,6 +3,7 @@
 
 #include "foundation/QVClock.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVRStream.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 // ------------------------------------------------------------ TQVImageBevel
 
@@ -22,7 +24,12 @@ void TQVImageBevel::paintEvent(QPaintEvent *event) {
   GuardedQuietly([&] {
     QPainter p(this);
     const QRect clip = event->rect();
+    // A widget is at most QWIDGETSIZE_MAX (2^24 - 1) wide; with every image
+    // side within 0..kQVMaxPictureSide the edges below stay inside int, however
+    // the strip was filled.
     const int w = width(), h = height();
+    auto iw = [this](int k) { return std::clamp(ImageWidth(k), 0, kQVMaxPictureSide); };
+    auto ih = [this](int k) { return std::clamp(ImageHeight(k), 0, kQVMaxPictureSide); };
     if (BgColor) {
       const QColor c = ParentColor && parentWidget()
                            ? parentWidget()->palette().color(QPalette::Window)
@@ -30,16 +37,15 @@ void TQVImageBevel::paintEvent(QPaintEvent *event) {
       p.fillRect(clip, c);
     } else if (Has(8)) {
       // Fill a band as wide as the control, then double it downwards.
-      const int key = w * 65536 + h;
-      if (tileKey_ != key || tile_.isNull()) {
+      if (tileSize_ != size() || tile_.isNull()) {
         tile_ = QImage(w, h, QImage::Format_RGB32);
         QPainter t(&tile_);
-        const int iw = ImageWidth(8), ih = std::min(ImageHeight(8), h);
-        for (int x = 0; x < w; x += iw)
+        const int step = iw(8), band = std::min(ih(8), h);
+        for (int x = 0; x < w; x += step)
           Strip.Draw(t, x, 0, 8);
-        for (int filled = ih; filled < h; filled *= 2)
+        for (int filled = band; filled < h; filled *= 2)
           t.drawImage(QPoint(0, filled), tile_, QRect(0, 0, w, std::min(filled, h - filled)));
-        tileKey_ = key;
+        tileSize_ = size();
       }
       p.drawImage(clip.topLeft(), tile_, clip);
     }
@@ -51,25 +57,25 @@ void TQVImageBevel::paintEvent(QPaintEvent *event) {
         DrawStretched(p, r, k);
         return;
       }
-      const int iw = ImageWidth(k), ih = ImageHeight(k);
+      const int stepX = iw(k), stepY = ih(k); // Has(k): both at least 1
       p.save();
       p.setClipRect(ToQRect(r));
       if (r.Width() >= r.Height() || k == 1 || k == 6)
-        for (int x0 = r.Left; x0 < r.Right; x0 += iw)
+        for (int x0 = r.Left; x0 < r.Right; x0 += stepX)
           Draw(p, x0, r.Top, k);
       else
-        for (int y0 = r.Top; y0 < r.Bottom; y0 += ih)
+        for (int y0 = r.Top; y0 < r.Bottom; y0 += stepY)
           Draw(p, r.Left, y0, k);
       p.restore();
     };
-    band(TRect{0, 0, w, ImageHeight(1)}, 1);
-    band(TRect{0, h - ImageHeight(6), w, h}, 6);
-    band(TRect{w - ImageWidth(4), 0, w, h}, 4);
-    band(TRect{0, 0, ImageWidth(3), h}, 3);
+    band(TRect{0, 0, w, ih(1)}, 1);
+    band(TRect{0, h - ih(6), w, h}, 6);
+    band(TRect{w - iw(4), 0, w, h}, 4);
+    band(TRect{0, 0, iw(3), h}, 3);
     Draw(p, 0, 0, 0);
-    Draw(p, w - ImageWidth(2), 0, 2);
-    Draw(p, 0, h - ImageHeight(5), 5);
-    Draw(p, w - ImageWidth(7), h - ImageHeight(7), 7);
+    Draw(p, w - iw(2), 0, 2);
+    Draw(p, 0, h - ih(5), 5);
+    Draw(p, w - iw(7), h - ih(7), 7);
   });
 }
 

@@ -31,7 +31,7 @@ protected:
 private:
   bool Has(int k) const { return ImageWidth(k) > 0 && ImageHeight(k) > 0; }
   QImage tile_; // image 8 repeated over the control, rebuilt when the size changes
-  int tileKey_ = -1;
+  QSize tileSize_;
 };
 
 class TQVBanner : public TQVCustomImageList {

@@ -3,9 +3,11 @@
 #include "skin/qt/QVImageCtrl.h"
 
 #include "foundation/QVClock.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVRStream.h"
 #include "foundation/QVStream.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "skin/QVStripStream.h"
 #include "skin/tests/SkinFileMaker.h"
 #include "testsupport/WidgetSupport.h"
 
@@ -159,4 +161,68 @@ TEST(QVImageBevel, CornersEdgesAndTiledCentre) {
   bevel->Color = 0x000080; // dark red as 0x00BBGGRR
   const QImage flat = bevel->grab().toImage();
   EXPECT_EQ(QColor(flat.pixel(20, 15)), QColor(0x80, 0, 0));
+}
+
+TEST(QVImageBevel, StripsWithHostileSizesNeverReachPainting) {
+  // Width and height lists as a skin file may carry them: the strip refuses
+  // them, so the bevel paints with what it has, an empty strip.
+  struct Case {
+    const char *name;
+    const char *widths, *heights;
+    int count;
+  };
+  const Case cases[] = {
+      {"sign-bit width of the top-right corner", "4,4,$80000000,4,4,4,4,4,4,", "4,4,4,4,4,4,4,4,4,",
+       9},
+      {"sign-bit heights of the bottom row", "4,4,4,4,4,4,4,4,4,",
+       "4,4,4,4,4,-2147483648,-2147483648,-2147483648,4,", 9},
+      {"widths that overflow when added", "2000000000,2000000000,4,", "4,4,4,", 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVStripData strip;
+    strip.WidthS = c.widths;
+    strip.HeightS = c.heights;
+    strip.Count = c.count;
+    TQVImageBevel bevel;
+    bevel.resize(40, 30);
+    bevel.Add(Solid(4, 4, Qt::red));
+    EXPECT_THROW(bevel.Strip.LoadFromData(strip), EQVStripError);
+    EXPECT_EQ(bevel.Count(), 0);
+    QImage canvas(40, 30, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    bevel.render(&canvas);
+    EXPECT_EQ(QColor(canvas.pixel(39, 0)), QColor(Qt::black)); // nothing drawn
+  }
+}
+
+TEST(QVImageBevel, WidestImagesInTheWidestControls) {
+  // Images of the largest side in controls far wider than a screen: every
+  // edge the bevel computes stays inside int (a sanitizer build checks it).
+  struct Case {
+    const char *name;
+    QSize size;
+    bool bgColor; // a flat background instead of the tiled image 8
+  };
+  const Case cases[] = {
+      {"tiled centre wider than 32767", {40000, 6}, false},
+      {"as wide as a widget may be", {QWIDGETSIZE_MAX, 6}, true},
+  };
+  const QColor colors[9] = {Qt::red,    Qt::green,   Qt::blue,      Qt::cyan, Qt::magenta,
+                            Qt::yellow, Qt::darkRed, Qt::darkGreen, Qt::white};
+  TQVImageBevel bevel;
+  for (int k = 0; k < 9; ++k)
+    bevel.Add(Solid(kQVMaxPictureSide, 2, colors[k]));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bevel.BgColor = c.bgColor;
+    bevel.resize(c.size);
+    ASSERT_EQ(bevel.size(), c.size);
+    // Only the bottom-right corner is rendered; a grab of the whole would not fit.
+    const QRect corner(c.size.width() - 8, c.size.height() - 2, 8, 2);
+    QImage canvas(corner.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    bevel.render(&canvas, QPoint(), QRegion(corner));
+    EXPECT_EQ(QColor(canvas.pixel(7, 1)), QColor(Qt::darkGreen));
+  }
 }
