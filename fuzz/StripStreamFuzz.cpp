@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   try {
     const TQVStripData d = ReadStripStream(stream);
     const int n = StripNumberCount(d.WidthS);
+    // Each number is any 32-bit value: widen before adding.
     long long total = 0;
     for (int k = 0; k < n && k < 4096; ++k)
-      total += StripNumber(d.WidthS, k) + StripNumber(d.HeightS, k);
+      total += static_cast<long long>(StripNumber(d.WidthS, k)) + StripNumber(d.HeightS, k);
     (void)total;
     (void)ReplaceStripNumber(d.WidthS, n / 2, 7);
     if (!d.Picture.empty()) (void)DecodeDib(d.Picture);
