@@ -1,6 +1,7 @@
 // Reading and writing freedesktop .desktop entries and the quoting of their Exec lines.
 #include "platform/DesktopEntry.h"
 
+#include "platform/InputFile.h"
 #include "platform/PlatformUtil.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ bool WriteDesktopEntry(const std::string &file, const DesktopEntry &entry) {
 
 bool ReadDesktopEntry(const std::string &file, DesktopEntry &entry) {
   std::string text;
-  if (!detail::ReadWholeFile(file, text, 1 << 20)) return false;
+  if (ReadWholeFile(file, text, 1 << 20) != TInputStatus::Ok) return false;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   entry = DesktopEntry{};
   bool inGroup = false, found = false;

@@ -2,6 +2,7 @@
 #include "platform/FileVersion.h"
 
 #include "platform/ByteCursor.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,26 +25,21 @@ constexpr std::uint32_t kVersionType = 1;
 class ElfFile {
 public:
   explicit ElfFile(const std::string &path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+    if (fd_.Valid() && ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode))
       size_ = static_cast<std::uint64_t>(st.st_size);
   }
-  ~ElfFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ElfFile(const ElfFile &) = delete;
-  ElfFile &operator=(const ElfFile &) = delete;
 
   std::uint64_t Size() const { return size_; }
 
   bool Read(std::uint64_t offset, std::uint64_t length, std::string &bytes) const {
-    if (fd_ < 0 || offset > size_ || length > size_ - offset) return false;
+    if (!fd_.Valid() || offset > size_ || length > size_ - offset) return false;
     bytes.assign(static_cast<std::size_t>(length), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t got =
-          ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t got = ::pread(fd_.Get(), bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
       done += static_cast<std::size_t>(got);
@@ -52,7 +48,7 @@ public:
   }
 
 private:
-  int fd_ = -1;
+  TUniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The standard folders of the user and of the running program (XDG base and user dirs).
 #include "platform/Folders.h"
 
+#include "platform/InputFile.h"
 #include "platform/PlatformUtil.h"
 
 #include <climits>
@@ -37,7 +38,7 @@ bool MakePrivateFolder(const std::string &path) {
 std::string UserDir(const char *key, const char *fallback) {
   std::string text;
   const std::string home = HomeFolder();
-  if (detail::ReadWholeFile(ConfigHome() + "user-dirs.dirs", text, 1 << 20)) {
+  if (ReadWholeFile(ConfigHome() + "user-dirs.dirs", text, 1 << 20) == TInputStatus::Ok) {
     for (std::string line : detail::Split(text, '\n')) {
       const auto first = line.find_first_not_of(" \t");
       if (first == std::string::npos || line[first] == '#') continue;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qvos {
 
@@ -42,10 +43,10 @@ std::string FileSafeName(const std::string &name) {
   return safe;
 }
 
-int OpenLockFile(const std::string &path, int flags) {
+TUniqueFd OpenLockFile(const std::string &path, int flags) {
   for (;;) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 || errno != EINTR) return fd;
+    if (fd >= 0 || errno != EINTR) return TUniqueFd(fd);
   }
 }
 
@@ -66,38 +67,34 @@ std::string MutexLockPath(const std::string &name) {
 NamedMutex::NamedMutex(const std::string &name) {
   const std::string path = MutexLockPath(name);
   if (path.empty()) return;
-  const int fd = OpenLockFile(path, O_RDWR | O_CREAT);
-  if (fd < 0) return;
+  TUniqueFd fd = OpenLockFile(path, O_RDWR | O_CREAT);
+  if (!fd.Valid()) return;
   // MutexExists holds a shared lock for an instant; a few short retries keep
   // such a look from passing for a holder.
   int error = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) ::usleep(2000);
-    if (Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      fd_ = fd;
+    if (Flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+      fd_ = std::move(fd);
       return;
     }
     error = errno;
     if (error != EWOULDBLOCK) break;
   }
   alreadyExists_ = error == EWOULDBLOCK;
-  ::close(fd);
 }
 
-NamedMutex::~NamedMutex() {
-  // The lock file stays: removing it would let a waiting opener lock a file
-  // that no longer has a name, beside a new holder of the new file.
-  if (fd_ >= 0) ::close(fd_);
-}
+// The lock file stays: removing it would let a waiting opener lock a file that
+// no longer has a name, beside a new holder of the new file.
+NamedMutex::~NamedMutex() = default;
 
 bool MutexExists(const std::string &name) {
   const std::string path = MutexLockPath(name);
   if (path.empty()) return false;
-  const int fd = OpenLockFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  const bool held = Flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd); // also drops our shared lock
-  return held;
+  // Closing the descriptor at the end also drops our shared lock.
+  const TUniqueFd fd = OpenLockFile(path, O_RDONLY);
+  if (!fd.Valid()) return false;
+  return Flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 } // namespace qvos

@@ -2,6 +2,8 @@
 // folder. The kernel releases the lock when its holder dies.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <string>
 
 namespace qvos {
@@ -16,10 +18,10 @@ public:
   NamedMutex &operator=(const NamedMutex &) = delete;
 
   bool AlreadyExists() const { return alreadyExists_; }
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return fd_.Valid(); }
 
 private:
-  int fd_ = -1;
+  TUniqueFd fd_;
   bool alreadyExists_ = false;
 };
 

@@ -1,6 +1,8 @@
 // Small helpers shared by the platform units: case folding, environment, files.
 #include "platform/PlatformUtil.h"
 
+#include "platform/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -90,34 +92,13 @@ bool WriteAll(int fd, const char *data, std::size_t size) {
 }
 } // namespace
 
-bool ReadWholeFile(const std::string &path, std::string &data, std::size_t maxSize) {
-  data.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) <= maxSize;
-  if (ok) {
-    data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break; // the file shrank while we read: keep what is there
-      done += static_cast<std::size_t>(got);
-    }
-    data.resize(done);
-  }
-  ::close(fd);
-  return ok;
-}
-
 bool WriteFileAtomically(const std::string &path, const std::string &data, mode_t mode) {
   std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  TUniqueFd fd(::mkstemp(temp.data()));
+  if (!fd.Valid()) return false;
+  bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), data.data(), data.size()) &&
+            ::fsync(fd.Get()) == 0;
+  ok = fd.Close() == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;

@@ -1,7 +1,6 @@
 // Small helpers shared by the platform units (not part of the public API).
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,8 +27,6 @@ bool IsRegularFile(const std::string &path);
 // Creates every missing folder along the path; true when the folder exists afterwards.
 bool ForceDirectories(const std::string &path, mode_t mode = 0755);
 
-// Reads a whole regular file of at most maxSize bytes.
-bool ReadWholeFile(const std::string &path, std::string &data, std::size_t maxSize);
 // Writes through a temporary file in the same folder, fsync and rename, so the
 // old content stays whole when anything fails.
 bool WriteFileAtomically(const std::string &path, const std::string &data, mode_t mode);

@@ -3,7 +3,9 @@
 
 #include "platform/DesktopEntry.h"
 #include "platform/Folders.h"
+#include "platform/InputFile.h"
 #include "platform/PlatformUtil.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <csignal>
@@ -94,6 +96,19 @@ int ReadChildError(int fd) {
   return done == sizeof error ? (error != 0 ? error : EIO) : 0;
 }
 
+// The pipe a child reports a failed start through; both ends close themselves.
+struct ErrorPipe {
+  TUniqueFd read, write;
+};
+
+bool OpenErrorPipe(ErrorPipe &pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  pipe.read.Reset(fds[0]);
+  pipe.write.Reset(fds[1]);
+  return true;
+}
+
 pid_t WaitFor(pid_t pid, int &status, int options) {
   for (;;) {
     const pid_t result = ::waitpid(pid, &status, options);
@@ -119,7 +134,7 @@ std::vector<std::string> ReadListKey(const std::string &file, const std::string 
                                      const std::string &key) {
   std::vector<std::string> items;
   std::string text;
-  if (!detail::ReadWholeFile(file, text, 4 << 20)) return items;
+  if (ReadWholeFile(file, text, 4 << 20) != TInputStatus::Ok) return items;
   bool inGroup = false;
   for (std::string line : Split(text, '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -183,29 +198,25 @@ bool InstalledExec(const std::string &id, const std::vector<std::string> &appFol
 bool RunDetached(const std::string &program, const std::vector<std::string> &args,
                  const std::string &workDir) {
   Launch launch;
-  int fds[2];
-  if (!PrepareLaunch(program, args, workDir, launch) || ::pipe2(fds, O_CLOEXEC) != 0) return false;
+  ErrorPipe errors;
+  if (!PrepareLaunch(program, args, workDir, launch) || !OpenErrorPipe(errors)) return false;
   // Double fork: the middle child starts a new session, forks the program and
   // exits at once; we reap it, and the program belongs to init from then on.
   const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
+  if (child < 0) return false;
   if (child == 0) {
-    ::close(fds[0]);
+    errors.read.Reset();
     ::setsid();
     const pid_t grandchild = ::fork();
-    if (grandchild < 0) ReportAndExit(fds[1]);
+    if (grandchild < 0) ReportAndExit(errors.write.Get());
     if (grandchild > 0) ::_exit(0);
-    ExecChild(launch, fds[1]);
+    ExecChild(launch, errors.write.Get());
   }
-  ::close(fds[1]);
+  errors.write.Reset();
   int status = 0;
   const bool reaped = WaitFor(child, status, 0) == child;
-  const int error = ReadChildError(fds[0]);
-  ::close(fds[0]);
+  const int error = ReadChildError(errors.read.Get());
+  errors.read.Reset();
   // Without a report, the middle child must have exited cleanly (not killed
   // before it could fork); when SIGCHLD is ignored there is no status to see.
   return error == 0 && (!reaped || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
@@ -214,21 +225,17 @@ bool RunDetached(const std::string &program, const std::vector<std::string> &arg
 int RunAndWait(const std::string &program, const std::vector<std::string> &args,
                const std::string &workDir, void (*pump)()) {
   Launch launch;
-  int fds[2];
-  if (!PrepareLaunch(program, args, workDir, launch) || ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  ErrorPipe errors;
+  if (!PrepareLaunch(program, args, workDir, launch) || !OpenErrorPipe(errors)) return -1;
   const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return -1;
-  }
+  if (child < 0) return -1;
   if (child == 0) {
-    ::close(fds[0]);
-    ExecChild(launch, fds[1]);
+    errors.read.Reset();
+    ExecChild(launch, errors.write.Get());
   }
-  ::close(fds[1]);
-  const int error = ReadChildError(fds[0]);
-  ::close(fds[0]);
+  errors.write.Reset();
+  const int error = ReadChildError(errors.read.Get());
+  errors.read.Reset();
   int status = 0;
   if (error != 0) {
     WaitFor(child, status, 0);
