@@ -2,16 +2,12 @@
 #include "notebook/NbCrypt.h"
 
 #include "foundation/QVFiles.h"
+#include "foundation/QVInputFile.h"
 #include "foundation/QVRes.h"
-#include "foundation/QVStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -102,43 +98,6 @@ std::size_t NbDecipherInPlace(char *bytes, std::size_t count, std::string_view p
 
 std::string NbDecipher(std::string bytes, std::string_view password) {
   bytes.resize(NbDecipherInPlace(bytes.data(), bytes.size(), password));
-  return bytes;
-}
-
-TNbInputFile::TNbInputFile(const std::string &path, std::size_t maxSize) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > maxSize) {
-    ::close(fd_);
-    throw EReadError("File \"" + path + "\" is too large (" + std::to_string(st.st_size) +
-                     " bytes, at most " + std::to_string(maxSize) + ")");
-  }
-  size_ = static_cast<std::size_t>(st.st_size);
-}
-
-TNbInputFile::~TNbInputFile() {
-  ::close(fd_);
-}
-
-std::string ReadWholeFile(const std::string &path, std::size_t maxSize) {
-  const TNbInputFile file(path, maxSize);
-  const int fd = file.Fd();
-  std::string bytes;
-  bytes.resize(file.Size());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EReadError("Cannot read \"" + path + "\": " + std::strerror(errno));
-    if (n == 0) break; // the file shrank while we read it
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
   return bytes;
 }
 

@@ -51,25 +51,5 @@ void NbCheckDataText(std::string_view text);
 // EFOpenError for a missing file, and the write errors of SaveFileSafely.
 void RecryptDataFile(const std::string &path, std::string_view from, std::string_view to);
 
-// Reads a whole file, refusing files larger than maxSize bytes (EReadError) so
-// that a damaged or hostile file cannot take all memory.
-// A regular file opened for reading, of at most maxSize bytes: raises
-// EFOpenError for a missing file or a folder, EReadError for a larger file.
-class TNbInputFile {
-public:
-  TNbInputFile(const std::string &path, std::size_t maxSize);
-  ~TNbInputFile();
-  TNbInputFile(const TNbInputFile &) = delete;
-  TNbInputFile &operator=(const TNbInputFile &) = delete;
-  int Fd() const { return fd_; }
-  std::size_t Size() const { return size_; } // the size when it was opened
-
-private:
-  int fd_ = -1;
-  std::size_t size_ = 0;
-};
-
-std::string ReadWholeFile(const std::string &path, std::size_t maxSize);
-
 // The largest data file the store reads.
 inline constexpr std::size_t kNbMaxDataFileSize = kQVMaxDataFileSize;

@@ -1,6 +1,7 @@
 // The record splitter of the data files, over a text held whole in memory.
 #include "notebook/NbRecordReader.h"
 
+#include "foundation/QVInputFile.h"
 #include "foundation/QVStream.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbFileMap.h"
@@ -374,7 +375,7 @@ void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
 
 void NbReadRecordsFromFile(const std::string &path, const std::string &password,
                            const TNbContentRecordFunc &record) {
-  const TNbInputFile file(path, kNbMaxDataFileSize);
+  const TQVInputFile file(path, kNbMaxDataFileSize);
   const int fd = file.Fd();
   if (file.Size() >= kMapFrom && SplitMapped(fd, password, record)) return;
   // A file that grows while we read is read up to the size it had.

@@ -125,17 +125,4 @@ TEST(NbCrypt, Recrypt) {
   EXPECT_THROW(RecryptDataFile(dir.File("missing.dat"), "", "x"), EFOpenError);
 }
 
-TEST(NbCrypt, ReadWholeFileRefusesLargeFiles) {
-  TempDir dir;
-  const std::string path = dir.Write("big.dat", std::string(100, 'x'));
-  EXPECT_EQ(ReadWholeFile(path, 100).size(), 100u);
-  try {
-    ReadWholeFile(path, 99);
-    FAIL() << "no exception";
-  } catch (const EReadError &e) {
-    EXPECT_NE(std::string(e.what()).find("too large (100 bytes, at most 99)"), std::string::npos);
-  }
-  EXPECT_THROW(ReadWholeFile(dir.Path(), 100), EFOpenError); // a folder
-}
-
 } // namespace

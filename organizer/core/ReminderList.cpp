@@ -5,12 +5,12 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVInputFile.h"
 #include "foundation/QVLimits.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
-#include "notebook/NbCrypt.h"
 
 #include <algorithm>
 #include <bit>

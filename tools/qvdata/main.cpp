@@ -2,6 +2,7 @@
 // rem.dat, for people recovering or scripting their data.
 #include "foundation/QVCodepage.h"
 #include "foundation/QVColors.h"
+#include "foundation/QVInputFile.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
 #include "organizer/core/ReminderList.h"
