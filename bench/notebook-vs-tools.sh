@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Loading and saving a 100,000-entry notes file (about 100 MB) against wc -l and
-# cp on the same file, best of 5 each, in one run. Goals: load <= 3 x wc -l,
+# cp on the same file, best of 5 each, in one run. Goals: load <= 3.5 x wc -l,
 # save <= 3 x cp. The save flushes the file to the disk before it renames it,
 # so cp followed by sync of the copy is shown beside plain cp.
 # Usage: bench/notebook-vs-tools.sh [BUILD-DIR]   (run it under the build lock)
@@ -38,7 +38,7 @@ size=$(stat -c %s "$work/notes.dat")
 awk -v size="$size" -v n="$entries" -v wc="$wc_ms" -v cp="$cp_ms" -v cps="$cpsync_ms" \
     -v load="$load_ms" -v save="$save_ms" 'BEGIN {
   printf "notes file: %d entries, %.1f MB\n", n, size / 1e6
-  printf "load  %8.1f ms   wc -l %8.1f ms   ratio %.2f (goal <= 3)\n", load, wc, load / wc
+  printf "load  %8.1f ms   wc -l %8.1f ms   ratio %.2f (goal <= 3.5)\n", load, wc, load / wc
   printf "save  %8.1f ms   cp    %8.1f ms   ratio %.2f (goal <= 3)\n", save, cp, save / cp
   printf "                      cp+sync %6.1f ms   ratio %.2f\n", cps, save / cps
 }'

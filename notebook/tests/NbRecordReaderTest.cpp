@@ -1,8 +1,8 @@
 // The record splitter: the same records whatever the piece sizes, line ends
 // and markers on 64-byte block boundaries, against a plain line-by-line
 // splitter on random texts, contents shared with the file text only where
-// they are the file's bytes, the cipher across pieces, large files mapped
-// or read, the NUL cut and the first-line check.
+// they are the file's bytes, the cipher across pieces, large plain and
+// enciphered files, the NUL cut and the first-line check.
 #include "notebook/NbRecordReader.h"
 
 #include "foundation/QVStream.h"
@@ -197,10 +197,9 @@ TEST(NbRecordReader, ContentsSharedOnlyWhenTheyAreTheFilesBytes) {
   }
 }
 
-// Large plain files are mapped, enciphered ones read and deciphered: what
-// comes out is the same, a wrong password still stops the reading with the
-// error, and a NUL ends the text there.
-TEST(NbRecordReader, LargeFilesMappedOrRead) {
+// Large plain and enciphered files give the same records, a wrong password
+// stops the reading with the error, and a NUL ends the text there.
+TEST(NbRecordReader, LargeFilesPlainOrEnciphered) {
   std::string text;
   for (int i = 0; text.size() < (std::size_t{9} << 20); ++i)
     text += "<!--*NB*" + std::to_string(i) + "*-->\r\n" +
