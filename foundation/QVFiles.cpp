@@ -3,6 +3,7 @@
 
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using qvos::TUniqueFd;
 
 mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
@@ -37,8 +40,12 @@ std::string NameOf(const std::string &path) {
 // (all when mask is empty); subfolders are emptied and removed when recurse.
 // Links are unlinked, never followed.
 bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
-  DIR *dir = ::fdopendir(::dup(dirFd));
+  // The listing gets a descriptor of its own, which closedir closes.
+  TUniqueFd listed(::dup(dirFd));
+  if (!listed.Valid()) return false;
+  DIR *dir = ::fdopendir(listed.Get());
   if (!dir) return false;
+  static_cast<void>(listed.Release());
   bool ok = true;
   std::vector<std::string> names;
   while (dirent *e = ::readdir(dir)) {
@@ -53,21 +60,18 @@ bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
       if (!recurse) continue;
       if (!mask.empty()) {
         // With a mask, subfolders are searched for matching files, not removed.
-        const int sub =
-            ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        ok = DeleteInside(sub, mask, recurse) && ok;
-        ::close(sub);
+        const TUniqueFd sub(
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.Valid()) ok = DeleteInside(sub.Get(), mask, recurse) && ok;
         continue;
       }
-      const int sub =
-          ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) {
+      TUniqueFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!sub.Valid()) {
         ok = false;
         continue;
       }
-      ok = DeleteInside(sub, mask, recurse) && ok;
-      ::close(sub);
+      ok = DeleteInside(sub.Get(), mask, recurse) && ok;
+      sub.Reset();
       if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
       continue;
     }
@@ -118,11 +122,8 @@ std::string UniqueFileName(const std::string &path) {
 std::string CreateUniqueFile(const std::string &path) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string name = UniqueFileName(path);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
+    if (TUniqueFd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).Valid())
       return name;
-    }
     if (errno != EEXIST)
       throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
   }
@@ -162,22 +163,17 @@ bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents, st
                  const TRemoveFolderFunc &removeFolder, bool recurse) {
   if (!isFolder) {
     const std::string folder = FolderOf(path).empty() ? std::string("./") : FolderOf(path);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool ok = DeleteInside(fd, NameOf(path), recurse);
-    ::close(fd);
-    return ok;
+    const TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return true;
+    return DeleteInside(fd.Get(), NameOf(path), recurse);
   }
   const std::string folder = ExcludeDelimiter(path);
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return true;
   if (S_ISLNK(st.st_mode)) return ::unlink(folder.c_str()) == 0; // the link, not its target
   if (deleteContents) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      DeleteInside(fd, std::string(), recurse);
-      ::close(fd);
-    }
+    const TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Valid()) DeleteInside(fd.Get(), std::string(), recurse);
   }
   if (removeFolder) return removeFolder(folder, param);
   return ::rmdir(folder.c_str()) == 0;
@@ -248,11 +244,8 @@ void SaveFileSafely(const std::string &requested, const std::function<void(TStre
   // Make the rename itself durable.
   std::string folder = FolderOf(path);
   if (folder.empty()) folder = "./";
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  const TUniqueFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.Valid()) ::fsync(dirFd.Get());
 }
 
 void WriteFileSafely(const std::string &path, const std::string &bytes) {

@@ -167,27 +167,24 @@ TFileStream::TFileStream(const std::string &path, unsigned mode) : path_(path) {
       break;
     }
   }
-  fd_ = ::open(path.c_str(), flags, 0644);
-  if (fd_ < 0) {
+  fd_.Reset(::open(path.c_str(), flags, 0644));
+  if (!fd_.Valid()) {
     const std::string reason = std::strerror(errno);
     if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
   }
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (::fstat(fd_.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fd_.Reset();
     throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
   }
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(void *buffer, std::size_t count) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer, count);
+    const ssize_t n = ::read(fd_.Get(), buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) throw EReadError("Cannot read \"" + path_ + "\": " + std::strerror(errno));
   }
@@ -195,7 +192,7 @@ std::size_t TFileStream::Read(void *buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void *buffer, std::size_t count) {
   for (;;) {
-    const ssize_t n = ::write(fd_, buffer, count);
+    const ssize_t n = ::write(fd_.Get(), buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR)
       throw EWriteError("Cannot write \"" + path_ + "\": " + std::strerror(errno));
@@ -206,23 +203,23 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   int whence = SEEK_SET;
   if (origin == TSeekOrigin::soCurrent) whence = SEEK_CUR;
   if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
-  const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  const off_t at = ::lseek(fd_.Get(), static_cast<off_t>(offset), whence);
   if (at < 0) throw EStreamError("Cannot seek in \"" + path_ + "\": " + std::strerror(errno));
   return at;
 }
 
 std::int64_t TFileStream::Size() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return TStream::Size();
+  if (::fstat(fd_.Get(), &st) != 0) return TStream::Size();
   return st.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+  if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0)
     throw EWriteError("Cannot resize \"" + path_ + "\": " + std::strerror(errno));
 }
 
 void TFileStream::Flush() {
-  if (::fsync(fd_) != 0)
+  if (::fsync(fd_.Get()) != 0)
     throw EWriteError("Cannot write \"" + path_ + "\" to the disk: " + std::strerror(errno));
 }

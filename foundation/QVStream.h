@@ -2,6 +2,8 @@
 // containers, data files and logs are read from and written to.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -112,10 +114,10 @@ public:
   void SetSize(std::int64_t size) override;
 
   const std::string &FileName() const { return path_; }
-  int Handle() const { return fd_; }
+  int Handle() const { return fd_.Get(); }
   void Flush(); // fsync: data and size are on the disk when it returns
 
 private:
   std::string path_;
-  int fd_ = -1;
+  qvos::TUniqueFd fd_;
 };

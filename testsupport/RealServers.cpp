@@ -2,6 +2,8 @@
 // with their whole process group.
 #include "testsupport/RealServers.h"
 
+#include "platform/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -18,14 +20,12 @@
 
 namespace {
 bool PortAnswers(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const qvos::TUniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
+  return ::connect(fd.Get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
 }
 
 std::string Tail(const std::string &file) {
@@ -42,14 +42,13 @@ void WriteFile(const std::string &path, const std::string &text) {
 } // namespace
 
 int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const qvos::TUniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
   socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-  ::close(fd);
+  ::bind(fd.Get(), reinterpret_cast<sockaddr *>(&address), sizeof address);
+  ::getsockname(fd.Get(), reinterpret_cast<sockaddr *>(&address), &length);
   return ntohs(address.sin_port);
 }
 

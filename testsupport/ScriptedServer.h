@@ -3,6 +3,8 @@
 // its own thread and records the lines it received. Every wait is bounded.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -33,7 +35,7 @@ public:
 
 private:
   TScriptedServer &server_;
-  int fd_;
+  qvos::TUniqueFd fd_;
   std::string pending_;
 };
 
@@ -47,7 +49,7 @@ public:
   TScriptedServer &operator=(const TScriptedServer &) = delete;
 
   int Port() const { return port_; }
-  bool Listening() const { return listenFd_ >= 0; }
+  bool Listening() const { return listenFd_.Valid(); }
   int Connections() const { return connections_; }
   // Every line the scripts read, in order.
   std::vector<std::string> Received() const;
@@ -59,7 +61,7 @@ private:
   void Run();
 
   TScript script_;
-  int listenFd_ = -1;
+  qvos::TUniqueFd listenFd_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};

@@ -14,6 +14,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Folders.h"
 #include "platform/Shell.h"
+#include "platform/UniqueFd.h"
 #include "setup/engine/QVIniFile.h"
 #include "setup/engine/QVInstFileInfo.h"
 #include "setup/engine/QVInstMacros.h"
@@ -70,12 +71,8 @@ bool DeleteFileAction(const std::string &path) {
 // Programs and scripts become executable; everything else is a plain file.
 mode_t ModeForContent(const std::string &path) {
   char head[4] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ssize_t n = 0;
-  if (fd >= 0) {
-    n = ::read(fd, head, sizeof head);
-    ::close(fd);
-  }
+  const qvos::TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const ssize_t n = fd.Valid() ? ::read(fd.Get(), head, sizeof head) : 0;
   const bool elf = n == 4 && std::memcmp(head,
                                          "\x7f"
                                          "ELF",
@@ -89,9 +86,8 @@ mode_t ModeForContent(const std::string &path) {
 // at the target is replaced, not followed.
 template <typename Fill> void WriteTarget(const std::string &target, mode_t mode, Fill fill) {
   std::string temp = target + ".qvXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EQVInstFileCreateError();
-  ::close(fd);
+  // Only the name is wanted here; the stream below opens the file again.
+  if (!qvos::TUniqueFd(::mkstemp(temp.data())).Valid()) throw EQVInstFileCreateError();
   try {
     {
       TFileStream out(temp, fmOpenReadWrite);

@@ -3,6 +3,8 @@
 // and quitting; TQVFTPReply reads single- and multi-line replies.
 #include "setup/net/QVFTP.h"
 
+#include "platform/UniqueFd.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -183,12 +185,7 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
   SetBytesReceived(0);
   SetBytesExpected(-1);
   // Closed on every way out; the normal end closes it itself to see errors.
-  struct TFile {
-    int Fd = -1;
-    ~TFile() {
-      if (Fd >= 0) ::close(Fd);
-    }
-  } file;
+  qvos::TUniqueFd file;
   bool transferring = false;
   try {
     if (!Connected()) throw EQVSocketError(kQVNotConnected);
@@ -199,11 +196,11 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
       // The offset comes from the open file and writing starts exactly
       // there, so a file that grew meanwhile is not written at its new end
       // with bytes the server sends again.
-      file.Fd = ::open(localFile.c_str(), O_WRONLY | O_CLOEXEC);
+      file.Reset(::open(localFile.c_str(), O_WRONLY | O_CLOEXEC));
       struct stat info {};
-      if (file.Fd >= 0 && ::fstat(file.Fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      if (file.Valid() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
         offset = info.st_size;
-        if (::lseek(file.Fd, offset, SEEK_SET) < 0)
+        if (::lseek(file.Get(), offset, SEEK_SET) < 0)
           throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
       }
     }
@@ -245,16 +242,14 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
 
     // Created, or emptied, only once the server is sending. Not O_APPEND
     // for a restart: splice(2) refuses such files.
-    if (file.Fd < 0)
-      file.Fd =
-          ::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? 0 : O_TRUNC), 0666);
-    if (file.Fd < 0)
+    if (!file.Valid())
+      file.Reset(::open(localFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (restart ? 0 : O_TRUNC),
+                        0666));
+    if (!file.Valid())
       throw EQVSocketError("Cannot create " + localFile + ": " + std::strerror(errno));
-    data_->CaptureToFile(file.Fd, localFile, -1);
-    const int closed = ::close(file.Fd);
-    file.Fd = -1;
-    if (closed != 0)
-      throw EQVSocketError("Cannot write " + localFile + ": " + std::strerror(errno));
+    data_->CaptureToFile(file.Get(), localFile, -1);
+    if (const int error = file.Close())
+      throw EQVSocketError("Cannot write " + localFile + ": " + std::strerror(error));
     data_.reset();
     transferring = false;
     Status("Received " + std::to_string(BytesReceived()) + " Bytes");

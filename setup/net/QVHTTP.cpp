@@ -3,6 +3,7 @@
 // a file or kept in memory; TQVHTTPReplyParser reads the reply header.
 #include "setup/net/QVHTTP.h"
 
+#include "platform/UniqueFd.h"
 #include "setup/net/QVBase64.h"
 #include "setup/net/QVURL.h"
 
@@ -278,32 +279,30 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
   struct stat st {};
   const bool special = ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
   std::string target = file;
-  int fd = -1;
+  qvos::TUniqueFd fd;
   if (special) {
-    fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    fd.Reset(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
   } else {
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !fd.Valid(); ++attempt) {
       target = file + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
+      fd.Reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (!fd.Valid() && errno != EEXIST) break;
     }
   }
-  if (fd < 0) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
-  bool open = true;
+  if (!fd.Valid()) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
   try {
-    CaptureToFile(fd, file, contentLength);
+    CaptureToFile(fd.Get(), file, contentLength);
     if (contentLength >= 0 && BytesReceived() < contentLength)
       throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
                            std::to_string(BytesReceived()) + " of " +
                            std::to_string(contentLength) + " bytes)");
-    open = false;
-    if (::close(fd) != 0)
-      throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
+    if (const int error = fd.Close())
+      throw EQVSocketError("Cannot write " + file + ": " + std::strerror(error));
     if (!special && ::rename(target.c_str(), file.c_str()) != 0)
       throw EQVSocketError("Cannot write " + file + ": " + std::strerror(errno));
   } catch (...) {
     // A cut-off body must not pass for the file; HTTP has no resume.
-    if (open) ::close(fd);
+    fd.Reset();
     if (!special) ::unlink(target.c_str());
     throw;
   }

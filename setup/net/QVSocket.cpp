@@ -3,6 +3,7 @@
 // the host's message pump and ends on cancel or time-out.
 #include "setup/net/QVSocket.h"
 
+#include "platform/UniqueFd.h"
 #include "setup/net/QVWaitTimer.h"
 
 #include "foundation/QVHost.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,21 +51,18 @@ bool AtUrgentMark(int fd) {
 // The pipe that splice moves socket bytes through on their way to a file.
 class TPipe {
 public:
-  ~TPipe() {
-    if (Read >= 0) ::close(Read);
-    if (Write >= 0) ::close(Write);
-  }
   bool Open() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    Read = ends[0], Write = ends[1];
+    read_.Reset(ends[0]);
+    write_.Reset(ends[1]);
     // A larger pipe means fewer calls per byte; an unprivileged process may
     // not get it (pipe-max-size, per-user limits), and then works with less.
-    (void)::fcntl(Write, F_SETPIPE_SZ, kPipeSize);
+    (void)::fcntl(Write(), F_SETPIPE_SZ, kPipeSize);
     return true;
   }
   std::size_t Size() const {
-    const int size = ::fcntl(Write, F_GETPIPE_SZ);
+    const int size = ::fcntl(Write(), F_GETPIPE_SZ);
     return size > 0 ? static_cast<std::size_t>(size) : 64 * 1024;
   }
   // Moves count bytes, all in the pipe, into the file. False when the file
@@ -71,7 +70,7 @@ public:
   // bytes are then read from the pipe and written, so none is lost.
   bool DrainTo(int fileFd, std::size_t count, const std::string &file) {
     while (count > 0) {
-      const ssize_t moved = ::splice(Read, nullptr, fileFd, nullptr, count, SPLICE_F_MOVE);
+      const ssize_t moved = ::splice(read_.Get(), nullptr, fileFd, nullptr, count, SPLICE_F_MOVE);
       if (moved > 0) {
         count -= static_cast<std::size_t>(moved);
       } else if (moved < 0 && errno == EINTR) {
@@ -86,13 +85,13 @@ public:
     }
     return true;
   }
-  int Read = -1, Write = -1;
+  int Write() const { return write_.Get(); }
 
 private:
   void CopyTo(int fileFd, std::size_t count, const std::string &file) {
     char chunk[16 * 1024];
     while (count > 0) {
-      const ssize_t got = ::read(Read, chunk, std::min(count, sizeof chunk));
+      const ssize_t got = ::read(read_.Get(), chunk, std::min(count, sizeof chunk));
       if (got < 0 && errno == EINTR) continue;
       // The bytes are known to be in the pipe; not finding them is a fault
       // of the system, not of the peer.
@@ -101,6 +100,8 @@ private:
       count -= static_cast<std::size_t>(got);
     }
   }
+
+  qvos::TUniqueFd read_, write_;
 };
 
 std::int64_t NowMicroseconds() {
@@ -177,10 +178,7 @@ std::shared_ptr<TLookup> StartLookup(const std::string &host, int port) {
 
 TQVSocket::TQVSocket() : lines_(MaxLineLength) {}
 
-TQVSocket::~TQVSocket() {
-  if (fd_ >= 0) ::close(fd_);
-  if (listenFd_ >= 0) ::close(listenFd_);
-}
+TQVSocket::~TQVSocket() = default;
 
 bool TQVSocket::Cancelled() const {
   return cancelled_ || (owner_ && owner_->Cancelled());
@@ -291,7 +289,9 @@ void TQVSocket::ConnectSocket() {
   TQVWaitTimer timer;
   timer.Start(TimeOut);
   for (const auto &[address, length] : addresses) {
-    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    qvos::TUniqueFd connecting(
+        ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const int fd = connecting.Get();
     if (fd < 0) {
       const std::string text = SocketErrorText(errno);
       if (OnConnectionFailed) OnConnectionFailed(*this);
@@ -303,18 +303,18 @@ void TQVSocket::ConnectSocket() {
       if (error == EINPROGRESS) {
         for (;;) {
           if (Cancelled()) {
-            ::close(fd);
+            connecting.Reset();
             Fail(kQVConnectionCanceled, true);
           }
           pollfd entry{fd, POLLOUT, 0};
           if (::poll(&entry, 1, kPollMilliseconds) > 0) break;
           ProcessMessages();
           if (Cancelled()) {
-            ::close(fd);
+            connecting.Reset();
             Fail(kQVConnectionCanceled, true);
           }
           if (timer.Expired()) {
-            ::close(fd);
+            connecting.Reset();
             timedOut_ = true;
             Fail(kQVConnectionTimedOut, true);
           }
@@ -324,30 +324,29 @@ void TQVSocket::ConnectSocket() {
       }
     }
     if (error == 0) {
-      fd_ = fd;
+      fd_ = std::move(connecting);
       lastPump_ = NowMicroseconds();
       return;
     }
-    ::close(fd); // try the next address of the name
+    // The socket closes here: try the next address of the name.
   }
   Fail(kQVConnectionFailed, true);
 }
 
 void TQVSocket::Disconnect() {
-  if (fd_ >= 0) ::close(fd_);
-  if (listenFd_ >= 0) ::close(listenFd_);
-  fd_ = listenFd_ = -1;
+  fd_.Reset();
+  listenFd_.Reset();
   lines_.Clear();
 }
 
 void TQVSocket::SendText(std::string_view text) {
   if (!Connected()) throw EQVSocketError(kQVNotConnected);
   while (!text.empty()) {
-    const ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       text.remove_prefix(static_cast<std::size_t>(sent));
     } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WaitFor(fd_, POLLOUT);
+      WaitFor(fd_.Get(), POLLOUT);
     } else if (sent < 0 && errno != EINTR) {
       throw EQVSocketError(SocketErrorText(errno));
     }
@@ -355,7 +354,7 @@ void TQVSocket::SendText(std::string_view text) {
 }
 
 void TQVSocket::SendNow(std::string_view text) {
-  if (Connected()) (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (Connected()) (void)::send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 bool TQVSocket::ReadLine(std::string &line) {
@@ -371,14 +370,14 @@ bool TQVSocket::ReadLine(std::string &line) {
     case TQVLineBuffer::TResult::Incomplete:
       break;
     }
-    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    const ssize_t got = ::recv(fd_.Get(), chunk, sizeof chunk, 0);
     if (got > 0) {
       lines_.Append(chunk, static_cast<std::size_t>(got));
       PumpWhileBusy();
     } else if (got == 0) {
       return false;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd_, POLLIN);
+      WaitFor(fd_.Get(), POLLIN);
     } else if (errno != EINTR) {
       throw EQVSocketError(SocketErrorText(errno));
     }
@@ -417,7 +416,7 @@ bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &si
     const std::size_t want =
         limit < 0 ? kBlockSize
                   : static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, limit - got));
-    const ssize_t n = ::recv(fd_, block_.get(), want, 0);
+    const ssize_t n = ::recv(fd_.Get(), block_.get(), want, 0);
     if (n > 0) {
       sink(block_.get(), static_cast<std::size_t>(n));
       got += n;
@@ -425,7 +424,7 @@ bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &si
     } else if (n == 0) {
       return true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd_, POLLIN);
+      WaitFor(fd_.Get(), POLLIN);
     } else if (errno != EINTR) {
       throw EQVSocketError(SocketErrorText(errno));
     }
@@ -462,14 +461,14 @@ bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64
     const std::size_t want =
         limit < 0 ? step : static_cast<std::size_t>(std::min<std::int64_t>(step, limit - got));
     // The pipe is always empty here, so only the socket can make this wait.
-    const ssize_t n =
-        ::splice(fd_, nullptr, pipe.Write, nullptr, want, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    const ssize_t n = ::splice(fd_.Get(), nullptr, pipe.Write(), nullptr, want,
+                               SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
     if (n > 0) {
       const bool spliced = pipe.DrainTo(fileFd, static_cast<std::size_t>(n), fileName);
       got += n;
       Received(n);
       if (!spliced) return false;
-    } else if ((n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) && AtUrgentMark(fd_)) {
+    } else if ((n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) && AtUrgentMark(fd_.Get())) {
       // splice stops at TCP urgent data and never steps over it (it would
       // report the end, or spin on a socket that polls readable): recv does,
       // so the rest goes that way. The pipe is empty, nothing is lost.
@@ -478,7 +477,7 @@ bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64
       closed = true;
       return true;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd_, POLLIN);
+      WaitFor(fd_.Get(), POLLIN);
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
       return false; // nothing was taken from the socket
     } else if (errno != EINTR) {
@@ -490,7 +489,8 @@ bool TQVSocket::SpliceToFile(int fileFd, const std::string &fileName, std::int64
 std::string TQVSocket::PeerAddress() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+  if (!fd_.Valid() ||
+      ::getpeername(fd_.Get(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
     return {};
   return NumericAddress(address);
 }
@@ -498,51 +498,47 @@ std::string TQVSocket::PeerAddress() const {
 std::string TQVSocket::LocalAddress() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+  if (!fd_.Valid() ||
+      ::getsockname(fd_.Get(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
     return {};
   return NumericAddress(address);
 }
 
 int TQVSocket::Listen(const std::string &localAddress) {
-  if (Connected() || listenFd_ >= 0) throw EQVSocketError(kQVAlreadyConnected);
+  if (Connected() || listenFd_.Valid()) throw EQVSocketError(kQVAlreadyConnected);
   BeginOperation();
   sockaddr_storage address{};
   socklen_t length = 0;
   if (!ParseNumeric(localAddress, 0, address, length)) throw EQVSocketError(kQVNullRemoteAddress);
-  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  qvos::TUniqueFd listening(
+      ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  const int fd = listening.Get();
   if (fd < 0) throw EQVSocketError(SocketErrorText(errno));
   if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw EQVSocketError(SocketErrorText(error));
-  }
-  listenFd_ = fd;
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    throw EQVSocketError(SocketErrorText(errno)); // errno read before the socket closes
+  listenFd_ = std::move(listening);
   return ntohs(address.ss_family == AF_INET ? reinterpret_cast<sockaddr_in &>(address).sin_port
                                             : reinterpret_cast<sockaddr_in6 &>(address).sin6_port);
 }
 
 void TQVSocket::Accept(const std::string &allowedPeer) {
-  if (listenFd_ < 0) throw EQVSocketError(kQVNotConnected);
+  if (!listenFd_.Valid()) throw EQVSocketError(kQVNotConnected);
   for (;;) {
-    WaitFor(listenFd_, POLLIN);
+    WaitFor(listenFd_.Get(), POLLIN);
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&peer), &length,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    qvos::TUniqueFd accepted(::accept4(listenFd_.Get(), reinterpret_cast<sockaddr *>(&peer),
+                                       &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!accepted.Valid()) {
       if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
       throw EQVSocketError(SocketErrorText(errno));
     }
     // Anyone may connect to a listening port; only the server we talk to may
     // deliver the file.
-    if (NumericAddress(peer) != allowedPeer) {
-      ::close(fd);
-      continue;
-    }
-    ::close(listenFd_);
-    listenFd_ = -1;
-    fd_ = fd;
+    if (NumericAddress(peer) != allowedPeer) continue; // accepted closes
+    listenFd_.Reset();
+    fd_ = std::move(accepted);
     lines_.Clear();
     lastPump_ = NowMicroseconds();
     return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/QVLimits.h"
+#include "platform/UniqueFd.h"
 #include "setup/net/QVLineBuffer.h"
 #include "setup/net/QVNetErrors.h"
 
@@ -35,7 +36,7 @@ public:
   TNotify OnConnected, OnConnectionFailed, OnInvalidHost, OnPacketReceived;
   TStatusEvent OnStatus;
 
-  bool Connected() const { return fd_ >= 0; }
+  bool Connected() const { return fd_.Valid(); }
   bool Cancelled() const;
   bool TimedOut() const { return timedOut_; }
   std::int64_t BytesReceived() const { return bytesReceived_; }
@@ -104,8 +105,8 @@ private:
   void PumpWhileBusy();
   [[noreturn]] void Fail(const char *text, bool connectStep);
 
-  int fd_ = -1;
-  int listenFd_ = -1;
+  qvos::TUniqueFd fd_;
+  qvos::TUniqueFd listenFd_;
   bool cancelled_ = false;
   bool timedOut_ = false;
   TQVSocket *owner_ = nullptr;

@@ -3,6 +3,7 @@
 // connection failures and the active-mode accept that admits one peer only.
 #include "setup/net/QVSocket.h"
 
+#include "platform/UniqueFd.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
@@ -24,9 +25,10 @@ std::string ErrorOf(const std::function<void()> &action) {
   return "no error";
 }
 
-// Connects a plain socket from source to 127.0.0.1:port; returns the fd.
-int ConnectFrom(const char *source, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// Connects a plain socket from source to 127.0.0.1:port.
+qvos::TUniqueFd ConnectFrom(const char *source, int port) {
+  qvos::TUniqueFd socket(::socket(AF_INET, SOCK_STREAM, 0));
+  const int fd = socket.Get();
   sockaddr_in local{};
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, source, &local.sin_addr);
@@ -36,7 +38,7 @@ int ConnectFrom(const char *source, int port) {
   remote.sin_port = htons(static_cast<std::uint16_t>(port));
   ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
   ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote);
-  return fd;
+  return socket;
 }
 } // namespace
 
@@ -140,7 +142,8 @@ TEST(QVSocketTest, CaptureToFileDeliversEveryByteToEveryKindOfTarget) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
     const std::string name = c.Device ? c.Device : dir.Write("out.bin", c.Before);
-    const int fd = ::open(name.c_str(), c.Flags | O_CLOEXEC, 0666);
+    qvos::TUniqueFd file(::open(name.c_str(), c.Flags | O_CLOEXEC, 0666));
+    const int fd = file.Get();
     ASSERT_GE(fd, 0);
     if (c.SeekEnd) ::lseek(fd, 0, SEEK_END);
     TQVSocket socket;
@@ -154,7 +157,7 @@ TEST(QVSocketTest, CaptureToFileDeliversEveryByteToEveryKindOfTarget) {
     std::string line;
     ASSERT_TRUE(socket.ReadLine(line));
     const bool closed = socket.CaptureToFile(fd, name, c.Limit);
-    ::close(fd);
+    file.Reset();
     const std::int64_t expected = c.Limit < 0 ? whole : c.Limit;
     EXPECT_EQ(closed, c.Limit < 0);
     EXPECT_EQ(socket.BytesReceived(), expected);
@@ -186,7 +189,8 @@ TEST(QVSocketTest, CaptureToFilePassesUrgentData) {
     });
     TempDir dir;
     const std::string name = dir.Write("out.bin", "");
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    qvos::TUniqueFd file(::open(name.c_str(), O_WRONLY | O_CLOEXEC));
+    const int fd = file.Get();
     ASSERT_GE(fd, 0);
     TQVSocket socket;
     socket.Host = "127.0.0.1";
@@ -202,7 +206,7 @@ TEST(QVSocketTest, CaptureToFilePassesUrgentData) {
       EXPECT_EQ(ErrorOf([&] { socket.CaptureToFile(fd, name, -1); }), "Connection Timed out");
     else
       EXPECT_TRUE(socket.CaptureToFile(fd, name, -1));
-    ::close(fd);
+    file.Reset();
     EXPECT_EQ(socket.BytesReceived(), 200000);
     EXPECT_TRUE(dir.Read("out.bin") == first + second)
         << "the file has " << dir.Read("out.bin").size() << " bytes";
@@ -225,7 +229,8 @@ TEST(QVSocketTest, CaptureToFileNamesTheFileThatCannotBeWritten) {
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.Name);
-    const int fd = ::open(c.File.c_str(), c.Flags | O_CLOEXEC);
+    const qvos::TUniqueFd file(::open(c.File.c_str(), c.Flags | O_CLOEXEC));
+    const int fd = file.Get();
     ASSERT_GE(fd, 0);
     TQVSocket socket;
     socket.Host = "127.0.0.1";
@@ -234,7 +239,6 @@ TEST(QVSocketTest, CaptureToFileNamesTheFileThatCannotBeWritten) {
     socket.Connect();
     EXPECT_EQ(ErrorOf([&] { socket.CaptureToFile(fd, c.File, -1); }),
               "Cannot write " + c.File + ": " + c.Message);
-    ::close(fd);
   }
 }
 
@@ -322,19 +326,17 @@ TEST(QVSocketTest, AcceptAdmitsOnlyTheAllowedPeer) {
   TQVSocket listener;
   listener.TimeOut = 3000;
   const int port = listener.Listen("127.0.0.1");
-  const int stranger = ConnectFrom("127.0.0.2", port);
-  const int server = ConnectFrom("127.0.0.1", port);
-  ASSERT_EQ(::send(server, "data", 4, 0), 4);
-  ::shutdown(server, SHUT_WR);
+  const qvos::TUniqueFd stranger = ConnectFrom("127.0.0.2", port);
+  const qvos::TUniqueFd server = ConnectFrom("127.0.0.1", port);
+  ASSERT_EQ(::send(server.Get(), "data", 4, 0), 4);
+  ::shutdown(server.Get(), SHUT_WR);
   listener.Accept("127.0.0.1");
   std::string got;
   listener.Capture([&](const char *b, std::size_t n) { got.append(b, n); }, -1);
   EXPECT_EQ(got, "data");
   // The stranger's connection was closed unread.
   char byte;
-  EXPECT_EQ(::recv(stranger, &byte, 1, 0), 0);
-  ::close(stranger);
-  ::close(server);
+  EXPECT_EQ(::recv(stranger.Get(), &byte, 1, 0), 0);
 }
 
 TEST(QVSocketTest, UnknownErrorsCarryTheirNumber) {
