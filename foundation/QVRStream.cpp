@@ -5,16 +5,12 @@
 #include "foundation/QVPaths.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVZlib.h"
+#include "platform/ByteCursor.h"
 
 #include <cstring>
 #include <unistd.h>
 
 namespace {
-
-std::uint32_t GetLE32(const unsigned char *p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
 
 void PutLE32(unsigned char *p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -63,7 +59,7 @@ bool TQVResReader::ReadHeader() {
     Stream->SetPosition(StartPos);
     unsigned char header[kHeaderSize];
     Stream->ReadBuffer(header, sizeof header);
-    const std::uint32_t count = GetLE32(header + 4);
+    const std::uint32_t count = qvos::LoadLE32(header + 4);
     // The directory must fit in what follows the header; a count that the
     // stream cannot hold is a damaged container, not an allocation.
     const std::int64_t dirBytes = std::int64_t(count) * kRecordSize;
@@ -75,12 +71,12 @@ bool TQVResReader::ReadHeader() {
     std::int64_t offset = std::int64_t(kHeaderSize) + dirBytes;
     for (std::uint32_t i = 0; i < count; ++i) {
       TQVResEntry &e = directory_[i];
-      e.Kind = static_cast<std::int32_t>(GetLE32(&raw[i * kRecordSize]));
-      e.Size = GetLE32(&raw[i * kRecordSize + 4]);
+      e.Kind = static_cast<std::int32_t>(qvos::LoadLE32(&raw[i * kRecordSize]));
+      e.Size = qvos::LoadLE32(&raw[i * kRecordSize + 4]);
       offsets_[i] = offset;
       offset += e.Size;
     }
-    Version = GetLE32(header);
+    Version = qvos::LoadLE32(header);
     return true;
   } catch (const EStreamError &) {
     Reset();

@@ -6,6 +6,7 @@
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVZlib.h"
+#include "platform/ByteCursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,8 +75,7 @@ std::int32_t TQVSkinFile::ReadInt32(int index) {
   if (bytes.size() < 4)
     throw EQVSkinError("Skin entry " + std::to_string(index) + " holds " +
                        std::to_string(bytes.size()) + " bytes, not 4");
-  const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.data());
-  return std::int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24));
+  return std::int32_t(qvos::LoadLE32(reinterpret_cast<const unsigned char *>(bytes.data())));
 }
 
 TRect TQVSkinFile::ReadRect(int index) {
@@ -85,11 +85,8 @@ TRect TQVSkinFile::ReadRect(int index) {
   if (bytes.size() < 16)
     throw EQVSkinError("Skin entry " + std::to_string(index) + " holds " +
                        std::to_string(bytes.size()) + " bytes, not a rectangle of 16");
-  const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.data());
-  auto at = [&](int k) {
-    return int(std::int32_t(b[4 * k] | (b[4 * k + 1] << 8) | (b[4 * k + 2] << 16) |
-                            (std::uint32_t(b[4 * k + 3]) << 24)));
-  };
+  const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+  auto at = [&](int k) { return int(std::int32_t(qvos::LoadLE32(b + 4 * k))); };
   return TRect{at(0), at(1), at(2), at(3)};
 }
 

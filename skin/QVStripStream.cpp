@@ -3,15 +3,16 @@
 
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "platform/ByteCursor.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 std::int32_t ReadI32(TStream &s) {
-  std::uint8_t b[4];
+  unsigned char b[4];
   s.ReadBuffer(b, 4);
-  return std::int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24));
+  return std::int32_t(qvos::LoadLE32(b));
 }
 void WriteI32(TStream &s, std::uint32_t v) {
   const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),

@@ -1,5 +1,6 @@
 // The RTF model to QTextDocument and back.
 #include "richedit/qt/RtfTextDocument.h"
+#include "platform/ByteCursor.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -361,15 +362,10 @@ QImage RtfPictureImage(const TRtfPicture &picture) {
     // A device-independent bitmap lacks the 14-byte file header that BMP
     // readers expect; build one from the info header's size and colours.
     if (data.size() >= 40) {
-      const auto u32 = [&](int at) {
-        return static_cast<quint32>(static_cast<unsigned char>(data[at])) |
-               static_cast<quint32>(static_cast<unsigned char>(data[at + 1])) << 8 |
-               static_cast<quint32>(static_cast<unsigned char>(data[at + 2])) << 16 |
-               static_cast<quint32>(static_cast<unsigned char>(data[at + 3])) << 24;
-      };
+      const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+      const auto u32 = [&](int at) { return quint32{qvos::LoadLE32(bytes + at)}; };
       const quint32 headerSize = u32(0);
-      const quint16 bits = static_cast<quint16>(static_cast<unsigned char>(data[14]) |
-                                                static_cast<unsigned char>(data[15]) << 8);
+      const quint16 bits = qvos::LoadLE16(bytes + 14);
       quint32 colors = u32(32);
       if (colors == 0 && bits <= 8) colors = 1u << bits;
       const quint32 compression = u32(16);
