@@ -5,8 +5,10 @@
 
 #include "platform/UniqueFd.h"
 #include "setup/net/QVBase64.h"
+#include "setup/net/QVChunked.h"
 #include "setup/net/QVURL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -81,6 +83,11 @@ bool TQVHTTPReplyParser::Feed(std::string_view line) {
     Cookie = std::string(TrimView(value.substr(0, value.find(';'))));
   } else if (StartsWithUpper(line, "LOCATION:")) {
     Location = std::string(TrimView(line.substr(9)));
+  } else if (StartsWithUpper(line, "TRANSFER-ENCODING:")) {
+    std::string value(TrimView(line.substr(18)));
+    for (char &c : value)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    TransferEncoding += (TransferEncoding.empty() ? "" : ", ") + value;
   } else if (StartsWithUpper(line, "CONTENT-LENGTH:")) {
     const std::string_view digits = TrimView(line.substr(15));
     // 18 digits always fit in 63 bits; anything else (a sign, a 20-digit
@@ -140,14 +147,49 @@ std::vector<std::string> TQVHTTP::BuildRequest(const std::string &url) const {
   return lines;
 }
 
+namespace {
+// RFC 3986's remove_dot_segments on an absolute path.
+std::string RemoveDotSegments(const std::string &path) {
+  std::vector<std::string> out;
+  std::size_t at = 1; // after the leading "/"
+  bool endsInFolder = false;
+  while (at <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string segment = path.substr(at, slash - at);
+    endsInFolder = segment == "." || segment == "..";
+    if (segment == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (segment != ".") {
+      out.push_back(segment);
+    }
+    at = slash + 1;
+  }
+  std::string result;
+  for (const std::string &segment : out)
+    result += "/" + segment;
+  if (endsInFolder || result.empty()) result += "/";
+  return result;
+}
+} // namespace
+
 std::string TQVHTTP::ResolveLocation(const std::string &location, const std::string &fromURL) {
   if (location.find("://") != std::string::npos) return location;
   const TQVURLParts from = TQVURL::Split(fromURL);
-  std::string base = "http://" + HostPort(from);
-  if (location.rfind("//", 0) == 0) return "http:" + location;
-  if (!location.empty() && location[0] == '/') return base + location;
-  // A bare name ("new.zip") is taken from the server's root folder.
-  return base + "/" + location;
+  if (location.rfind("//", 0) == 0) return from.Scheme + ":" + location;
+  const std::string base = from.Scheme + "://" + HostPort(from);
+  // The requested path without its query, as RFC 3986 resolves against it.
+  const std::string path = from.Path.substr(0, from.Path.find('?'));
+  if (location.empty()) return base + from.Path;
+  if (location[0] == '?') return base + path + location;
+  if (location[0] == '#') return base + from.Path;
+  const std::size_t queryAt = location.find('?');
+  const std::string locationPath = location.substr(0, queryAt);
+  const std::string query = queryAt == std::string::npos ? "" : location.substr(queryAt);
+  // An absolute path replaces the requested one; a relative one ("x.bin",
+  // "sub/x.bin", "../y.zip") continues from the requested path's folder.
+  const std::string merged =
+      location[0] == '/' ? locationPath : path.substr(0, path.rfind('/') + 1) + locationPath;
+  return base + RemoveDotSegments(merged) + query;
 }
 
 void TQVHTTP::Transact(const std::string &url) {
@@ -192,7 +234,13 @@ void TQVHTTP::Transact(const std::string &url) {
       statusCode_ = reply.StatusCode;
       location_ = reply.Location;
       replyHeader_ = reply.Lines;
-      SetBytesExpected(reply.ContentLength);
+      // A transfer coding frames the body itself and overrides any length
+      // (HTTP/1.1); chunked is the one a server may send to any client.
+      const bool chunked = reply.TransferEncoding == "chunked";
+      if (!reply.TransferEncoding.empty() && !chunked)
+        throw EQVSocketError(kQVUnsupportedTransferEncoding + reply.TransferEncoding);
+      const std::int64_t contentLength = chunked ? -1 : reply.ContentLength;
+      SetBytesExpected(contentLength);
       if (HeaderFileMode) {
         std::ofstream out(Header, std::ios::binary | std::ios::trunc);
         for (const std::string &headerLine : replyHeader_)
@@ -207,7 +255,7 @@ void TQVHTTP::Transact(const std::string &url) {
           if (!toFile) Body.clear();
         } else {
           Body = bodyFile;
-          ReceiveBody(reply.ContentLength);
+          ReceiveBody(contentLength, chunked);
         }
         TQVSocket::Disconnect();
         Status("Transaction Completed");
@@ -252,19 +300,21 @@ void TQVHTTP::Transact(const std::string &url) {
   }
 }
 
-void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
+void TQVHTTP::ReceiveBody(std::int64_t contentLength, bool chunked) {
   SetBytesReceived(0);
   Status("Receiving");
   if (!InputFileMode) {
     if (contentLength > MaxBodyInMemory) throw EQVSocketError(kQVBodyTooLarge);
     std::string text;
-    Capture(
-        [&](const char *bytes, std::size_t count) {
-          if (static_cast<std::int64_t>(text.size() + count) > MaxBodyInMemory)
-            throw EQVSocketError(kQVBodyTooLarge);
-          text.append(bytes, count);
-        },
-        contentLength);
+    const auto keep = [&](const char *bytes, std::size_t count) {
+      if (static_cast<std::int64_t>(text.size() + count) > MaxBodyInMemory)
+        throw EQVSocketError(kQVBodyTooLarge);
+      text.append(bytes, count);
+    };
+    if (chunked)
+      CaptureChunked(keep);
+    else
+      Capture(keep, contentLength);
     if (contentLength >= 0 && BytesReceived() < contentLength)
       throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
                            std::to_string(BytesReceived()) + " of " +
@@ -291,7 +341,11 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
   }
   if (!fd.Valid()) throw EQVSocketError("Cannot create " + file + ": " + std::strerror(errno));
   try {
-    CaptureToFile(fd.Get(), file, contentLength);
+    if (chunked)
+      CaptureChunked(
+          [&](const char *bytes, std::size_t count) { WriteToFile(fd.Get(), bytes, count, file); });
+    else
+      CaptureToFile(fd.Get(), file, contentLength);
     if (contentLength >= 0 && BytesReceived() < contentLength)
       throw EQVSocketError(std::string(kQVTransferIncomplete) + " (" +
                            std::to_string(BytesReceived()) + " of " +
@@ -306,4 +360,12 @@ void TQVHTTP::ReceiveBody(std::int64_t contentLength) {
     if (!special) ::unlink(target.c_str());
     throw;
   }
+}
+
+void TQVHTTP::CaptureChunked(const std::function<void(const char *, std::size_t)> &sink) {
+  TQVChunkedDecoder decoder;
+  Capture([&](const char *bytes, std::size_t count) { decoder.Feed(bytes, count, sink); },
+          [&] { return decoder.Done(); });
+  // The stream closed before the zero-size chunk: the body is cut short.
+  if (!decoder.Done()) throw EQVSocketError(kQVTransferIncomplete);
 }

@@ -29,6 +29,7 @@ public:
   std::string Location;
   std::string Cookie;              // of the last Set-Cookie, without its attributes
   std::int64_t ContentLength = -1; // -1: none given
+  std::string TransferEncoding;    // lower case, the header lines joined by ", "
   std::vector<std::string> Lines;  // the whole header, status line first
 
 private:
@@ -82,7 +83,8 @@ public:
 
 private:
   void Transact(const std::string &url);
-  void ReceiveBody(std::int64_t contentLength);
+  void ReceiveBody(std::int64_t contentLength, bool chunked);
+  void CaptureChunked(const std::function<void(const char *, std::size_t)> &sink);
 
   int statusCode_ = 0;
   std::string location_;

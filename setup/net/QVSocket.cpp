@@ -408,11 +408,22 @@ void TQVSocket::Received(std::int64_t count) {
 
 bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &sink,
                         std::int64_t limit) {
+  return CaptureBlocks(sink, limit, nullptr);
+}
+
+bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &sink,
+                        const std::function<bool()> &finished) {
+  return CaptureBlocks(sink, -1, &finished);
+}
+
+bool TQVSocket::CaptureBlocks(const std::function<void(const char *, std::size_t)> &sink,
+                              std::int64_t limit, const std::function<bool()> *finished) {
   if (!Connected()) throw EQVSocketError(kQVNotConnected);
   std::int64_t got = TakePending(sink, limit);
   if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
   for (;;) {
     if (limit >= 0 && got >= limit) return false;
+    if (finished && (*finished)()) return false;
     const std::size_t want =
         limit < 0 ? kBlockSize
                   : static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, limit - got));
@@ -429,6 +440,10 @@ bool TQVSocket::Capture(const std::function<void(const char *, std::size_t)> &si
       throw EQVSocketError(SocketErrorText(errno));
     }
   }
+}
+
+void TQVSocket::WriteToFile(int fd, const char *bytes, std::size_t count, const std::string &file) {
+  WriteAll(fd, bytes, count, file);
 }
 
 bool TQVSocket::CaptureToFile(int fileFd, const std::string &fileName, std::int64_t limit) {

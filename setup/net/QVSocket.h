@@ -57,6 +57,12 @@ public:
   // came; each block goes to sink, counts in BytesReceived and fires
   // OnPacketReceived. Returns true when the peer closed.
   bool Capture(const std::function<void(const char *, std::size_t)> &sink, std::int64_t limit);
+  // The same, ending as soon as finished() says the body is complete (after
+  // the block that completed it): for bodies that carry their own end.
+  bool Capture(const std::function<void(const char *, std::size_t)> &sink,
+               const std::function<bool()> &finished);
+  // Writes all of count bytes to fd; a failure raises "Cannot write " + file.
+  static void WriteToFile(int fd, const char *bytes, std::size_t count, const std::string &file);
   // The same into the open file descriptor fileFd at its current offset.
   // A regular file is filled by splice(2) through a pipe, without copying the
   // bytes through this process; devices, pipes, files opened for appending
@@ -93,6 +99,8 @@ private:
   void WaitFor(int fd, short events);
   // Bytes that arrived together with the last line, up to limit, go to sink
   // first; returns their count.
+  bool CaptureBlocks(const std::function<void(const char *, std::size_t)> &sink, std::int64_t limit,
+                     const std::function<bool()> *finished);
   std::int64_t TakePending(const std::function<void(const char *, std::size_t)> &sink,
                            std::int64_t limit);
   // Counts a received block, fires OnPacketReceived, pumps and checks cancel.

@@ -4,6 +4,8 @@
 // failure within the time-out or on cancel.
 #include "setup/net/QVHTTP.h"
 
+#include "setup/net/QVChunked.h"
+
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
@@ -105,21 +107,79 @@ TEST(QVHTTPRequestTest, CredentialsNeedBothPartsAndFieldsMayNotBreakLines) {
   }
 }
 
-TEST(QVHTTPRequestTest, LocationsResolveAgainstTheCurrentServer) {
+TEST(QVHTTPRequestTest, LocationsResolveAgainstTheRequestedURL) {
   const struct {
     const char *Name, *Location, *Expected;
   } table[] = {
       {"absolute URL", "http://other.test/x", "http://other.test/x"},
-      {"bare file name goes to the root", "file.zip", "http://h.test:81/file.zip"},
+      {"bare file name beside the request", "target.bin", "http://h.test:81/files/target.bin"},
       {"absolute path", "/dl/file.zip", "http://h.test:81/dl/file.zip"},
-      {"relative path", "dl/file.zip", "http://h.test:81/dl/file.zip"},
+      {"relative path", "sub/x.bin", "http://h.test:81/files/sub/x.bin"},
+      {"parent folder", "../y.zip", "http://h.test:81/y.zip"},
+      {"above the root stays at the root", "../../../z.zip", "http://h.test:81/z.zip"},
+      {"dot segments in an absolute path", "/a/./b/../c.bin", "http://h.test:81/a/c.bin"},
+      {"query only", "?q=1", "http://h.test:81/files/get.cgi?q=1"},
+      {"relative path with a query", "x.bin?v=2", "http://h.test:81/files/x.bin?v=2"},
+      {"fragment only", "#top", "http://h.test:81/files/get.cgi?id=7"},
       {"scheme-relative", "//cdn.test/f", "http://cdn.test/f"},
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(TQVHTTP::ResolveLocation(c.Location, "http://h.test:81/a/b"), c.Expected);
+    EXPECT_EQ(TQVHTTP::ResolveLocation(c.Location, "http://h.test:81/files/get.cgi?id=7"),
+              c.Expected);
   }
+  // A bare name from a file at the root still lands at the root.
   EXPECT_EQ(TQVHTTP::ResolveLocation("f", "http://h.test/a"), "http://h.test/f");
+}
+
+TEST(QVChunkedDecoderTest, DecodesFramingInAnyPiecesAndRefusesLies) {
+  const struct {
+    const char *Name;
+    std::string Wire;
+    std::string Body; // when decoding succeeds
+    bool Done;
+    const char *Error; // or nullptr
+  } table[] = {
+      {"two chunks and the last", "4\r\nWiki\r\n6\r\npedia \r\n0\r\n\r\n", "Wikipedia ", true,
+       nullptr},
+      {"hex sizes in both cases, extensions",
+       "A;name=v\r\n0123456789\r\n1a\r\n" + std::string(26, 'x') + "\r\n0;end\r\n\r\n",
+       "0123456789" + std::string(26, 'x'), true, nullptr},
+      {"trailers after the last chunk", "3\r\nabc\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n", "abc",
+       true, nullptr},
+      {"bare LF line ends", "3\nabc\n0\n\n", "abc", true, nullptr},
+      {"bytes after the end are ignored", "1\r\na\r\n0\r\n\r\nGARBAGE", "a", true, nullptr},
+      {"cut in the middle of a chunk", "8\r\nabc", "abc", false, nullptr},
+      {"missing last chunk", "3\r\nabc\r\n", "abc", false, nullptr},
+      {"no size", "\r\nabc\r\n", "", false, "Invalid chunked reply"},
+      {"size not hex", "zz\r\n", "", false, "Invalid chunked reply"},
+      {"negative size", "-1\r\n", "", false, "Invalid chunked reply"},
+      {"size too large", "1000000000000000\r\n", "", false, "Invalid chunked reply"},
+      {"data longer than its size", "2\r\nabc\r\n0\r\n\r\n", "ab", false, "Invalid chunked reply"},
+      {"endless size line", std::string(10000, '1'), "", false, "Invalid chunked reply"},
+      {"endless trailers", "0\r\n" + std::string(70000, 'T') + "\n", "", false,
+       "Invalid chunked reply"},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    // Whole, then a byte at a time: the framing may be cut anywhere.
+    for (const std::size_t piece : {c.Wire.size(), std::size_t{1}}) {
+      TQVChunkedDecoder decoder;
+      std::string body;
+      const auto sink = [&](const char *bytes, std::size_t count) { body.append(bytes, count); };
+      try {
+        for (std::size_t at = 0; at < c.Wire.size(); at += piece)
+          decoder.Feed(c.Wire.data() + at, std::min(piece, c.Wire.size() - at), sink);
+        EXPECT_EQ(c.Error, nullptr) << "accepted";
+      } catch (const EQVSocketError &e) {
+        ASSERT_NE(c.Error, nullptr) << e.what();
+        EXPECT_STREQ(e.what(), c.Error);
+        continue;
+      }
+      EXPECT_EQ(body, c.Body);
+      EXPECT_EQ(decoder.Done(), c.Done);
+    }
+  }
 }
 
 TEST(QVHTTPReplyParserTest, ReadsStatusAndKnownHeadersInAnyCase) {
@@ -203,6 +263,62 @@ TEST(QVHTTPTest, GetsIntoMemoryAndIntoAFile) {
   EXPECT_EQ(http.Body, dir.File("out.txt"));
 }
 
+TEST(QVHTTPTest, ChunkedRepliesAreDecodedIntoMemoryAndFiles) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                              "Content-Length: 3\r\n\r\n" // the coding wins over the length
+                              "5;ext=1\r\nhello\r\n6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n";
+  TempDir dir;
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "into a file" : "into memory");
+    // A server that keeps the connection open after the last chunk: the body
+    // ends at the zero-size chunk, not when the server closes.
+    TScriptedServer server([chunked](TScriptPeer &peer) {
+      ReadRequest(peer);
+      peer.Send(chunked);
+      peer.Hold(10000);
+    });
+    TQVHTTP http;
+    http.TimeOut = 3000;
+    http.InputFileMode = toFile;
+    if (toFile) http.Body = dir.File("out.bin");
+    const TOutcome outcome = Transact(http, Local(server.Port(), "/c"));
+    EXPECT_EQ(outcome.Error, "no error");
+    EXPECT_EQ(toFile ? dir.Read("out.bin") : http.Body, "hello world");
+  }
+}
+
+TEST(QVHTTPTest, CutOrStrangeTransferCodingsFailAndKeepTheOldFile) {
+  const struct {
+    const char *Name;
+    std::string Reply;
+    const char *Message;
+  } table[] = {
+      {"cut in the middle of a chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly part",
+       "Transfer Incomplete"},
+      {"missing last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+       "Transfer Incomplete"},
+      {"lying chunk size",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
+       "Invalid chunked reply"},
+      {"another transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+       "Unsupported transfer encoding: gzip, chunked"},
+  };
+  TempDir dir;
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    dir.Write("keep.bin", "old bytes");
+    TScriptedServer server(Reply(c.Reply));
+    TQVHTTP http;
+    http.InputFileMode = true;
+    http.Body = dir.File("keep.bin");
+    const TOutcome outcome = Transact(http, Local(server.Port(), "/f"));
+    EXPECT_EQ(outcome.Error, c.Message);
+    EXPECT_EQ(outcome.Successes, 0);
+    EXPECT_EQ(dir.Read("keep.bin"), "old bytes");
+  }
+}
+
 TEST(QVHTTPTest, HeadReadsOnlyTheHeader) {
   TScriptedServer server(Reply("HTTP/1.0 200 OK\r\nContent-Length: 4096\r\n\r\n"));
   TQVHTTP http;
@@ -211,7 +327,7 @@ TEST(QVHTTPTest, HeadReadsOnlyTheHeader) {
   EXPECT_EQ(server.Received().front(), "HEAD /big HTTP/1.0");
 }
 
-TEST(QVHTTPTest, RedirectToABareNameCarriesTheCookie) {
+TEST(QVHTTPTest, RedirectToARelativeNameCarriesTheCookie) {
   auto round = std::make_shared<int>(0);
   TScriptedServer server([round](TScriptPeer &peer) {
     ReadRequest(peer);
@@ -226,10 +342,11 @@ TEST(QVHTTPTest, RedirectToABareNameCarriesTheCookie) {
   const TOutcome outcome = Transact(http, Local(server.Port(), "/dl/old.zip"));
   EXPECT_EQ(outcome.Error, "no error");
   EXPECT_EQ(http.Body, "ZIP");
-  EXPECT_EQ(redirects, std::vector<std::string>{Local(server.Port(), "/new.zip")});
+  // The name is resolved beside the requested file, as browsers do.
+  EXPECT_EQ(redirects, std::vector<std::string>{Local(server.Port(), "/dl/new.zip")});
   const auto received = server.Received();
   EXPECT_EQ(RequestLines(received),
-            (std::vector<std::string>{"GET /dl/old.zip HTTP/1.0", "GET /new.zip HTTP/1.0"}));
+            (std::vector<std::string>{"GET /dl/old.zip HTTP/1.0", "GET /dl/new.zip HTTP/1.0"}));
   EXPECT_NE(std::find(received.begin(), received.end(), "Cookie: token=42"), received.end());
 }
 
