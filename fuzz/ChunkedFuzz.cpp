@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // A failure may come with fewer body bytes handed on when cut earlier; a
   // success must be the same however the bytes arrive.
   if (whole.Error != pieces.Error) std::abort();
-  if (whole.Error.empty() && (whole.Body != pieces.Body || whole.Done != pieces.Done))
-    std::abort();
+  if (whole.Error.empty() && (whole.Body != pieces.Body || whole.Done != pieces.Done)) std::abort();
   return 0;
 }
