@@ -267,15 +267,23 @@ void TQVHTTP::Transact(const std::string &url) {
         if (code == 401 && OnAuthenticationNeeded) OnAuthenticationNeeded(*this);
         throw EQVSocketError("HTTP Error: " + reply.StatusLine);
       }
-      if (code >= 300 && code <= 302) {
+      // 303 (see other), 307 and 308 (the same request elsewhere) come from
+      // HTTP/1.1 servers; for GET and HEAD they mean what 301 and 302 mean.
+      if ((code >= 300 && code <= 303) || code == 307 || code == 308) {
         if (++redirects > kMaxRedirects) throw EQVSocketError(kQVTooManyRedirects);
         if (reply.Location.empty()) throw EQVSocketError(kQVRedirectWithoutLocation);
         const std::string next = ResolveLocation(reply.Location, current);
         const TQVURLParts nextParts = TQVURL::Split(next);
-        const bool sameServer = nextParts.Host == parts.Host && nextParts.Port == parts.Port;
+        const bool sameServer = nextParts.Scheme == parts.Scheme && nextParts.Host == parts.Host &&
+                                nextParts.Port == parts.Port;
         // Cookies and credentials stay with the server that asked for them.
         redirectCookie_ = sameServer ? reply.Cookie : std::string();
-        if (!sameServer) UserName.clear(), Password.clear();
+        if (!sameServer) {
+          UserName.clear(), Password.clear();
+        } else if (UserName.empty() && !parts.UserName.empty()) {
+          // Credentials given in the URL go on to the same server's new URL.
+          UserName = parts.UserName, Password = parts.Password;
+        }
         bool cancel = false;
         if (OnRedirect) OnRedirect(*this, next, cancel);
         if (cancel) {
@@ -286,8 +294,8 @@ void TQVHTTP::Transact(const std::string &url) {
         repeats = 0;
         continue;
       }
-      // 299 and 303 to 399 are neither success nor failure nor a redirect we
-      // follow: ask again, a few times only.
+      // 299, 304 to 306 and 309 to 399 are neither success nor failure nor a
+      // redirect we follow: ask again, a few times only.
       if (++repeats >= kMaxRepeats) throw EQVSocketError(kQVUnhandledReply + std::to_string(code));
     }
   } catch (const EQVSocketError &error) {

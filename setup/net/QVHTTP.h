@@ -44,7 +44,8 @@ public:
   using TRedirect = std::function<void(TQVHTTP &, const std::string &url, bool &cancel)>;
 
   static constexpr int kMaxRedirects = 10;
-  // Replies 299 and 303 to 399 repeat the request this many times in all.
+  // Replies 299, 304 to 306 and 309 to 399 repeat the request this many
+  // times in all.
   static constexpr int kMaxRepeats = 3;
 
   TQVHTTP();

@@ -385,13 +385,63 @@ TEST(QVHTTPTest, ErrorStatusFailsAndAsksForAuthenticationOn401) {
 }
 
 TEST(QVHTTPTest, UnhandledRepliesAreRepeatedABoundedNumberOfTimes) {
-  TScriptedServer server(Reply("HTTP/1.0 303 See Other\r\nLocation: /x\r\n\r\n"));
+  TScriptedServer server(Reply("HTTP/1.0 305 Use Proxy\r\nLocation: /x\r\n\r\n"));
   TQVHTTP http;
   const TOutcome outcome = Transact(http, Local(server.Port(), "/again"));
-  EXPECT_EQ(outcome.Error, "Unhandled Reply 303");
+  EXPECT_EQ(outcome.Error, "Unhandled Reply 305");
   EXPECT_EQ(outcome.Failures.size(), 1u);
   EXPECT_EQ(RequestLines(server.Received()),
             std::vector<std::string>(TQVHTTP::kMaxRepeats, "GET /again HTTP/1.0"));
+}
+
+TEST(QVHTTPTest, EveryRedirectStatusIsFollowedForGetAndHead) {
+  for (const int code : {301, 302, 303, 307, 308}) {
+    for (const bool head : {false, true}) {
+      SCOPED_TRACE(std::to_string(code) + (head ? " HEAD" : " GET"));
+      auto round = std::make_shared<int>(0);
+      TScriptedServer server([round, code](TScriptPeer &peer) {
+        ReadRequest(peer);
+        if ((*round)++ == 0)
+          peer.Send("HTTP/1.1 " + std::to_string(code) + " Moved\r\nLocation: b/t.bin\r\n\r\n");
+        else
+          peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      });
+      TQVHTTP http;
+      const TOutcome outcome = Transact(http, Local(server.Port(), "/a/x"), head);
+      EXPECT_EQ(outcome.Error, "no error");
+      const std::string method = head ? "HEAD " : "GET ";
+      EXPECT_EQ(
+          RequestLines(server.Received()),
+          (std::vector<std::string>{method + "/a/x HTTP/1.0", method + "/a/b/t.bin HTTP/1.0"}));
+    }
+  }
+}
+
+TEST(QVHTTPTest, URLCredentialsFollowARedirectOnlyToTheSameServer) {
+  TScriptedServer other(Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  for (const bool sameServer : {true, false}) {
+    SCOPED_TRACE(sameServer ? "same server" : "another server");
+    auto round = std::make_shared<int>(0);
+    const std::string elsewhere = Local(other.Port(), "/t");
+    TScriptedServer server([round, sameServer, elsewhere](TScriptPeer &peer) {
+      ReadRequest(peer);
+      if ((*round)++ == 0)
+        peer.Send("HTTP/1.0 302 Found\r\nLocation: " + (sameServer ? "/t" : elsewhere) +
+                  "\r\n\r\n");
+      else
+        peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    TQVHTTP http;
+    const std::string url =
+        "http://user:secret@127.0.0.1:" + std::to_string(server.Port()) + "/start";
+    EXPECT_EQ(Transact(http, url).Error, "no error");
+    const std::string authorization = "Authorization: Basic dXNlcjpzZWNyZXQ=";
+    const auto count = [&](const std::vector<std::string> &lines) {
+      return std::count(lines.begin(), lines.end(), authorization);
+    };
+    EXPECT_EQ(count(server.Received()), sameServer ? 2 : 1);
+    EXPECT_EQ(count(other.Received()), 0);
+  }
 }
 
 TEST(QVHTTPTest, HttpsAndBrokenURLsFailBeforeAnyConnection) {
