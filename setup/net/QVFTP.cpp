@@ -61,24 +61,57 @@ TQVFTP::TQVFTP() {
 
 TQVFTP::~TQVFTP() = default;
 
+namespace {
+// The decimal number of 1 to 18 digits at text[at..end), else -1.
+std::int64_t Decimal(std::string_view text, std::size_t at, std::size_t end) {
+  if (end <= at || end - at > 18) return -1;
+  std::int64_t value = 0;
+  for (std::size_t i = at; i < end; ++i)
+    value = value * 10 + (text[i] - '0');
+  return value;
+}
+} // namespace
+
 std::int64_t TQVFTP::SizeFromReply(std::string_view reply) {
-  std::string upper(reply);
-  for (char &c : upper)
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-  const auto byte = upper.rfind("BYTE");
-  // The reply code is not part of the text searched.
-  constexpr std::size_t kTextStart = 3;
-  if (byte == std::string::npos || byte <= kTextStart) return -1;
-  std::size_t end = byte;
-  while (end > kTextStart && !IsDigit(upper[end - 1]))
-    --end;
-  if (end == kTextStart) return -1;
-  std::size_t start = end;
-  while (start > kTextStart && IsDigit(upper[start - 1]))
-    --start;
-  // More than 18 digits cannot be a size we could hold; treat it as unknown.
-  if (end - start > 18) return -1;
-  return std::stoll(upper.substr(start, end - start));
+  // "(4096 bytes)", the form most servers give: a whole number standing alone
+  // before the word "bytes" (or "byte"). Other forms are unknown rather than
+  // misread: pure-ftpd's "102400.0 kbytes" must not become 0 bytes.
+  constexpr std::size_t kTextStart = 3; // the reply code is not part of it
+  for (std::size_t i = kTextStart; i < reply.size(); ++i) {
+    if (!IsDigit(reply[i]) || IsDigit(reply[i - 1])) continue;
+    const char before = reply[i - 1];
+    if (before != '(' && before != ' ') continue;
+    std::size_t end = i;
+    while (end < reply.size() && IsDigit(reply[end]))
+      ++end;
+    std::size_t word = end;
+    while (word < reply.size() && reply[word] == ' ')
+      ++word;
+    if (word == end) continue;
+    std::string unit;
+    while (word < reply.size() && std::isalpha(static_cast<unsigned char>(reply[word])))
+      unit += char(std::tolower(static_cast<unsigned char>(reply[word++])));
+    if (unit == "bytes" || unit == "byte") {
+      const std::int64_t size = Decimal(reply, i, end);
+      if (size >= 0) return size;
+    }
+    i = end;
+  }
+  return -1;
+}
+
+std::int64_t TQVFTP::SizeFromSizeReply(std::string_view reply) {
+  // "213 4096": the size in bytes (RFC 3659), nothing else on the line.
+  std::size_t at = 3;
+  while (at < reply.size() && reply[at] == ' ')
+    ++at;
+  std::size_t end = at;
+  while (end < reply.size() && IsDigit(reply[end]))
+    ++end;
+  std::size_t rest = end;
+  while (rest < reply.size() && reply[rest] == ' ')
+    ++rest;
+  return rest == reply.size() ? Decimal(reply, at, end) : -1;
 }
 
 int TQVFTP::PortFromPasvReply(std::string_view reply) {
@@ -205,6 +238,11 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
       }
     }
 
+    // The size from SIZE where the server knows it (every current server
+    // does); else what the 150 reply says, when it says it plainly.
+    std::int64_t size = -1;
+    if (Command("SIZE " + remotePath) == 213) size = SizeFromSizeReply(lastReply_);
+
     data_ = std::make_unique<TDataConnection>(this);
     data_->TimeOut = TimeOut;
     data_->OnPacketReceived = [this](TQVSocket &data) {
@@ -237,7 +275,7 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
     const int code = Command("RETR " + remotePath);
     if (code >= 300 || code < 100) throw EQVSocketError(lastReply_);
     transferring = true;
-    SetBytesExpected(SizeFromReply(lastReply_));
+    SetBytesExpected(size >= 0 ? size : SizeFromReply(lastReply_));
     if (!Passive) data_->Accept(server);
 
     // Created, or emptied, only once the server is sending. Not O_APPEND

@@ -69,9 +69,11 @@ public:
   // Sends a command line and reads the whole reply; returns its code.
   int Command(const std::string &command);
 
-  // The file size a retrieve reply announces: the last run of digits before
-  // "BYTE" (compared in upper case); -1 when there is none.
+  // The file size a retrieve reply announces as "(N bytes)" or "N bytes";
+  // -1 when it gives none or another form.
   static std::int64_t SizeFromReply(std::string_view reply);
+  // The number of a "213 N" reply to SIZE, else -1.
+  static std::int64_t SizeFromSizeReply(std::string_view reply);
   // The port of a PASV reply: fifth number * 256 + sixth. The address part
   // is checked for form but never used.
   static int PortFromPasvReply(std::string_view reply);

@@ -54,6 +54,8 @@ struct TFakeFTP {
         peer.Send(PassReply);
       else if (verb == "TYPE")
         peer.Send("200 Switching to Binary mode.\r\n");
+      else if (verb == "SIZE" && SizeSupported)
+        peer.Send("213 " + std::to_string(Content.size()) + "\r\n");
       else if (verb == "PASV")
         peer.Send("227 Entering Passive Mode (" + PasvNumbers(PasvAddress, Data->Port()) +
                   ").\r\n");
@@ -62,8 +64,9 @@ struct TFakeFTP {
         peer.Send("350 Restart position accepted (" + line.substr(5) + ").\r\n");
       } else if (verb == "RETR") {
         Retrieving = true;
-        peer.Send("150 Opening BINARY mode data connection for f (" +
-                  std::to_string(Content.size()) + " bytes).\r\n");
+        peer.Send(OpeningReply.empty() ? "150 Opening BINARY mode data connection for f (" +
+                                             std::to_string(Content.size()) + " bytes).\r\n"
+                                       : OpeningReply);
         // Give the client time to fetch the data before the final word.
         for (int i = 0; i < 250 && Data->Connections() == Served; ++i)
           peer.Hold(20);
@@ -81,6 +84,8 @@ struct TFakeFTP {
   std::string Content, PasvAddress;
   std::string Greeting = "220-Welcome\r\n220-  123 lines may start with digits\r\n220 ready\r\n";
   std::string PassReply = "230 Login successful.\r\n";
+  bool SizeSupported = false;
+  std::string OpeningReply; // the 150 reply to RETR; empty: "(N bytes)"
   std::atomic<std::size_t> Offset{0};
   std::atomic<bool> Retrieving{false};
   int Served = 0;
@@ -140,10 +145,31 @@ TEST(QVFTPReplyTest, SizeComesFromTheLastNumberBeforeBytes) {
       {"bytes without number", "150 some bytes", -1},
       {"20 digits", "150 x (99999999999999999999 bytes)", -1},
       {"18 digits", "150 x (999999999999999999 bytes)", 999999999999999999},
+      {"pure-ftpd's kilobytes", "150 102400.0 kbytes to download", -1},
+      {"a fraction of bytes", "150 x (1.5 bytes)", -1},
+      {"number glued to a word", "150 file2 bytes", -1},
+      {"without parentheses", "150 Sending 512 bytes", 512},
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(TQVFTP::SizeFromReply(c.Reply), c.Size);
+  }
+}
+
+TEST(QVFTPReplyTest, SizeRepliesHoldOneNumber) {
+  const struct {
+    const char *Reply;
+    std::int64_t Size;
+  } table[] = {{"213 4096", 4096},
+               {"213  0", 0},
+               {"213 12 extra", -1},
+               {"213 -5", -1},
+               {"213", -1},
+               {"213 1.5", -1},
+               {"213 99999999999999999999", -1}};
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Reply);
+    EXPECT_EQ(TQVFTP::SizeFromSizeReply(c.Reply), c.Size);
   }
 }
 
@@ -190,8 +216,44 @@ TEST(QVFTPTest, PassiveDataGoesOnlyToTheControlHost) {
   }
   EXPECT_EQ(spyConnections, 0);
   EXPECT_EQ(server.Control.Received(),
-            (std::vector<std::string>{"USER anonymous", "PASS guest", "TYPE I", "PASV",
-                                      "RETR dir/f.bin", "QUIT"}));
+            (std::vector<std::string>{"USER anonymous", "PASS guest", "TYPE I", "SIZE dir/f.bin",
+                                      "PASV", "RETR dir/f.bin", "QUIT"}));
+}
+
+// The expected size comes from SIZE, else from a plain "(N bytes)", else it is
+// unknown: never a misread number, and progress never has a zero to divide by.
+TEST(QVFTPTest, TheExpectedSizeIsNeverAGuess) {
+  const struct {
+    const char *Name;
+    bool SizeSupported;
+    std::string Opening;
+    std::int64_t Expected;
+  } table[] = {
+      {"SIZE answers", true, "150 102400.0 kbytes to download\r\n", 16},
+      {"pure-ftpd without SIZE", false, "150 102400.0 kbytes to download\r\n", -1},
+      {"the usual 150 text without SIZE", false, "", 16},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TFakeFTP server("0123456789abcdef", "127.0.0.1");
+    server.SizeSupported = c.SizeSupported;
+    server.OpeningReply = c.Opening;
+    TempDir dir;
+    TQVFTP ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = server.Control.Port();
+    ftp.Passive = true;
+    ftp.TimeOut = 3000;
+    std::vector<std::int64_t> expected;
+    ftp.OnPacketReceived = [&](TQVSocket &s) { expected.push_back(s.BytesExpected()); };
+    ftp.Connect();
+    ftp.Download("f.bin", dir.File("f.bin"));
+    EXPECT_EQ(dir.Read("f.bin"), "0123456789abcdef");
+    EXPECT_EQ(ftp.BytesExpected(), c.Expected);
+    for (const std::int64_t e : expected)
+      EXPECT_NE(e, 0);
+    ftp.Disconnect();
+  }
 }
 
 TEST(QVFTPTest, PassiveWithNobodyAtTheControlHostFailsClearly) {
