@@ -68,3 +68,13 @@ const TRtfKeyword &RtfLookUpKeyword(std::string_view word, std::uint32_t hash);
 inline const TRtfKeyword &RtfLookUpKeyword(std::string_view word) {
   return RtfLookUpKeyword(word, RtfKeywordHash(word));
 }
+
+// Whether the "\*" whose backslash is at in[backslash] opens its group (only
+// line breaks between it and the "{"), the one place where it marks the
+// group's destination as one to skip when unknown. A "\*" elsewhere (after
+// text or other words) marks nothing: the rest of its group stays.
+inline bool RtfStarOpensGroup(std::string_view in, std::size_t backslash) {
+  while (backslash > 0 && (in[backslash - 1] == '\r' || in[backslash - 1] == '\n'))
+    --backslash;
+  return backslash > 0 && in[backslash - 1] == '{';
+}

@@ -436,7 +436,7 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
         break;
       }
       if (next == '*') {
-        star_ = true;
+        star_ = RtfStarOpensGroup(std::string_view(data, size), pos_ - 2);
         break;
       }
       if (skip_ > 0) {

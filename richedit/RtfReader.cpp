@@ -409,7 +409,7 @@ void Parser::ControlSymbol(char c) {
     return;
   }
   if (c == '*') {
-    starPending_ = true;
+    starPending_ = RtfStarOpensGroup(in_, pos_ - 2);
     return;
   }
   if (ucSkip_ > 0) {
