@@ -9,6 +9,7 @@
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "platform/InputFile.h"
 #include "platform/Shell.h"
 #include "richedit/QVPackageObject.h"
 #include "richedit/RtfReader.h"
@@ -40,7 +41,6 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -508,20 +508,21 @@ bool TQVRichEditOLE::PasteSpecialDialog() {
 
 bool TQVRichEditOLE::InsertFile(const std::string &path) {
   // An embedded file lives in the entry's text and in memory with it; the
-  // object's size field has 32 bits, and far less is sensible in a note.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > static_cast<std::uintmax_t>(kQVMaxEmbeddedFileSize)) {
-    MessageDialog(
-        Format("The file %s is too large to insert (%s MB; at most %s MB).",
-               {path, std::to_string(size >> 20), std::to_string(kQVMaxEmbeddedFileSize >> 20)}),
-        RS(RSInsertObject), mtError, MsgButtons(TQVButtonSet::OK), 0);
+  // object's size field has 32 bits, and far less is sensible in a note. The
+  // bounded reader checks the size before it takes any memory.
+  std::string bytes;
+  qvos::TInputFile file;
+  const qvos::TInputStatus status =
+      file.Open(path, static_cast<std::size_t>(kQVMaxEmbeddedFileSize));
+  if (status == qvos::TInputStatus::TooLarge) {
+    MessageDialog(Format("The file %s is too large to insert (%s MB; at most %s MB).",
+                         {path, std::to_string(file.Size() >> 20),
+                          std::to_string(kQVMaxEmbeddedFileSize >> 20)}),
+                  RS(RSInsertObject), mtError, MsgButtons(TQVButtonSet::OK), 0);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() > static_cast<std::size_t>(kQVMaxEmbeddedFileSize)) return false; // it grew
+  if (status != qvos::TInputStatus::Ok || file.ReadAll(bytes) != qvos::TInputStatus::Ok)
+    return false;
   QByteArray fileBytes = QByteArray::fromStdString(bytes);
   QBuffer buffer(&fileBytes);
   const QByteArray format = QImageReader::imageFormat(&buffer);

@@ -92,6 +92,13 @@ struct TFakeFTP {
   std::unique_ptr<TScriptedServer> Data;
   TScriptedServer Control;
 };
+// A client for the fake server's control connection, in passive mode.
+void UsePassively(TQVFTP &ftp, const TFakeFTP &server) {
+  ftp.Host = "127.0.0.1";
+  ftp.Port = server.Control.Port();
+  ftp.Passive = true;
+  ftp.TimeOut = 3000;
+}
 } // namespace
 
 TEST(QVFTPReplyTest, ReadsSingleAndMultiLineReplies) {
@@ -195,10 +202,7 @@ TEST(QVFTPTest, PassiveDataGoesOnlyToTheControlHost) {
     ASSERT_TRUE(spy.Listening());
     TempDir dir;
     TQVFTP ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = server.Control.Port();
-    ftp.Passive = true;
-    ftp.TimeOut = 3000;
+    UsePassively(ftp, server);
     std::vector<std::string> events;
     ftp.OnConnected = [&](TQVSocket &) { events.push_back("connected"); };
     ftp.OnTransactionStart = [&](TQVFTP &) { events.push_back("start"); };
@@ -240,10 +244,7 @@ TEST(QVFTPTest, TheExpectedSizeIsNeverAGuess) {
     server.OpeningReply = c.Opening;
     TempDir dir;
     TQVFTP ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = server.Control.Port();
-    ftp.Passive = true;
-    ftp.TimeOut = 3000;
+    UsePassively(ftp, server);
     std::vector<std::int64_t> expected;
     ftp.OnPacketReceived = [&](TQVSocket &s) { expected.push_back(s.BytesExpected()); };
     ftp.Connect();
@@ -260,10 +261,7 @@ TEST(QVFTPTest, PassiveWithNobodyAtTheControlHostFailsClearly) {
   TFakeFTP server("data", "127.0.0.2");
   server.Data.reset(new TScriptedServer(nullptr, "127.0.0.2")); // listens only on 127.0.0.2
   TQVFTP ftp;
-  ftp.Host = "127.0.0.1";
-  ftp.Port = server.Control.Port();
-  ftp.Passive = true;
-  ftp.TimeOut = 3000;
+  UsePassively(ftp, server);
   std::string failure;
   ftp.OnFailure = [&](TQVFTP &, const std::string &text) { failure = text; };
   TempDir dir;
@@ -279,10 +277,7 @@ TEST(QVFTPTest, RestartSendsTheLocalLengthAndAppends) {
   TempDir dir;
   dir.Write("f", "0123");
   TQVFTP ftp;
-  ftp.Host = "127.0.0.1";
-  ftp.Port = server.Control.Port();
-  ftp.Passive = true;
-  ftp.TimeOut = 3000;
+  UsePassively(ftp, server);
   ftp.Connect();
   ftp.DownloadRestart("f", dir.File("f"));
   EXPECT_EQ(dir.Read("f"), "0123456789");
