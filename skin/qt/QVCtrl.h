@@ -5,23 +5,16 @@
 #pragma once
 
 #include "foundation/QVTypes.h"
+#include "skin/QVItemObject.h"
 #include "skin/qt/QVGraphics.h"
 
 #include <QListWidget>
 #include <QTreeWidget>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TQVCustomImageList;
-
-// What the lists read of an entry; the notebook's entry classes implement it.
-class TQVItemObject {
-public:
-  virtual ~TQVItemObject() = default;
-  virtual std::string ItemId() const = 0; // diary entries: yyyy/mm/dd
-  virtual TColor ItemColor() const = 0;
-  virtual bool ItemIsFolder() const = 0;
-  virtual int ItemThumbnail() const { return -1; }
-};
 
 enum class TQVSortStyle {
   soNone,
@@ -52,16 +45,20 @@ public:
   void SetItemHeight(int height);
   TQVSortStyle SortStyle() const { return sortStyle_; }
   void SetSortStyle(TQVSortStyle style);
-  // Appends the item with its entry, then sorts the whole list again.
+  // Adds the item with its entry at its place in the list's order.
   void AddItem(const std::string &text, TQVItemObject *object);
+  // Appends many items, then sorts once.
+  void AddItems(const std::vector<std::pair<std::string, TQVItemObject *>> &items);
+  // Replaces an item's text; the next AddItem sorts the whole list again.
+  void SetItemText(int index, const std::string &text);
   std::string ItemText(int index) const;
   TQVItemObject *ItemObject(int index) const;
   void Exchange(int i, int j);
   void Sort();
 
 private:
-  void QuickSort(int lo, int hi);
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
+  bool sorted_ = true; // the items are in the order of sortStyle_
   int itemHeight_ = 16;
 };
 
