@@ -6,6 +6,7 @@
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "notebook/qt/NbPrint.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
@@ -461,4 +462,63 @@ void TNbModule::RecolorFolder(int index) {
 void TNbModule::RecolorAll() {
   for (int i = 0; i < dataList_->Count(); ++i)
     RecolorFolder(i);
+}
+
+// ---- export and print ------------------------------------------------------
+
+std::vector<TNbObject *> TNbModule::CollectEntries(int kind) {
+  if ((kind == nbkAll || kind == nbkFolder) && !showAll_) SetShowAll(true);
+  std::vector<TNbObject *> entries;
+  if (searchBox_) {
+    for (int row = 0; row < searchBox_->count(); ++row) {
+      TNbObject *entry = EntryOf(searchBox_->ItemObject(row));
+      if (entry && !entry->IsFolder) entries.push_back(entry);
+    }
+  } else {
+    const TNbData &folder = dataList_->Folders(activeFolder_);
+    for (int i = 0; i < folder.Count(); ++i)
+      entries.push_back(folder.Items(i));
+  }
+  return entries;
+}
+
+namespace {
+TNbPrintItem PrintItemOf(const TNbObject &entry, const std::string &titleFormat) {
+  TNbPrintItem item;
+  if (titleFormat.find('i') != std::string::npos) item.Caption = entry.GetCaption("i");
+  item.Rtf = entry.Content.Str();
+  return item;
+}
+
+bool PrintOrReport(QPrinter &printer, const std::string &title, const TNbPrintOptions &options,
+                   const std::vector<TNbPrintItem> &items) {
+  try {
+    NbPrintEntries(printer, title, options, items);
+    return true;
+  } catch (const std::exception &) {
+    MessageDialog(RS(RSPrintingError), "", mtError, MsgButtons(TQVButtonSet::OK), 0);
+    return false;
+  }
+}
+} // namespace
+
+bool TNbModule::PrintEntry(QPrinter &printer, const std::string &title,
+                           const TNbPrintOptions &options) {
+  StoreEntry(currentId_);
+  const TNbObject *entry = dataList_->FindEntryById(currentId_);
+  std::vector<TNbPrintItem> items;
+  if (entry)
+    items.push_back(PrintItemOf(*entry, TitleFormat));
+  else if (nbEdit_)
+    items.push_back({"", nbEdit_->GetRichText()}); // shown but not an entry (yet)
+  return PrintOrReport(printer, title, options, items);
+}
+
+bool TNbModule::PrintEntries(QPrinter &printer, const std::string &title,
+                             const TNbPrintOptions &options, int kind) {
+  StoreEntry(currentId_);
+  std::vector<TNbPrintItem> items;
+  for (const TNbObject *entry : CollectEntries(kind))
+    items.push_back(PrintItemOf(*entry, TitleFormat));
+  return PrintOrReport(printer, title, options, items);
 }

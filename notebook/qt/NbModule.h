@@ -16,6 +16,7 @@
 
 class QLineEdit;
 class QPrinter;
+struct TNbPrintOptions;
 class TQVCustomImageList;
 class TQVCustomListBox;
 class TQVRichEditOLE;
@@ -98,6 +99,16 @@ public:
   // The Delete key released on the list.
   virtual void ListKeyUp(int key, Qt::KeyboardModifiers shift);
   void ListClick();
+
+  // The entries an export or a print takes (nbkAll, nbkFolder, nbkListed),
+  // in list order.
+  virtual std::vector<TNbObject *> CollectEntries(int kind);
+  // Print the current entry, or the entries of kind, titled title; "Printing
+  // Error!" when printing fails. True when printed.
+  virtual bool PrintEntry(QPrinter &printer, const std::string &title,
+                          const TNbPrintOptions &options);
+  virtual bool PrintEntries(QPrinter &printer, const std::string &title,
+                            const TNbPrintOptions &options, int kind);
 
 signals:
   void OnActiveChanging();

@@ -6,15 +6,20 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
+#include "notebook/qt/NbPrint.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestSupport.h"
 
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -291,6 +296,68 @@ TEST(NbModule, FindListsTheMatchesAndShowAllListsEverything) {
   EXPECT_EQ(s.module.CurrentId(), "1");
   s.module.SetShowAll(true);
   EXPECT_EQ(Captions(*s.list), "Cafe|Tea");
+}
+
+// The text of each page of a PDF, as pdftotext reads it.
+std::vector<std::string> PdfPages(const std::string &pdf) {
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(
+      ::popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r"), ::pclose);
+  std::string text;
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+    text += buffer;
+  std::vector<std::string> pages;
+  std::size_t from = 0;
+  for (std::size_t ff; (ff = text.find('\f', from)) != std::string::npos; from = ff + 1)
+    pages.push_back(text.substr(from, ff - from));
+  return pages;
+}
+
+TEST(NbModule, PrintsEntriesOnPagesOfTheirOwnOrContinuously) {
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+    QV_SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is missing");
+  TempDir dir;
+  const std::string path = dir.Write("diary.dat", Record("2004/05/06", "Rain", "Rain all day") +
+                                                      Record("2004/05/07", "Sun", "Sunny"));
+  TSection s;
+  s.module.TitleFormat = "it"; // the diary: each entry's date heads it
+  s.list->SetSortStyle(TQVSortStyle::soDiaryAscending);
+  s.module.LoadFromFile(path);
+  const auto print = [&](const std::string &name, TNbPrintOptions options, int kind) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.File(name)));
+    return s.module.PrintEntries(printer, "Diary", options, kind);
+  };
+
+  ASSERT_TRUE(print("each.pdf", {}, nbkAll));
+  const auto each = PdfPages(dir.File("each.pdf"));
+  ASSERT_EQ(each.size(), 2u);
+  // Each page: the date line, then the entry.
+  EXPECT_LT(each[0].find("2004/05/06"), each[0].find("Rain all day")) << each[0];
+  EXPECT_EQ(each[0].find("Sunny"), std::string::npos) << each[0];
+  EXPECT_LT(each[1].find("2004/05/07"), each[1].find("Sunny")) << each[1];
+
+  TNbPrintOptions continuous;
+  continuous.Continuous = true;
+  continuous.Left = continuous.Right = 2.5;
+  continuous.Centimetres = true;
+  ASSERT_TRUE(print("continuous.pdf", continuous, nbkAll));
+  const auto one = PdfPages(dir.File("continuous.pdf"));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_LT(one[0].find("Rain all day"), one[0].find("Sunny"));
+
+  TAnswer ok(mrOk);
+  EXPECT_FALSE(print("no-such-folder/x.pdf", {}, nbkAll));
+  EXPECT_EQ(ok.asked, 1) << "Printing Error! is shown";
+}
+
+TEST(NbModule, MarginsInTwips) {
+  TNbPrintOptions inches{1, 0.5, 0.75, 2, false, false, 1};
+  EXPECT_EQ(NbMarginTwips(inches), QMargins(1440, 720, 1080, 2880));
+  TNbPrintOptions centimetres{1, 2.54, 0, 10, true, false, 1};
+  // 0.3937 inch to the centimetre, truncated: 566.928 and 1439.99...
+  EXPECT_EQ(NbMarginTwips(centimetres), QMargins(566, 1439, 0, 5669));
 }
 
 } // namespace
