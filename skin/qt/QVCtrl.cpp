@@ -88,7 +88,7 @@ public:
     const std::string text = list_->ItemText(index.row());
     const int thn = obj ? obj->ItemThumbnail() : -1;
     TQVBitmap image;
-    if (list_->Images) list_->Images->GetImage(thn, image);
+    if (list_->Images) image.Image = list_->Images->Image(thn);
     const bool selected = option.state & QStyle::State_Selected;
     p->save();
     p->setClipRect(r);
@@ -364,6 +364,20 @@ TQVListBox::TQVListBox(QWidget *parent) : TQVCustomListBox(parent) {
   setItemDelegate(new TEntryDelegate(this));
   setUniformItemSizes(true);
   SetItemHeight(fontMetrics().height() + 2);
+}
+
+int TQVThumbnailList::Add(QImage image) {
+  images_.push_back(std::move(image));
+  return Count() - 1;
+}
+
+void TQVThumbnailList::Replace(int index, QImage image) {
+  if (index >= 0 && index < Count()) images_[std::size_t(index)] = std::move(image);
+}
+
+const QImage &TQVThumbnailList::Image(int index) const {
+  static const QImage none;
+  return index >= 0 && index < Count() ? images_[std::size_t(index)] : none;
 }
 
 TQVThnListBox::TQVThnListBox(QWidget *parent) : TQVCustomListBox(parent) {

@@ -8,6 +8,7 @@
 #include "skin/QVItemObject.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <string>
@@ -70,11 +71,26 @@ public:
 
 enum class TThnNameStyle { tnFile, tnPath, tnTitle };
 
+// The thumbnails a thumbnail list draws: images of one size, taken by index.
+class TQVThumbnailList {
+public:
+  int Width = 80, Height = 80;
+  int Count() const { return static_cast<int>(images_.size()); }
+  int Add(QImage image); // its index
+  void Replace(int index, QImage image);
+  void Clear() { images_.clear(); }
+  // A null image outside 0..Count-1.
+  const QImage &Image(int index) const;
+
+private:
+  std::vector<QImage> images_;
+};
+
 class TQVThnListBox : public TQVCustomListBox {
   Q_OBJECT
 public:
   explicit TQVThnListBox(QWidget *parent = nullptr);
-  TQVCustomImageList *Images = nullptr;
+  TQVThumbnailList *Images = nullptr;
   TThnNameStyle ThnNameStyle = TThnNameStyle::tnFile;
   bool ShowName = true;
   bool ShowThn = true;
