@@ -1,18 +1,20 @@
 // The notebook module: current entry, storing, showing, listing, deleting.
 #include "notebook/qt/NbModule.h"
 
-#include "foundation/QVCodepage.h"
 #include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "notebook/NbExport.h"
 #include "notebook/qt/NbPrint.h"
-#include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -350,19 +352,20 @@ void TNbModule::ListEntry(TNbObject *entry, bool update) {
 }
 
 void TNbModule::FindEntries() {
-  if (!SearchEdit || !searchBox_ || SearchEdit->text().isEmpty()) return;
-  const std::string needle = AnsiLowerCase(QStringToAnsi(SearchEdit->text()));
+  if (!SearchEdit || SearchEdit->text().isEmpty()) return;
+  const TNbMatcher matcher(SearchEdit->text().toStdString(), SearchKeywords);
+  const std::vector<TNbObject *> found =
+      NbFindEntries(*dataList_, SearchAll ? -1 : activeFolder_, matcher);
   ClearList();
+  if (!searchBox_) return;
   ++selecting_;
   const TQVSortStyle style = searchBox_->SortStyle();
   searchBox_->SetSortStyle(TQVSortStyle::soNone);
-  for (int f = 0; f < dataList_->Count(); ++f) {
-    if (!SearchAll && f != activeFolder_) continue;
-    const TNbData &folder = dataList_->Folders(f);
-    for (int i = 0; i < folder.Count(); ++i)
-      if (AnsiLowerCase(RtfToPlainText(folder.Items(i)->Content)).find(needle) != std::string::npos)
-        ListEntry(folder.Items(i), false);
-  }
+  std::vector<std::pair<std::string, TQVItemObject *>> items;
+  items.reserve(found.size());
+  for (TNbObject *entry : found)
+    items.emplace_back(entry->GetCaption(TitleFormat), entry);
+  searchBox_->AddItems(items);
   searchBox_->SetSortStyle(style);
   --selecting_;
 }
@@ -480,6 +483,27 @@ std::vector<TNbObject *> TNbModule::CollectEntries(int kind) {
       entries.push_back(folder.Items(i));
   }
   return entries;
+}
+
+void TNbModule::ExportEntries(const std::string &path, int format, int kind) {
+  StoreEntry(currentId_);
+  const std::vector<TNbObject *> entries = CollectEntries(kind);
+  QApplication::processEvents();
+  // A progress window for exports long enough to notice; it shows after a
+  // moment only, so a short export never flashes one.
+  QProgressDialog progress(QString(), QString(), 0, static_cast<int>(entries.size()));
+  progress.setWindowTitle(AnsiToQString(ApplicationTitle()));
+  progress.setMinimumDuration(500);
+  progress.setWindowModality(Qt::ApplicationModal);
+  TNbExportEvents events;
+  events.OnFileError = [](const std::string &file) {
+    MessageDialog(Format(RS(RSCannotSave), {file}), "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+  };
+  events.OnProgress = [&progress](int done, int) {
+    if (done % 64 == 0 || done == progress.maximum()) progress.setValue(done);
+  };
+  NbExportEntries(entries, path, static_cast<TNbExportFormat>(format), events);
+  progress.setValue(progress.maximum());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "foundation/QVColors.h"
 #include "notebook/NbData.h"
+#include "notebook/NbFind.h"
 
 #include <QFont>
 #include <QObject>
@@ -43,7 +44,7 @@ public:
   bool ReadOnly = false;
   bool LoadDefault = false;
   QLineEdit *SearchEdit = nullptr;
-  int SearchKeywords = 0;
+  TNbSearchKeywords SearchKeywords = nbsExact;
   bool SearchAll = true;
   std::string TitleFormat = "i";
   bool SearchBoxColor = false;
@@ -105,6 +106,10 @@ public:
   virtual std::vector<TNbObject *> CollectEntries(int kind);
   // Print the current entry, or the entries of kind, titled title; "Printing
   // Error!" when printing fails. True when printed.
+  // Writes the entries of kind in a TNbExportFormat to path (a folder for the
+  // formats of one file per entry), with a progress window on long exports;
+  // "Cannot save %s." for each file that fails, and the export goes on.
+  virtual void ExportEntries(const std::string &path, int format, int kind);
   virtual bool PrintEntry(QPrinter &printer, const std::string &title,
                           const TNbPrintOptions &options);
   virtual bool PrintEntries(QPrinter &printer, const std::string &title,

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -281,6 +282,34 @@ TEST(NbModule, AFileThatCannotBeReadIsNeverOverwritten) {
   s.module.LoadFromFile(dir.File("notes.dat"));
   EXPECT_TRUE(s.module.Loaded());
   EXPECT_EQ(Captions(*s.list), "Welcome|Private");
+}
+
+TEST(NbModule, ExportTakesTheListedEntriesAndReportsEachFileThatFails) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", Record("1", "Tea", "Tea time") +
+                                                      Record("2", "Coffee", "Coffee break"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.list->SetSortStyle(TQVSortStyle::soAscending);
+  s.module.LoadFromFile(path);
+  s.Type(" now"); // shown entry, typed into: exported as typed
+
+  s.module.ExportEntries(dir.File("all.txt"), 3, nbkAll);
+  const std::string all = dir.Read("all.txt");
+  EXPECT_LT(all.find("Coffee break now"), all.find("Tea time")) << all;
+
+  s.search->setText("tea");
+  s.module.SetShowAll(false);
+  std::filesystem::create_directory(dir.File("each"));
+  dir.Write("each/Tea.txt", "someone else's file");
+  s.module.ExportEntries(dir.File("each"), 1, nbkListed);
+  EXPECT_EQ(dir.Read("each/Tea.txt"), "someone else's file") << "never overwritten";
+  EXPECT_EQ(dir.Read("each/Tea1.txt"), "Tea time\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("each/Coffee break now.txt")));
+
+  TAnswer ok(mrOk);
+  s.module.ExportEntries(dir.File("no-such-folder/x.rtf"), 2, nbkAll);
+  EXPECT_EQ(ok.asked, 1) << "Cannot save is shown";
 }
 
 TEST(NbModule, FindListsTheMatchesAndShowAllListsEverything) {
