@@ -182,6 +182,25 @@ std::vector<std::string> DataFiles(int dirFd) {
   return files;
 }
 
+// Directory listings read once each, for the folders whose files lie there.
+class TListings {
+public:
+  // The names in the folder of path (empty when it cannot be read).
+  const std::vector<std::string> &Beside(const std::string &path) {
+    const std::string dir = FolderOfPath(path);
+    auto it = listings_.find(dir);
+    if (it == listings_.end()) {
+      const TUniqueFd fd = OpenDirectory(dir);
+      it = listings_.emplace(dir, fd.Valid() ? ListNames(fd.Get()) : std::vector<std::string>())
+               .first;
+    }
+    return it->second;
+  }
+
+private:
+  std::unordered_map<std::string, std::vector<std::string>> listings_;
+};
+
 // Children before their parent, the folder itself last.
 void CollectSubtree(TNbData &folder, std::vector<TNbData *> &order) {
   for (TNbData *child : folder.Children)
@@ -325,19 +344,13 @@ const TNbFields &TNbFolderStore::Fields(int index) const {
 
 void TNbFolderStore::ReadFields() {
   fields_.assign(static_cast<std::size_t>(list_.Count()), TNbFields());
-  std::unordered_map<std::string, std::vector<std::string>> listings; // per directory
+  TListings listings;
   for (int i = 0; i < list_.Count(); ++i) {
     const std::string &file = list_.Folders(i).FileName;
     if (file.empty()) continue;
-    const std::string dir = FolderOfPath(file);
-    auto it = listings.find(dir);
-    if (it == listings.end()) {
-      const TUniqueFd fd = OpenDirectory(dir);
-      it = listings.emplace(dir, fd.Valid() ? ListNames(fd.Get()) : std::vector<std::string>())
-               .first;
-    }
-    const auto found = Companions(it->second, StemOf(NameOfPath(file)), kFieldExt);
-    if (!found.empty()) fields_[static_cast<std::size_t>(i)] = NbReadFieldFile(dir + found.front());
+    const auto found = Companions(listings.Beside(file), StemOf(NameOfPath(file)), kFieldExt);
+    if (!found.empty())
+      fields_[static_cast<std::size_t>(i)] = NbReadFieldFile(FolderOfPath(file) + found.front());
   }
 }
 
@@ -436,19 +449,12 @@ bool TNbFolderStore::WriteHeader(int index, const std::vector<std::string> &name
 }
 
 bool TNbFolderStore::SaveToDirectory(bool force, const std::vector<std::string> &defaultIds) {
-  std::unordered_map<std::string, std::vector<std::string>> listings; // per directory
+  TListings listings;
   bool ok = true;
   for (int i = 0; i < list_.Count(); ++i) {
     TNbData &folder = list_.Folders(i);
     if (folder.FileName.empty()) continue;
-    const std::string dir = FolderOfPath(folder.FileName);
-    auto it = listings.find(dir);
-    if (it == listings.end()) {
-      const TUniqueFd fd = OpenDirectory(dir);
-      it = listings.emplace(dir, fd.Valid() ? ListNames(fd.Get()) : std::vector<std::string>())
-               .first;
-    }
-    ok = WriteHeader(i, it->second) && ok;
+    ok = WriteHeader(i, listings.Beside(folder.FileName)) && ok;
     if (folder.Loaded && (force || folder.Modified))
       ok = list_.SaveFolder(folder.FileName, defaultIds, i) && ok;
     MatchFileName(i);
