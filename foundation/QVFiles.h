@@ -16,6 +16,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The folder part of a path with its trailing "/" ("" when there is none),
+// and the name after it.
+std::string FolderOfPath(const std::string &path);
+std::string NameOfPath(const std::string &path);
+
 bool DirectoryExists(const std::string &path);
 bool FileOrDirectoryExists(const std::string &path); // a dangling link counts too
 
@@ -64,3 +69,10 @@ bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents,
 // (EFCreateError, EWriteError); the old file is then untouched.
 void SaveFileSafely(const std::string &path, const std::function<void(TStream &)> &write);
 void WriteFileSafely(const std::string &path, const std::string &bytes);
+
+// Runs save until it succeeds. After a failure of the file layer
+// (EStreamError, EQVFileError) asks askRetry with fileName (empty: the
+// "Cannot save %s." Retry/Cancel question, AskRetrySave): true runs save
+// again, false gives up and returns false. Other exceptions pass through.
+bool SaveWithRetry(const std::string &fileName, const std::function<void()> &save,
+                   const std::function<bool(const std::string &fileName)> &askRetry);

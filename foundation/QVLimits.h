@@ -30,6 +30,11 @@ inline constexpr std::int64_t kQVMaxPackageDocumentSize = 64 << 20; // pictures,
 
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
+// A folder notebook's header (one line) and field file (one name a line): a
+// larger header reads as missing, a larger or longer field file as no fields.
+inline constexpr std::size_t kQVMaxFolderHeaderSize = 64 * 1024;
+inline constexpr std::size_t kQVMaxFieldFileSize = 16 * 1024;
+inline constexpr std::size_t kQVMaxFieldCount = 256;
 // Files embedded into an entry as package objects: the object's size field
 // has 32 bits, and a larger entry would not be kept whole anyway.
 inline constexpr std::int64_t kQVMaxEmbeddedFileSize = 64 << 20;

@@ -147,6 +147,19 @@ private:
   bool indexValid_ = true;
 };
 
+// Markers that the records' header lines share with the folder headers.
+inline constexpr std::string_view kNbTitleMarker = "<!--*NBT*";
+inline constexpr std::string_view kNbColorMarker = "<!--*NBC*";
+inline constexpr std::string_view kNbEndMarker = "*-->";
+
+// The value of a header marker: the text from marker (found in any letter case;
+// marker itself in upper case) to the next "*-->" after it, case kept; empty
+// when either is missing. The first occurrence counts.
+std::string_view NbMarkerValue(std::string_view headerLine, std::string_view marker);
+// A flag as headers write it ("true"/"false"): empty is false, a first letter
+// T/t true, F/f false, else a decimal number that is not 0.
+bool NbReadFlag(std::string_view text);
+
 // Handler of a failed save: true to try again, false to give up.
 using TNbSaveErrorHandler = std::function<bool(const std::string &fileName)>;
 
@@ -171,6 +184,10 @@ public:
   TNbData &AddFolder();
   // Removes folders so only folder 0 is left, emptied.
   void Reset();
+  // Frees the folder at index, unlinked from its parent's children; its own
+  // children become top-level. Deleting the only folder leaves a new empty
+  // folder in its place, so the list is never empty.
+  void DeleteFolder(int index);
 
   TNbObject *FindEntry(const std::string &id, int &folderIndex, int &entryIndex);
   TNbObject *FindEntryById(const std::string &id);

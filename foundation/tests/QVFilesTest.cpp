@@ -154,4 +154,45 @@ TEST(QVFiles, SaveFileSafelyWritesThroughLinks) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+TEST(QVFiles, SaveWithRetryAsksAfterEachFileFailure) {
+  struct Case {
+    const char *name;
+    int failures; // how many times the save fails first
+    int retries;  // how many times the user says Retry, then Cancel
+    bool saved;
+    int runs, questions;
+  } cases[] = {
+      {"first_time", 0, 0, true, 1, 0},
+      {"retry_helps", 2, 5, true, 3, 2},
+      {"cancel", 3, 1, false, 2, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int runs = 0, questions = 0;
+    const bool saved = SaveWithRetry(
+        "notes.dat",
+        [&] {
+          if (runs++ < c.failures) {
+            if (runs % 2) throw EWriteError("disk full");
+            throw EQVFileError("too many files");
+          }
+        },
+        [&](const std::string &file) {
+          EXPECT_EQ(file, "notes.dat");
+          return questions++ < c.retries;
+        });
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(questions, c.questions);
+  }
+  // Anything but a file failure is not asked about.
+  EXPECT_THROW(SaveWithRetry(
+                   "x", [] { throw std::logic_error("bug"); },
+                   [](const std::string &) {
+                     ADD_FAILURE() << "asked";
+                     return false;
+                   }),
+               std::logic_error);
+}
+
 } // namespace
