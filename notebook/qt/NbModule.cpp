@@ -437,8 +437,10 @@ void TNbModule::DeleteListed(const std::vector<int> &rows) {
     TNbObject *entry = EntryOf(searchBox_->ItemObject(*row));
     delete searchBox_->takeItem(*row);
     int folder = -1, index = -1;
-    if (entry && !entry->IsFolder && dataList_->LocateEntry(entry, folder, index))
+    if (entry && !entry->IsFolder && dataList_->LocateEntry(entry, folder, index)) {
+      EntryDeleting(entry);
       dataList_->Folders(folder).Delete(index);
+    }
   }
   --selecting_;
 }

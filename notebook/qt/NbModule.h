@@ -140,6 +140,8 @@ protected:
   TColor FirstCharColorFromEditor() const;
   void SetEditorReadOnly(bool value);
   void DeleteListed(const std::vector<int> &rows);
+  // Called for each entry the Delete key removes, before it is freed.
+  virtual void EntryDeleting(TNbObject *) {}
 
   std::unique_ptr<TNbDataList> dataList_;
   std::unordered_set<std::string> defaultIds_;
