@@ -288,6 +288,10 @@ TNbPicture NbDecodeJpeg(std::string_view bytes, int boxWidth, int boxHeight) {
   return picture;
 }
 
+TNbPicture NbJpegThumbnail(std::string_view bytes, int width, int height, TColor background) {
+  return NbMakeThumbnail(NbDecodeJpeg(bytes, width, height), width, height, background);
+}
+
 int NbExifOrientation(std::string_view app1) {
   if (app1.substr(0, 6) != std::string_view("Exif\0\0", 6)) return 1;
   const std::string_view tiff = app1.substr(6);

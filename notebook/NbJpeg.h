@@ -24,6 +24,10 @@ bool NbIsJpeg(std::string_view bytes);
 // with the reason.
 TNbPicture NbDecodeJpeg(std::string_view bytes, int boxWidth = 0, int boxHeight = 0);
 
+// The thumbnail of a JPEG file's bytes (NbMakeThumbnail over the picture
+// decoded for that box). Raises ENbPicture.
+TNbPicture NbJpegThumbnail(std::string_view bytes, int width, int height, TColor background);
+
 // The orientation 1 to 8 in the payload of an APP1 segment that begins with
 // "Exif\0\0" (TIFF tag 0x0112 of the first image directory); 1 when there is
 // none or the segment is damaged.
