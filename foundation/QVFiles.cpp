@@ -5,6 +5,7 @@
 #include "foundation/QVStrings.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -128,6 +129,35 @@ std::string CreateUniqueFile(const std::string &path) {
       throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
   }
   throw EFCreateError("Cannot create file \"" + path + "\". Too many attempts");
+}
+
+void WriteNewFile(const std::string &path, std::string_view bytes, std::string &name) {
+  name = path;
+  TUniqueFd fd;
+  for (int attempt = 0; attempt < 1000 && !fd.Valid(); ++attempt) {
+    name = UniqueFileName(path);
+    fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.Valid() && errno != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+  }
+  if (!fd.Valid()) throw EFCreateError("Cannot create file \"" + path + "\". Too many attempts");
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + done,
+                              std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+    if (n >= 0)
+      done += static_cast<std::size_t>(n);
+    else if (errno != EINTR)
+      error = errno;
+  }
+  // Some file systems report a failed write only when the file is closed.
+  const int closeError = fd.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) {
+    ::unlink(name.c_str());
+    throw EWriteError("Cannot write \"" + name + "\": " + std::strerror(error));
+  }
 }
 
 bool IsDirectoryWritable(const std::string &folder) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class TStream;
 
@@ -28,6 +29,15 @@ std::string UniqueFileName(const std::string &path);
 // Like UniqueFileName, and creates the file exclusively (safe against another
 // process taking the same name). Raises EFCreateError when creating fails.
 std::string CreateUniqueFile(const std::string &path);
+
+// Writes bytes into a new file: path itself when that name is free, else the
+// next name UniqueFileName gives. Each name is created exclusively, so no file
+// is ever overwritten, not even one that another program makes meanwhile; the
+// file gets the mode of a new file (0666 less the umask). name receives the
+// name used. Any failure removes that file and raises EFCreateError or
+// EWriteError (EQVFileError when the numbers run out); name then holds the name
+// tried. The bytes are not flushed to the disk: an export, not a data file.
+void WriteNewFile(const std::string &path, std::string_view bytes, std::string &name);
 
 // Creates and deletes a file "qvtmp.tmp" (made unique) in the folder.
 bool IsDirectoryWritable(const std::string &folder);

@@ -6,6 +6,7 @@
 #include "notebook/NbContent.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbRecordReader.h"
+#include "skin/QVItemObject.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,8 @@ inline constexpr int nbmRenumber = 2; // the new entry is added under a fresh id
 
 // One entry: a diary day, a note, an address, a help topic, or the entry that
 // stands for a folder. The id is kept behind a setter so the owning folder's
-// id index stays true.
-class TNbObject {
+// id index stays true. The entry lists show it through TQVItemObject.
+class TNbObject : public TQVItemObject {
 public:
   TNbObject() = default;
   virtual ~TNbObject();
@@ -54,6 +55,10 @@ public:
   // The bytes WriteToText would append, to size the save buffer.
   virtual std::size_t TextSizeHint() const;
 
+  std::string ItemId() const override { return id_; }
+  TColor ItemColor() const override { return DisplayColor; }
+  bool ItemIsFolder() const override { return IsFolder; }
+
 protected:
   void ReadHeader(std::string_view headerLine);
   void WriteHeader(std::string &out) const;
@@ -76,6 +81,7 @@ public:
   std::string GetCaption(std::string_view format) const override;
   std::unique_ptr<TNbObject> NewLike() const override;
   std::size_t TextSizeHint() const override;
+  int ItemThumbnail() const override { return ThumbIndex; }
 };
 
 // A folder: an owning list of entries, its folder entry and its place in the

@@ -377,8 +377,9 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
   static constexpr std::array<bool, 256> kStop = StopTable(Utf8);
   if (!IsRtf(in_)) {
     if constexpr (Utf8) {
+      // Every byte, line ends and other controls too, as the Windows-1252 text keeps them.
       for (char c : in_)
-        PutByte(static_cast<unsigned char>(c));
+        RtfAppendUtf8(out_, RtfCp1252ToUnicode(static_cast<unsigned char>(c)));
       return std::move(out_);
     } else {
       return std::string(in_);

@@ -30,6 +30,27 @@ TEST(QVFiles, UniqueFileName) {
   EXPECT_TRUE(fs::exists(made));
 }
 
+TEST(QVFiles, WriteNewFileNeverOverwrites) {
+  TempDir dir;
+  std::string name;
+  WriteNewFile(dir.File("a.txt"), "first", name);
+  EXPECT_EQ(name, dir.File("a.txt"));
+  WriteNewFile(dir.File("a.txt"), "second", name);
+  EXPECT_EQ(name, dir.File("a1.txt"));
+  EXPECT_EQ(dir.Read("a.txt"), "first");
+  EXPECT_EQ(dir.Read("a1.txt"), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask); // an ordinary new file, not a private one
+
+  // A file stands where the folder should be: nothing is made, the name tried is told.
+  dir.Write("file", "x");
+  EXPECT_THROW(WriteNewFile(dir.File("file/b.txt"), "x", name), EFCreateError);
+  EXPECT_EQ(name, dir.File("file/b.txt"));
+}
+
 TEST(QVFiles, ForceDirectoriesAndWritability) {
   TempDir dir;
   EXPECT_TRUE(ForceDirectories(dir.Path() + "x/y/z/"));

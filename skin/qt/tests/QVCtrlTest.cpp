@@ -211,7 +211,7 @@ TEST(QVListBox, DrawsEntriesInTheirColoursFoldersBoldSelectedHighlighted) {
 class ThnListTest : public ::testing::Test {
 protected:
   ThnListTest() {
-    images.Add(Solid(20, 10, Qt::blue));
+    images.Add(Solid(20, 10, Qt::blue).Image);
     list.Images = &images;
     list.resize(220, 260);
     list.SetItemHeight(80);
@@ -222,7 +222,7 @@ protected:
   void Add(const std::string &text, TDrawnEntry *entry) { list.AddItem(text, entry); }
   QRect Row(int i) const { return list.visualItemRect(list.item(i)); }
 
-  TQVCustomImageList images;
+  TQVThumbnailList images;
   TQVThnListBox list;
   TDrawnEntry photo{0, false, 0}, album{0, true, 0};
 };
