@@ -62,24 +62,14 @@ protected:
   void SetUp() override {
     if (!HaveImageMagick()) QV_SKIP_OR_FAIL_IN_CI("ImageMagick's convert is not installed");
   }
-  // Makes name.jpg with convert's arguments before the output file.
   std::string Make(const std::string &name, const std::string &arguments) {
-    const std::string path = dir.File(name);
-    EXPECT_TRUE(Convert(arguments + " " + Quoted(path))) << arguments;
-    return path;
+    return photos.Make(name, arguments);
   }
-  std::string Bytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // A 64 by 32 blue picture with a red square at the top left and a green
-  // one at the top right, as stored.
-  std::string Marked(const std::string &name) {
-    return Make(name, "-size 64x32 xc:blue -fill red -draw 'rectangle 0,0 15,15' "
-                      "-fill lime -draw 'rectangle 48,0 63,15' -quality 95");
-  }
+  std::string Bytes(const std::string &path) { return photos.Bytes(path); }
+  std::string Marked(const std::string &name) { return photos.Marked(name); }
 
-  TempDir dir;
+  PhotoFolder photos;
+  TempDir &dir = photos.Dir;
 };
 
 struct OrientationCase {

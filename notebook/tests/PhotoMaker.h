@@ -4,8 +4,13 @@
 // header.
 #pragma once
 
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -101,5 +106,37 @@ inline std::string WithDeclaredSize(std::string jpeg, unsigned width, unsigned h
   }
   return {};
 }
+
+// A temporary folder of pictures made by convert.
+class PhotoFolder {
+public:
+  // Makes the file name with convert's arguments (what comes before the
+  // output file); returns its path.
+  std::string Make(const std::string &name, const std::string &arguments) {
+    const std::string path = Dir.File(name);
+    EXPECT_TRUE(Convert(arguments + " " + Quoted(path))) << arguments;
+    return path;
+  }
+  std::string Bytes(const std::string &path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A 64 by 32 blue picture with a red square at the top left and a green
+  // one at the top right, as stored.
+  std::string Marked(const std::string &name) {
+    return Make(name, "-size 64x32 xc:blue -fill red -draw 'rectangle 0,0 15,15' "
+                      "-fill lime -draw 'rectangle 48,0 63,15' -quality 95");
+  }
+  // The marked picture stored with an EXIF orientation, as convert's -orient
+  // names it (TopLeft, TopRight, ... LeftBottom).
+  std::string Oriented(const std::string &name, const std::string &orientation,
+                       bool bigEndian = false) {
+    const std::string seeded =
+        Dir.Write("seed-" + name, WithExifSegment(Bytes(Marked("base-" + name)), bigEndian));
+    return Make(name, Quoted(seeded) + " -orient " + orientation);
+  }
+
+  TempDir Dir;
+};
 
 } // namespace phototest
