@@ -11,6 +11,7 @@
 #include "skin/qt/QVCtrl.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/WidgetSupport.h"
 
 #include <QLineEdit>
 #include <QPrinter>
@@ -117,6 +118,7 @@ TEST(NbModule, SwitchingStoresEveryKeystrokeAndTheFileKeepsIt) {
   EXPECT_EQ(Captions(*s.list), "Apples and more|Pears") << "the caption follows the first line";
 
   s.Type(" too");
+  EXPECT_TRUE(WriteScreenshot(s.window, "notebook-module"));
   ASSERT_TRUE(s.module.SaveToFile(path, false)); // stores the shown entry first
   EXPECT_EQ(FileEntries(path), "1=Apples and more 2=Pears too");
 }
