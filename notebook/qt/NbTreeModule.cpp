@@ -196,6 +196,7 @@ void TNbTreeModule::FillFolder(int index, QTreeWidgetItem *node, bool addNodes, 
 
 void TNbTreeModule::TreeSelectionChanged(QTreeWidgetItem *node) {
   if (quiet_ || !node) return;
+  expansionAllowed_ = true;
   if (TNbObject *object = EntryOf(node)) Activate(object, object->Id(), false);
 }
 
@@ -310,12 +311,17 @@ void TNbTreeModule::ListAll() {
   ReSort();
   if (searchTree_->topLevelItemCount() > 0 && !searchTree_->currentItem()) {
     QTreeWidgetItem *first = searchTree_->topLevelItem(0);
+    searchTree_->setCurrentItem(first);
+    // The new entry that follows a listing opens the selected folder only
+    // if it was open: a folder nobody opened is not read just for that.
     const int index = IsFolderNode(first) ? FolderOfNode(first) : -1;
     expansionAllowed_ = index < 0 || dataList_->Folders(index).Open;
-    searchTree_->setCurrentItem(first);
   }
   searchTree_->viewport()->update();
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    expansionAllowed_ = true;
+    std::rethrow_exception(failure);
+  }
 }
 
 void TNbTreeModule::ListEntry(TNbObject *entry, bool update, int folderIndex) {
@@ -407,9 +413,10 @@ void TNbTreeModule::NewEntry() {
   QTreeWidgetItem *node = searchTree_->currentItem();
   if (!node) return;
   if (IsFolderNode(node))
-    node->setExpanded(true);
+    node->setExpanded(true); // vetoed right after a listing, see ListAll
   else if (node->parent())
     SelectQuietly(node->parent());
+  expansionAllowed_ = true;
 }
 
 QTreeWidgetItem *TNbTreeModule::NewFolder(bool asChild) {

@@ -4,6 +4,8 @@
 // screenshot of the test window.
 #include "notebook/qt/NbFieldModule.h"
 
+#include "foundation/QVHost.h"
+#include "foundation/QVSysUtils.h"
 #include "notebook/NbData.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -63,6 +65,15 @@ std::string SavedText(const std::string &path, const std::string &id) {
       out += c == '\n' ? '|' : c;
   return entry->Title + ": " + out;
 }
+
+// Answers every question of the message dialog with answer.
+struct TAnswer {
+  TQVHostRestorer restore;
+  explicit TAnswer(int answer) {
+    Host().MessageDialog = [answer](const std::string &, const std::string &, int,
+                                    const TQVMsgButtons &, int) { return answer; };
+  }
+};
 
 // The test window: the tree on the left; on the right either the entry's
 // editor or the field panel (the fields box above the appendix).
@@ -233,6 +244,34 @@ TEST(NbFieldModule, NothingTypedIntoFieldsOrTheAppendixIsLost) {
   w.module.NewEntryCommand();
   ASSERT_TRUE(w.module.SaveToFile(dir.Path(), false));
   EXPECT_EQ(SavedText(contacts, "4"), "Cy: Cy|777||");
+}
+
+TEST(NbFieldModule, FieldsFollowTheFoldersAsEntriesMoveAndFoldersGo) {
+  TempDir dir;
+  WriteNotebook(dir);
+  TFieldWindow w;
+  w.module.LoadFromFile(dir.Path());
+  w.Pick("Bob");
+  w.TypeInto(w.Field(1), "555-0000");
+  // Into a folder without fields: the editor shows the whole entry.
+  w.module.DragDrop(w.Node("Bob"), w.Node("Notes"));
+  EXPECT_FALSE(w.module.HasFields());
+  EXPECT_TRUE(w.editor->isVisible());
+  EXPECT_FALSE(w.panel->isVisible());
+  EXPECT_EQ(w.editor->toPlainText().toStdString(), "Bob\n555-0000\n") << "three fields";
+
+  TAnswer yes(mrYes);
+  w.Pick("Ann");
+  EXPECT_TRUE(w.panel->isVisible());
+  w.Pick("Contacts");
+  QTest::keyClick(w.tree, Qt::Key_Delete);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Contacts.FLD")));
+  EXPECT_FALSE(w.module.HasFields());
+  EXPECT_TRUE(w.editor->isVisible()) << "the folder now shown has no fields";
+  EXPECT_FALSE(w.panel->isVisible());
+
+  ASSERT_TRUE(w.module.SaveToFile(dir.Path(), false));
+  EXPECT_EQ(SavedText(dir.File("Notes.DAT"), "2"), "Bob: Bob|555-0000||");
 }
 
 TEST(NbFieldModule, ReadOnlyModulesLockTheFieldsAndTheAppendix) {

@@ -5,6 +5,7 @@
 
 #include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
+#include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -440,6 +441,36 @@ TEST(NbTreeModule, FindListsTheMatchesOfEveryFolderInTheTree) {
   w.module.SetShowAll(true);
   // The folders the find read are listed whole.
   EXPECT_EQ(Dump(*w.tree), "Default{Pears Tea} Family{Kids{Ida Tom} Mum} Work{Plan}");
+}
+
+TEST(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
+  TempDir dir;
+  WriteNotebook(dir);
+  const std::string work = NbEncipher(Record("5", "Plan", "Plan"), "right");
+  const std::string family = NbEncipher(Record("3", "Mum", "Mum"), "right");
+  dir.Write("Work.DAT", work);
+  dir.Write("Family.DAT", family);
+  TTreeWindow w;
+  w.module.DataList().Password = "wrong";
+  // Work was open: the tree is built, then the failure is passed on.
+  EXPECT_THROW(w.module.LoadFromFile(dir.Path()), ENbDataCrypt);
+  EXPECT_EQ(Dump(*w.tree), "Default{} Family{Kids{}} Work{}");
+  EXPECT_FALSE(w.Loaded("Work"));
+  {
+    TAnswer ok(mrOk);
+    w.Open("Family"); // the error is shown, the program goes on
+    EXPECT_EQ(ok.asked.size(), 1u);
+  }
+  EXPECT_FALSE(w.Loaded("Family"));
+  w.Pick("Family");
+  w.Type("typed");
+  {
+    TAnswer ok(mrOk);
+    EXPECT_THROW(w.module.SaveToFile(dir.Path(), true), ENbDataCrypt)
+        << "nothing is stored into a folder whose file was not read";
+  }
+  EXPECT_EQ(dir.Read("Work.DAT"), work);
+  EXPECT_EQ(dir.Read("Family.DAT"), family);
 }
 
 TEST(NbTreeModule, ExportAndPrintTakeTheEntriesInTreeOrder) {
