@@ -7,6 +7,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbData.h"
+#include "notebook/qt/tests/TreeNodes.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
@@ -107,20 +108,8 @@ struct TFieldWindow {
     window.show();
   }
 
-  QTreeWidgetItem *Node(const std::string &caption) {
-    const auto found =
-        tree->findItems(QString::fromStdString(caption), Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty()) ADD_FAILURE() << "no node " << caption;
-    return found.isEmpty() ? nullptr : found.front();
-  }
-  void Pick(const std::string &caption) {
-    QTreeWidgetItem *node = Node(caption);
-    ASSERT_NE(node, nullptr);
-    tree->scrollToItem(node);
-    if (tree->currentItem() == node) return;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    ASSERT_EQ(tree->currentItem(), node);
-  }
+  QTreeWidgetItem *Node(const std::string &caption) { return FindNode(*tree, caption); }
+  void Pick(const std::string &caption) { PickNode(*tree, caption); }
   QLineEdit *Field(std::size_t i) {
     return i < module.FieldEdits().size() ? module.FieldEdits()[i] : nullptr;
   }
@@ -140,11 +129,17 @@ struct TFieldWindow {
   }
 };
 
-TEST(NbFieldModule, FieldEditsAreLaidOutInTheFieldsBoxAndFilledFromTheEntry) {
+// Every test starts from the notebook on disk and a fresh window.
+class NbFieldModule : public ::testing::Test {
+protected:
+  void SetUp() override { WriteNotebook(dir); }
+  void Load() { w.module.LoadFromFile(dir.Path()); }
   TempDir dir;
-  WriteNotebook(dir);
   TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+};
+
+TEST_F(NbFieldModule, FieldEditsAreLaidOutInTheFieldsBoxAndFilledFromTheEntry) {
+  Load();
   w.Pick("Ann");
   ASSERT_EQ(w.module.FieldEdits().size(), 3u);
   ASSERT_EQ(w.module.FieldLabels().size(), 3u);
@@ -177,22 +172,16 @@ TEST(NbFieldModule, FieldEditsAreLaidOutInTheFieldsBoxAndFilledFromTheEntry) {
   EXPECT_FALSE(w.editor->isVisible());
 }
 
-TEST(NbFieldModule, AnEntryWithFewerLinesThanFieldsLeavesTheOthersEmpty) {
-  TempDir dir;
-  WriteNotebook(dir);
-  TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+TEST_F(NbFieldModule, AnEntryWithFewerLinesThanFieldsLeavesTheOthersEmpty) {
+  Load();
   w.Pick("Ann");
   w.Pick("Bob");
   EXPECT_EQ(w.Fields(), "Bob||");
   EXPECT_EQ(w.Appendix(), "");
 }
 
-TEST(NbFieldModule, AFolderWithoutFieldsShowsTheEditor) {
-  TempDir dir;
-  WriteNotebook(dir);
-  TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+TEST_F(NbFieldModule, AFolderWithoutFieldsShowsTheEditor) {
+  Load();
   w.Pick("Just a note");
   EXPECT_FALSE(w.module.HasFields());
   EXPECT_TRUE(w.editor->isVisible());
@@ -208,11 +197,8 @@ TEST(NbFieldModule, AFolderWithoutFieldsShowsTheEditor) {
   EXPECT_TRUE(w.panel->isVisible());
 }
 
-TEST(NbFieldModule, NothingTypedIntoFieldsOrTheAppendixIsLost) {
-  TempDir dir;
-  WriteNotebook(dir);
-  TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+TEST_F(NbFieldModule, NothingTypedIntoFieldsOrTheAppendixIsLost) {
+  Load();
   const std::string contacts = dir.File("Contacts.DAT");
 
   w.Pick("Ann"); // switching entries
@@ -246,11 +232,8 @@ TEST(NbFieldModule, NothingTypedIntoFieldsOrTheAppendixIsLost) {
   EXPECT_EQ(SavedText(contacts, "4"), "Cy: Cy|777||");
 }
 
-TEST(NbFieldModule, FieldsFollowTheFoldersAsEntriesMoveAndFoldersGo) {
-  TempDir dir;
-  WriteNotebook(dir);
-  TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+TEST_F(NbFieldModule, FieldsFollowTheFoldersAsEntriesMoveAndFoldersGo) {
+  Load();
   w.Pick("Bob");
   w.TypeInto(w.Field(1), "555-0000");
   // Into a folder without fields: the editor shows the whole entry.
@@ -274,25 +257,19 @@ TEST(NbFieldModule, FieldsFollowTheFoldersAsEntriesMoveAndFoldersGo) {
   EXPECT_EQ(SavedText(dir.File("Notes.DAT"), "2"), "Bob: Bob|555-0000||");
 }
 
-TEST(NbFieldModule, ReadOnlyModulesLockTheFieldsAndTheAppendix) {
-  TempDir dir;
-  WriteNotebook(dir);
-  TFieldWindow w;
+TEST_F(NbFieldModule, ReadOnlyModulesLockTheFieldsAndTheAppendix) {
   w.module.ReadOnly = true;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Ann");
   EXPECT_TRUE(w.Field(0)->isReadOnly());
   EXPECT_TRUE(w.appendix->isReadOnly());
   EXPECT_EQ(w.Fields(), "Ann|555-1234|ann@example.org");
 }
 
-TEST(NbFieldModule, ScreenshotOfTheTestWindow) {
-  TempDir dir;
-  WriteNotebook(dir);
+TEST_F(NbFieldModule, ScreenshotOfTheTestWindow) {
   dir.Write("Kids.DAT", Record("5", "Tom", "Tom\\par"));
   dir.Write("Kids.HDR", Hdr("Contacts", "Kids", false));
-  TFieldWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Ann");
   w.TypeInto(w.Field(1), " ext 9");
   QTest::qWait(20);

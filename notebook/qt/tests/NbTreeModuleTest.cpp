@@ -7,6 +7,7 @@
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
+#include "notebook/qt/tests/TreeNodes.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
@@ -123,12 +124,6 @@ struct TTreeWindow {
     window.show();
   }
 
-  QTreeWidgetItem *Node(const std::string &caption) {
-    const auto found =
-        tree->findItems(QString::fromStdString(caption), Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty()) ADD_FAILURE() << "no node " << caption << " in " << Dump(*tree);
-    return found.isEmpty() ? nullptr : found.front();
-  }
   int Folder(const std::string &title) {
     for (int i = 0; i < module.DataList().Count(); ++i)
       if (module.DataList().Folders(i).FolderEntry().Title == title) return i;
@@ -136,16 +131,8 @@ struct TTreeWindow {
     return -1;
   }
   bool Loaded(const std::string &title) { return module.DataList().Folders(Folder(title)).Loaded; }
-  // Clicks a node, as a user picks it; the node's parents are opened first.
-  void Pick(const std::string &caption) {
-    QTreeWidgetItem *node = Node(caption);
-    ASSERT_NE(node, nullptr);
-    tree->scrollToItem(node);
-    // A click on the selected node would start editing its label.
-    if (tree->currentItem() == node) return;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    ASSERT_EQ(tree->currentItem(), node);
-  }
+  QTreeWidgetItem *Node(const std::string &caption) { return FindNode(*tree, caption); }
+  void Pick(const std::string &caption) { PickNode(*tree, caption); }
   // Opens the picked folder node with the keyboard.
   void Open(const std::string &caption) {
     Pick(caption);
@@ -166,11 +153,17 @@ struct TTreeWindow {
   }
 };
 
-TEST(NbTreeModule, LoadingShowsTheFoldersAndReadsAFolderWhenItIsOpened) {
+// A fresh window over a temporary folder; Load reads the folder.
+class NbTreeModule : public ::testing::Test {
+protected:
+  void Load() { w.module.LoadFromFile(dir.Path()); }
   TempDir dir;
-  WriteNotebook(dir);
   TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+};
+
+TEST_F(NbTreeModule, LoadingShowsTheFoldersAndReadsAFolderWhenItIsOpened) {
+  WriteNotebook(dir);
+  Load();
   // Only the folder that was open has its entries in the tree.
   EXPECT_EQ(Dump(*w.tree), "Default{} Family{Kids{}} Work{Plan}");
   EXPECT_FALSE(w.Loaded("Default")) << "selecting the first folder does not open it";
@@ -193,14 +186,12 @@ TEST(NbTreeModule, LoadingShowsTheFoldersAndReadsAFolderWhenItIsOpened) {
   EXPECT_FALSE(w.module.DataList().Folders(w.Folder("Family")).Open);
 }
 
-TEST(NbTreeModule, SelectingEntriesShowsThemAndAForcedSaveLeavesNeverOpenedFoldersAlone) {
-  TempDir dir;
+TEST_F(NbTreeModule, SelectingEntriesShowsThemAndAForcedSaveLeavesNeverOpenedFoldersAlone) {
   WriteNotebook(dir);
   // Bytes that no save would write: a file that is rewritten shows at once.
   const std::string kids = "\r\n" + Record("4", "Tom", "Tom") + "\r\n\r\n";
   dir.Write("Kids.DAT", kids);
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
 
   w.Pick("Plan");
   EXPECT_EQ(w.Text(), "Plan");
@@ -220,11 +211,9 @@ TEST(NbTreeModule, SelectingEntriesShowsThemAndAForcedSaveLeavesNeverOpenedFolde
   EXPECT_EQ(dir.Read("Kids.HDR"), Hdr("Family", "Kids")) << "headers are written at every save";
 }
 
-TEST(NbTreeModule, TypingIntoANeverOpenedFolderNeverReplacesItsEntries) {
-  TempDir dir;
+TEST_F(NbTreeModule, TypingIntoANeverOpenedFolderNeverReplacesItsEntries) {
   dir.Write("Default.dat", Record("1", "Old", "Old"));
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   EXPECT_FALSE(w.Loaded("Default"));
   EXPECT_EQ(w.module.CurrentId(), "1") << "handed out before the folder's ids were known";
   w.Type("New");
@@ -233,11 +222,9 @@ TEST(NbTreeModule, TypingIntoANeverOpenedFolderNeverReplacesItsEntries) {
   EXPECT_EQ(Dump(*w.tree), "Default{New Old}");
 }
 
-TEST(NbTreeModule, NewFoldersAsChildAndAtTheTopLevelHaveTheirFileAtOnce) {
-  TempDir dir;
+TEST_F(NbTreeModule, NewFoldersAsChildAndAtTheTopLevelHaveTheirFileAtOnce) {
   WriteNotebook(dir);
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Plan");
   QTreeWidgetItem *child = w.module.NewFolder(true); // the entry's folder is the parent
   ASSERT_NE(child, nullptr);
@@ -262,12 +249,10 @@ TEST(NbTreeModule, NewFoldersAsChildAndAtTheTopLevelHaveTheirFileAtOnce) {
   EXPECT_EQ(dir.Read("New Folder1.HDR"), Hdr("", "New Folder1"));
 }
 
-TEST(NbTreeModule, FoldersAreRenamedInPlaceAndTheirFilesFollow) {
-  TempDir dir;
+TEST_F(NbTreeModule, FoldersAreRenamedInPlaceAndTheirFilesFollow) {
   WriteNotebook(dir);
   dir.Write("Family.FLD", "Name\r\n");
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Family");
   w.tree->setFocus();
   QTest::keyClick(w.tree, Qt::Key_F2);
@@ -310,11 +295,9 @@ TEST(NbTreeModule, FoldersAreRenamedInPlaceAndTheirFilesFollow) {
   EXPECT_FALSE(w.tree->IsEditing());
 }
 
-TEST(NbTreeModule, DraggingMovesEntriesAndFoldersButNeverAFolderIntoItself) {
-  TempDir dir;
+TEST_F(NbTreeModule, DraggingMovesEntriesAndFoldersButNeverAFolderIntoItself) {
   WriteNotebook(dir);
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Plan");
   w.module.DragDrop(w.Node("Plan"), w.Node("Family")); // onto a folder, never opened
   EXPECT_TRUE(w.Loaded("Family")) << "read before anything goes in";
@@ -344,13 +327,11 @@ TEST(NbTreeModule, DraggingMovesEntriesAndFoldersButNeverAFolderIntoItself) {
   EXPECT_EQ(dir.Read("Work.HDR"), Hdr("Kids", "Work", true));
 }
 
-TEST(NbTreeModule, DeleteKeyAsksAndDeletesAFolderWithItsOwnFilesOnly) {
-  TempDir dir;
+TEST_F(NbTreeModule, DeleteKeyAsksAndDeletesAFolderWithItsOwnFilesOnly) {
   WriteNotebook(dir);
   dir.Write("Kids.FLD", "Name\r\n");
   dir.Write("Family.txt", "not the notebook's");
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Family");
   {
     TAnswer no(mrNo);
@@ -382,13 +363,11 @@ TEST(NbTreeModule, DeleteKeyAsksAndDeletesAFolderWithItsOwnFilesOnly) {
   EXPECT_EQ(FileEntries(dir.File("Default.dat")), "1=Apples 2=Pears") << "never opened";
 }
 
-TEST(NbTreeModule, DeletingTheLastFolderLeavesAnEmptyDefault) {
-  TempDir dir;
+TEST_F(NbTreeModule, DeletingTheLastFolderLeavesAnEmptyDefault) {
   dir.Write("Diary.DAT", Record("1", "Day", "Day"));
   dir.Write("Diary.HDR", Hdr("", "Diary"));
-  TTreeWindow w;
   w.module.DeleteConfirmation = false;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   EXPECT_EQ(Dump(*w.tree), "Diary{}");
   w.Pick("Diary");
   TAnswer yes(mrYes);
@@ -403,11 +382,9 @@ TEST(NbTreeModule, DeletingTheLastFolderLeavesAnEmptyDefault) {
   EXPECT_EQ(FileEntries(dir.File("Default.dat")), "1=Fresh start");
 }
 
-TEST(NbTreeModule, FolderIconsShowWhetherAFolderIsOpen) {
-  TempDir dir;
+TEST_F(NbTreeModule, FolderIconsShowWhetherAFolderIsOpen) {
   WriteNotebook(dir);
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Open("Family");
   EXPECT_EQ(States(*w.tree), "Default=1 Family=2 Kids=1 Mum=-1 Work=2 Plan=-1");
   w.module.SetShowFolderIcons(false);
@@ -420,13 +397,11 @@ TEST(NbTreeModule, FolderIconsShowWhetherAFolderIsOpen) {
   EXPECT_FALSE(w.Node("Family")->icon(0).isNull());
 }
 
-TEST(NbTreeModule, FindListsTheMatchesOfEveryFolderInTheTree) {
-  TempDir dir;
+TEST_F(NbTreeModule, FindListsTheMatchesOfEveryFolderInTheTree) {
   WriteNotebook(dir);
   dir.Write("Kids.DAT", Record("4", "Tom", "Tom likes tea") + Record("6", "Ida", "Ida"));
   dir.Write("Default.dat", Record("1", "Tea", "Green tea") + Record("2", "Pears", "Pears"));
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.search->setText("TEA");
   w.module.SetShowAll(false);
   EXPECT_EQ(Dump(*w.tree), "Default{Tea} Family{Kids{Tom}}");
@@ -443,14 +418,12 @@ TEST(NbTreeModule, FindListsTheMatchesOfEveryFolderInTheTree) {
   EXPECT_EQ(Dump(*w.tree), "Default{Pears Tea} Family{Kids{Ida Tom} Mum} Work{Plan}");
 }
 
-TEST(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
-  TempDir dir;
+TEST_F(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
   WriteNotebook(dir);
   const std::string work = NbEncipher(Record("5", "Plan", "Plan"), "right");
   const std::string family = NbEncipher(Record("3", "Mum", "Mum"), "right");
   dir.Write("Work.DAT", work);
   dir.Write("Family.DAT", family);
-  TTreeWindow w;
   w.module.DataList().Password = "wrong";
   // Work was open: the tree is built, then the failure is passed on.
   EXPECT_THROW(w.module.LoadFromFile(dir.Path()), ENbDataCrypt);
@@ -473,11 +446,9 @@ TEST(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
   EXPECT_EQ(dir.Read("Family.DAT"), family);
 }
 
-TEST(NbTreeModule, ExportAndPrintTakeTheEntriesInTreeOrder) {
-  TempDir dir;
+TEST_F(NbTreeModule, ExportAndPrintTakeTheEntriesInTreeOrder) {
   WriteNotebook(dir);
-  TTreeWindow w;
-  w.module.LoadFromFile(dir.Path());
+  Load();
   w.Pick("Plan");
   EXPECT_EQ(w.Titles(w.module.CollectEntries(nbkFolder)), "Plan");
   EXPECT_FALSE(w.Loaded("Family"));
