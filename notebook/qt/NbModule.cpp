@@ -275,7 +275,6 @@ void TNbModule::ClearEditor() {
   if (!nbEdit_) return;
   ResetEditor(nbEdit_);
   SetEditorReadOnly(ReadOnly || !AutoNewEntry);
-  nbEdit_->document()->setModified(false);
 }
 
 void TNbModule::NewEntry() {

@@ -262,9 +262,17 @@ std::vector<std::string> TNbTreeModule::DefaultIdList() const {
 }
 
 bool TNbTreeModule::SaveToFile(const std::string &, bool force) {
-  StoreEntry(currentId_);
-  if (loadFailed_) return false;
-  return store_.SaveToDirectory(force, DefaultIdList());
+  // An entry that cannot be stored (its folder's file cannot be read) stays
+  // in the editor; the other folders are saved all the same.
+  std::exception_ptr failure;
+  try {
+    StoreEntry(currentId_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const bool saved = !loadFailed_ && store_.SaveToDirectory(force, DefaultIdList());
+  if (failure) std::rethrow_exception(failure);
+  return saved;
 }
 
 void TNbTreeModule::BeforeStore() {

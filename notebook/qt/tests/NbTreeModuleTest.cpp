@@ -73,8 +73,9 @@ std::string States(TQVCustomTreeView &tree) {
 }
 
 // What a folder's data file holds: "id=title" per entry.
-std::string FileEntries(const std::string &path) {
+std::string FileEntries(const std::string &path, const std::string &password = "") {
   TNbDataList list;
+  list.Password = password;
   list.LoadFolder(path, 0);
   std::string out;
   for (int i = 0; i < list.Folders(0).Count(); ++i)
@@ -424,6 +425,7 @@ TEST_F(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
   const std::string family = NbEncipher(Record("3", "Mum", "Mum"), "right");
   dir.Write("Work.DAT", work);
   dir.Write("Family.DAT", family);
+  dir.Write("Kids.DAT", NbEncipher(Record("4", "Tom", "Tom"), "wrong"));
   w.module.DataList().Password = "wrong";
   // Work was open: the tree is built, then the failure is passed on.
   EXPECT_THROW(w.module.LoadFromFile(dir.Path()), ENbDataCrypt);
@@ -435,6 +437,9 @@ TEST_F(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(ok.asked.size(), 1u);
   }
   EXPECT_FALSE(w.Loaded("Family"));
+  w.Open("Kids"); // readable: changed, and saved even when another folder fails
+  w.Pick("Tom");
+  w.Type(" typed");
   w.Pick("Family");
   w.Type("typed");
   {
@@ -442,8 +447,10 @@ TEST_F(NbTreeModule, AFolderThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_THROW(w.module.SaveToFile(dir.Path(), true), ENbDataCrypt)
         << "nothing is stored into a folder whose file was not read";
   }
+  EXPECT_EQ(w.Text(), "typed") << "what could not be stored stays in the editor";
   EXPECT_EQ(dir.Read("Work.DAT"), work);
   EXPECT_EQ(dir.Read("Family.DAT"), family);
+  EXPECT_EQ(FileEntries(dir.File("Kids.DAT"), "wrong"), "4=Tom typed");
 }
 
 TEST_F(NbTreeModule, ExportAndPrintTakeTheEntriesInTreeOrder) {
