@@ -119,12 +119,7 @@ void TNbModule::LoadFromFile(const std::string &path) {
   activeFolder_ = 0;
   loadFailed_ = false;
   try {
-    if (LoadDefault) {
-      LoadDefaultEntries();
-      dataList_->MergeFile(path, 0, nbmRenumber);
-    } else {
-      dataList_->LoadFolder(path, 0);
-    }
+    ReadFiles(path);
   } catch (...) {
     // Nothing of the file is in memory: keep the module empty and read-only
     // so that no later save writes over the file it could not read.
@@ -140,6 +135,15 @@ void TNbModule::LoadFromFile(const std::string &path) {
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
   AfterLoad();
+}
+
+void TNbModule::ReadFiles(const std::string &path) {
+  if (LoadDefault) {
+    LoadDefaultEntries();
+    dataList_->MergeFile(path, 0, nbmRenumber);
+  } else {
+    dataList_->LoadFolder(path, 0);
+  }
 }
 
 void TNbModule::AfterLoad() {
@@ -190,7 +194,9 @@ TColor TNbModule::FirstCharColorFromEditor() const {
 
 void TNbModule::StoreEntry(std::string id) {
   if (!nbEdit_ || !nbEdit_->document()->isModified() || !Editable()) return;
+  const bool current = id == currentId_;
   BeforeStore();
+  if (current) id = currentId_;
   if (id.empty() && AutoNewEntry) {
     id = dataList_->NewId();
     currentId_ = id;
@@ -202,7 +208,7 @@ void TNbModule::StoreEntry(std::string id) {
   // Stored: the next store has nothing new to write until the user types.
   nbEdit_->document()->setModified(false);
   Recolor(entry);
-  ListEntry(entry, true);
+  ListEntry(entry, true, activeFolder_);
 }
 
 void TNbModule::Activate(TNbObject *entry, const std::string &id, bool selectInList) {
@@ -248,23 +254,27 @@ void TNbModule::ShowEntry(TNbObject *entry) {
   SetEditorReadOnly(IsDefault(entry) || ReadOnly);
 }
 
-void TNbModule::ClearEditor() {
-  if (!nbEdit_) return;
-  nbEdit_->setReadOnly(false);
-  nbEdit_->clear();
+void TNbModule::ResetEditor(TQVRichEditOLE *editor) {
+  editor->setReadOnly(false);
+  editor->clear();
   QTextCharFormat format;
   if (DefaultFont) {
     format.setFont(DefaultFont->Font);
     format.setForeground(ToQColor(DefaultFont->Color));
-    nbEdit_->document()->setDefaultFont(DefaultFont->Font);
+    editor->document()->setDefaultFont(DefaultFont->Font);
   }
-  nbEdit_->setCurrentCharFormat(format);
-  QTextCursor cursor(nbEdit_->document());
+  editor->setCurrentCharFormat(format);
+  QTextCursor cursor(editor->document());
   cursor.setBlockFormat(QTextBlockFormat());
   cursor.setBlockCharFormat(format);
-  nbEdit_->document()->clearUndoRedoStacks();
+  editor->document()->clearUndoRedoStacks();
+  editor->document()->setModified(false);
+}
+
+void TNbModule::ClearEditor() {
+  if (!nbEdit_) return;
+  ResetEditor(nbEdit_);
   SetEditorReadOnly(ReadOnly || !AutoNewEntry);
-  nbEdit_->document()->setModified(false);
 }
 
 void TNbModule::NewEntry() {
@@ -340,7 +350,7 @@ void TNbModule::ListAll() {
   --selecting_;
 }
 
-void TNbModule::ListEntry(TNbObject *entry, bool update) {
+void TNbModule::ListEntry(TNbObject *entry, bool update, int) {
   if (!searchBox_ || !entry) return;
   ++selecting_;
   const int row = update ? ListRow(entry) : -1;
@@ -354,9 +364,27 @@ void TNbModule::ListEntry(TNbObject *entry, bool update) {
 void TNbModule::FindEntries() {
   if (!SearchEdit || SearchEdit->text().isEmpty()) return;
   const TNbMatcher matcher(SearchEdit->text().toStdString(), SearchKeywords);
-  const std::vector<TNbObject *> found =
-      NbFindEntries(*dataList_, SearchAll ? -1 : activeFolder_, matcher);
+  const int range = SearchAll ? -1 : activeFolder_;
+  const std::vector<TNbObject *> found = NbFindEntries(*dataList_, range, matcher);
   ClearList();
+  if (folderMode_) {
+    // Each match goes to the list (and the folder views) with its folder.
+    // The matches come in folder order, so one walk over the folders finds
+    // every match's folder.
+    ++selecting_;
+    const TQVSortStyle style = searchBox_ ? searchBox_->SortStyle() : TQVSortStyle::soNone;
+    if (searchBox_) searchBox_->SetSortStyle(TQVSortStyle::soNone);
+    std::size_t next = 0;
+    for (int f = range < 0 ? 0 : range; f < dataList_->Count() && next < found.size(); ++f) {
+      const TNbData &folder = dataList_->Folders(f);
+      for (int i = 0; i < folder.Count() && next < found.size(); ++i)
+        if (folder.Items(i) == found[next]) ListEntry(found[next++], false, f);
+      if (range >= 0) break;
+    }
+    if (searchBox_) searchBox_->SetSortStyle(style);
+    --selecting_;
+    return;
+  }
   if (!searchBox_) return;
   ++selecting_;
   const TQVSortStyle style = searchBox_->SortStyle();
@@ -370,7 +398,8 @@ void TNbModule::FindEntries() {
   --selecting_;
 }
 
-void TNbModule::SelectInList(TNbObject *entry, int) {
+void TNbModule::SelectInList(TNbObject *entry, int folderIndex) {
+  if (folderMode_ && folderIndex != activeFolder_) return;
   SelectRow(ListRow(entry));
 }
 
@@ -404,7 +433,8 @@ void TNbModule::ListClick() {
 }
 
 void TNbModule::ListKeyUp(int key, Qt::KeyboardModifiers shift) {
-  if (key != Qt::Key_Delete || shift != Qt::NoModifier || !Editable() || !searchBox_) return;
+  if (key != Qt::Key_Delete || shift != Qt::NoModifier || !Editable() || folderMode_ || !searchBox_)
+    return;
   if (DeleteConfirmation && MessageDialog(RS(RSSureDeleteSelectedEntry), "", mtQuestion,
                                           MsgButtons(TQVButtonSet::YesNo), 0) != mrYes)
     return;

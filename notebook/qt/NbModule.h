@@ -70,6 +70,9 @@ public:
   int ActiveFolder() const { return activeFolder_; }
   void SetActiveFolder(int index);
   bool IsDefault(const TNbObject *entry) const;
+  // Whether the module works on a directory of folders (the tree and field
+  // modules) instead of one data file.
+  bool FolderMode() const { return folderMode_; }
   // False after a load failed: the module then stays empty and read-only and
   // writes nothing, so the file that could not be read is never overwritten.
   bool Loaded() const { return !loadFailed_; }
@@ -90,7 +93,9 @@ public:
   virtual void ClearEditor();
   virtual void NewEntry();
   virtual void ListAll();
-  virtual void ListEntry(TNbObject *entry, bool update);
+  // Lists an entry of folder folderIndex: with update, the item that holds
+  // it takes its new caption (an item is added when none holds it).
+  virtual void ListEntry(TNbObject *entry, bool update, int folderIndex);
   virtual void FindEntries();
   void RecolorAll();
   void RecolorFolder(int index);
@@ -123,13 +128,20 @@ protected:
   explicit TNbModule(bool photo, QObject *parent);
   bool eventFilter(QObject *watched, QEvent *event) override;
 
+  // Runs before the editor is stored; it may give the current entry a fresh
+  // id, which the store then takes.
   virtual void BeforeStore() {}
   virtual void DoActiveChanging();
   virtual void DoActiveChanged();
   virtual void BeforeFolderChange() {}
   virtual void AfterFolderChange() {}
-  virtual void SelectInList(TNbObject *entry, int previousFolder);
+  // Selects the entry's item; in folder mode only when folderIndex (the
+  // folder active before the entry was) is the active folder.
+  virtual void SelectInList(TNbObject *entry, int folderIndex);
   virtual void ClearList();
+  // Reads the module's files into the emptied data list (LoadFromFile's own
+  // part); what it throws leaves the module empty and read-only.
+  virtual void ReadFiles(const std::string &path);
   virtual void AfterLoad();
   // Whether entries may be changed: not read-only and loaded.
   bool Editable() const { return !ReadOnly && !loadFailed_; }
@@ -139,6 +151,9 @@ protected:
   std::string EntryTitleFromEditor() const;
   TColor FirstCharColorFromEditor() const;
   void SetEditorReadOnly(bool value);
+  // Empties an editor and gives it the default font and plain paragraphs,
+  // with no undo and not modified (ClearEditor without the read-only rule).
+  void ResetEditor(TQVRichEditOLE *editor);
   void DeleteListed(const std::vector<int> &rows);
   // Called for each entry the Delete key removes, before it is freed.
   virtual void EntryDeleting(TNbObject *) {}
@@ -148,6 +163,7 @@ protected:
   std::string currentId_;
   int activeFolder_ = 0;
   bool loadFailed_ = false;
+  bool folderMode_ = false;
 
 private:
   TQVRichEditOLE *nbEdit_ = nullptr;

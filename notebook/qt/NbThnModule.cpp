@@ -191,7 +191,7 @@ void TNbThnModule::NewEntry() {
   photo->Local = local;
   photo->ThumbIndex = thumbIndex;
   Recolor(photo);
-  ListEntry(photo, true);
+  ListEntry(photo, true, activeFolder_);
   SelectInList(photo, activeFolder_);
   if (Image) ShowPicture(*photo);
   ShowFileLabel(file);

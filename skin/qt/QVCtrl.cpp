@@ -10,13 +10,17 @@
 #include <QCollator>
 #include <QDate>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <numeric>
 
 namespace {
 
 constexpr int kObjectRole = Qt::UserRole + 1;
+constexpr int kStateRole = Qt::UserRole + 2;
 
 // The user's locale, letter case ignored. Comparing two texts and comparing
 // their sort keys give the same order, so a sorted list takes a new item at
@@ -389,6 +393,19 @@ TQVThnListBox::TQVThnListBox(QWidget *parent) : TQVCustomListBox(parent) {
 TQVCustomTreeView::TQVCustomTreeView(QWidget *parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setSortingEnabled(false);
+  StateImages = {QIcon(), style()->standardIcon(QStyle::SP_DirClosedIcon),
+                 style()->standardIcon(QStyle::SP_DirOpenIcon)};
+}
+
+int TQVCustomTreeView::StateIndex(const QTreeWidgetItem *node) {
+  const QVariant index = node ? node->data(0, kStateRole) : QVariant();
+  return index.isValid() ? index.toInt() : -1;
+}
+
+void TQVCustomTreeView::SetStateIndex(QTreeWidgetItem *node, int index) {
+  node->setData(0, kStateRole, index);
+  const bool drawn = index >= 0 && static_cast<std::size_t>(index) < StateImages.size();
+  node->setIcon(0, drawn ? StateImages[std::size_t(index)] : QIcon());
 }
 
 TQVItemObject *TQVCustomTreeView::NodeObject(const QTreeWidgetItem *node) {
@@ -412,16 +429,42 @@ void TQVCustomTreeView::SetSortStyle(TQVSortStyle style) {
 }
 
 void TQVCustomTreeView::SortTree() {
-  SortChildren(invisibleRootItem());
+  // Taking nodes out forgets their expansion and may move the current node;
+  // both are put back while the tree's signals are blocked.
+  const QSignalBlocker quiet(this);
+  QTreeWidgetItem *current = currentItem();
+  const QList<QTreeWidgetItem *> selected = selectedItems();
+  std::vector<QTreeWidgetItem *> expanded;
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if ((*it)->isExpanded()) expanded.push_back(*it);
+  if (!SortChildren(invisibleRootItem())) return;
+  for (QTreeWidgetItem *node : expanded)
+    node->setExpanded(true);
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  clearSelection();
+  for (QTreeWidgetItem *node : selected)
+    node->setSelected(true);
 }
 
-void TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
-  QList<QTreeWidgetItem *> children = parent->takeChildren();
-  std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
+bool TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
+  const auto before = [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
     return CompareTreeNodes(sortStyle_, QStringToAnsi(x->text(0)), NodeObject(x),
                             QStringToAnsi(y->text(0)), NodeObject(y)) < 0;
-  });
-  parent->addChildren(children);
+  };
+  bool moved = false;
+  QList<QTreeWidgetItem *> children;
+  children.reserve(parent->childCount());
+  for (int i = 0; i < parent->childCount(); ++i)
+    children.push_back(parent->child(i));
+  // A level already in order is left alone, so that re-sorting after adding
+  // one node costs little and disturbs nothing.
+  if (!std::is_sorted(children.begin(), children.end(), before)) {
+    children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), before);
+    parent->addChildren(children);
+    moved = true;
+  }
   for (QTreeWidgetItem *child : children)
-    SortChildren(child);
+    moved = SortChildren(child) || moved;
+  return moved;
 }

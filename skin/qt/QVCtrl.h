@@ -8,6 +8,7 @@
 #include "skin/QVItemObject.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -108,9 +109,21 @@ public:
   static void SetNodeObject(QTreeWidgetItem *node, TQVItemObject *object);
   // The first node in index order whose entry is data, or nullptr.
   QTreeWidgetItem *FindNodeByData(const TQVItemObject *object) const;
+  // Sorts every level by SortStyle. Expanded nodes stay expanded and the
+  // current node stays current; the tree's own signals stay quiet meanwhile,
+  // so sorting never looks like a selection or an expansion to a listener.
   void SortTree();
 
+  // The images drawn for the state indexes (an index outside them draws
+  // none): by default none, a closed folder (1) and an open folder (2).
+  std::vector<QIcon> StateImages;
+  // A node's state image index; -1 for none.
+  static int StateIndex(const QTreeWidgetItem *node);
+  void SetStateIndex(QTreeWidgetItem *node, int index);
+  // Whether a node's text is being edited in place.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
 private:
-  void SortChildren(QTreeWidgetItem *parent);
+  bool SortChildren(QTreeWidgetItem *parent); // true when a node moved
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
 };
