@@ -19,14 +19,14 @@ template <class T> T *Find(const QWidget *w, const char *name) {
 }
 } // namespace
 
-TQVBookPreview::TQVBookPreview(QWidget *parent) : QWidget(parent) {
-  setObjectName("MainForm");
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  QPalette pal = palette();
+void MakeBookControls(QWidget &window) {
+  QWidget *const self = &window;
+  window.setAttribute(Qt::WA_OpaquePaintEvent);
+  QPalette pal = window.palette();
   pal.setColor(QPalette::Window, QColor(0x3a, 0x22, 0x16));
-  setPalette(pal);
-  setAutoFillBackground(true);
-  auto *inside = Make<QWidget>(this, "InsidePanel");
+  window.setPalette(pal);
+  window.setAutoFillBackground(true);
+  auto *inside = Make<QWidget>(self, "InsidePanel");
   QPalette page = inside->palette();
   page.setColor(QPalette::Window, QColor(0xf4, 0xea, 0xd0));
   inside->setPalette(page);
@@ -49,19 +49,24 @@ TQVBookPreview::TQVBookPreview(QWidget *parent) : QWidget(parent) {
   Make<TClock>(inside, "ClockInside");
   auto *thn = Make<TQVThnListBox>(inside, "ThnList");
   thn->hide();
-  Make<TQVCustomImageList>(this, "ThnIcons")->hide();
-  Make<TQVImageMap>(this, "CoverMap");
-  Make<TClock>(this, "Clock");
-  Make<TQVVarImageMap>(this, "TabMap");
-  Make<TQVImageMap>(this, "MoveMap");
-  Make<TQVImageBevel>(this, "TabBevel");
+  Make<TQVCustomImageList>(self, "ThnIcons")->hide();
+  Make<TQVImageMap>(self, "CoverMap");
+  Make<TClock>(self, "Clock");
+  Make<TQVVarImageMap>(self, "TabMap");
+  Make<TQVImageMap>(self, "MoveMap");
+  Make<TQVImageBevel>(self, "TabBevel");
   // The pro variants share the places of the plain maps; the plain ones show.
-  Find<QWidget>(this, "ExitProMap")->hide();
-  Find<QWidget>(this, "OptionsProMap")->hide();
+  Find<QWidget>(self, "ExitProMap")->hide();
+  Find<QWidget>(self, "OptionsProMap")->hide();
   for (const char *n : {"RemStartMap", "RemSoundMap", "RecCtrlMap", "SoundLoopButton", "AddressAll",
                         "NotesAll", "HelpAll", "AddressFind", "NotesFind", "HelpFind", "NewAddress",
                         "NewNote", "NewRem", "NewPhoto", "RemFind"})
-    Find<QWidget>(this, n)->hide();
+    Find<QWidget>(self, n)->hide();
+}
+
+TQVBookPreview::TQVBookPreview(QWidget *parent) : QWidget(parent) {
+  setObjectName("MainForm");
+  MakeBookControls(*this);
   SetOpen(false);
 }
 
@@ -71,22 +76,27 @@ void TQVBookPreview::AddAreas(std::span<const TQVHotArea> areas) {
 
 void TQVBookPreview::SetOpen(bool open) {
   open_ = open;
-  const int W = open ? 640 : 320, H = 480;
-  resize(W, H);
-  auto *tab = Find<QWidget>(this, "TabMap");
-  auto *move = Find<QWidget>(this, "MoveMap");
-  auto *tabBevel = Find<QWidget>(this, "TabBevel");
+  resize(open ? 640 : 320, 480);
+  ArrangeBook(*this, open);
+}
+
+void ArrangeBook(QWidget &window, bool open) {
+  QWidget *const self = &window;
+  const int W = window.width(), H = window.height();
+  auto *tab = Find<QWidget>(self, "TabMap");
+  auto *move = Find<QWidget>(self, "MoveMap");
+  auto *tabBevel = Find<QWidget>(self, "TabBevel");
   tab->move(W - tab->width(), 0);
   move->move(W - tab->width(), H - move->height());
   tabBevel->setGeometry(W - tab->width(), tab->height(), tab->width(),
                         H - tab->height() - move->height() + 2);
   move->raise();
-  auto *inside = Find<QWidget>(this, "InsidePanel");
-  Find<QWidget>(this, "CoverMap")->setVisible(!open);
-  Find<QWidget>(this, "Clock")->setVisible(!open);
+  auto *inside = Find<QWidget>(self, "InsidePanel");
+  Find<QWidget>(self, "CoverMap")->setVisible(!open);
+  Find<QWidget>(self, "Clock")->setVisible(!open);
   inside->setVisible(open);
-  if (auto *cover = Find<QWidget>(this, "CoverMap")) cover->move(0, 0);
-  if (auto *clock = Find<QWidget>(this, "Clock")) clock->move(78, 418);
+  if (auto *cover = Find<QWidget>(self, "CoverMap")) cover->move(0, 0);
+  if (auto *clock = Find<QWidget>(self, "Clock")) clock->move(78, 418);
   if (!open) return;
   inside->setGeometry(0, 0, W - tab->width(), H);
   const int leftW = (W - 24) / 2;

@@ -14,6 +14,13 @@ class TClock;
 class TQVImageMap;
 class TQVVarImageMap;
 
+// Creates every skinned control of the book on window, named as the skin load
+// finds them (the organizer window builds on the same set).
+void MakeBookControls(QWidget &window);
+// Lays those controls out for the window's size: the cover, or the open book
+// (the pages, the font, save and exit bars, the inside clock).
+void ArrangeBook(QWidget &window, bool open);
+
 class TQVBookPreview : public QWidget {
   Q_OBJECT
 public:
