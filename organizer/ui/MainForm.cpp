@@ -41,15 +41,6 @@
 
 namespace {
 
-template <class T> T *Make(QWidget *parent, const char *name) {
-  auto *w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-template <class T> T *Find(const QWidget *w, const char *name) {
-  return w->findChild<T *>(name);
-}
-
 // The tabs of TabMap, in the order a save looks for the shown section.
 constexpr std::array<const char *, 5> kTabs = {"diary", "notes", "address", "reminder", "help"};
 // The areas that format text; Help, which is read-only, disables them.
@@ -106,21 +97,21 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::BuildSections() {
-  auto *inside = Find<QWidget>(this, "InsidePanel");
+  auto *inside = FindNamed<QWidget>(this, "InsidePanel");
   inside->hide();
   auto section = [&](const char *name, const char *panel, const char *file, const char *editor,
                      const char *list, const char *search, TNbModule *module) {
     auto s = std::make_unique<TSection>();
     s->Name = name;
     s->FileName = file;
-    s->Panel = Make<QWidget>(inside, panel);
+    s->Panel = MakeNamed<QWidget>(inside, panel);
     s->Panel->hide();
-    s->Editor = Make<TQVRichEditOLE>(inside, editor);
+    s->Editor = MakeNamed<TQVRichEditOLE>(inside, editor);
     s->Editor->setFrameShape(QFrame::NoFrame);
     s->Module = module;
     if (list) {
-      s->List = Make<TQVListBox>(s->Panel, list);
-      s->Search = Make<QLineEdit>(s->Panel, search);
+      s->List = MakeNamed<TQVListBox>(s->Panel, list);
+      s->Search = MakeNamed<QLineEdit>(s->Panel, search);
       module->SetSearchBox(s->List);
       module->SearchEdit = s->Search;
     }
@@ -154,15 +145,15 @@ void TMainForm::BuildSections() {
   help->SetDefaultData(DefaultHelpTopics());
 
   // The photo album: thumbnails beside the picture, the caption under it.
-  photoPanel_ = Make<QWidget>(inside, "PhotoPanel");
+  photoPanel_ = MakeNamed<QWidget>(inside, "PhotoPanel");
   photoPanel_->hide();
-  auto *thn = Find<TQVThnListBox>(this, "ThnList");
+  auto *thn = FindNamed<TQVThnListBox>(this, "ThnList");
   thn->setParent(photoPanel_);
   thn->show();
   thumbnails_ = std::make_unique<TQVThumbnailList>();
   thn->Images = thumbnails_.get();
-  auto *scroll = Make<QScrollArea>(photoPanel_, "ScrollBox1");
-  auto *image = Make<QLabel>(nullptr, "PhotoImage");
+  auto *scroll = MakeNamed<QScrollArea>(photoPanel_, "ScrollBox1");
+  auto *image = MakeNamed<QLabel>(nullptr, "PhotoImage");
   scroll->setWidget(image);
   scroll->setFrameShape(QFrame::NoFrame);
   photo_ = new TNbThnModule(this);
@@ -179,7 +170,7 @@ void TMainForm::BuildSections() {
   photoSection->Name = "photo";
   photoSection->FileName = "photo.dat";
   photoSection->Panel = photoPanel_;
-  photoSection->Editor = Make<TQVRichEditOLE>(photoPanel_, "PhotoRichEdit");
+  photoSection->Editor = MakeNamed<TQVRichEditOLE>(photoPanel_, "PhotoRichEdit");
   photoSection->Editor->setFrameShape(QFrame::NoFrame);
   photoSection->List = thn;
   photoSection->Module = photo_;
@@ -187,12 +178,12 @@ void TMainForm::BuildSections() {
   sections_.push_back(std::move(photoSection));
 
   // The reminder section: the list of reminders and the note of the one chosen.
-  reminderLeft_ = Make<QWidget>(inside, "ReminderLeft");
-  reminderRight_ = Make<QWidget>(inside, "ReminderRight");
+  reminderLeft_ = MakeNamed<QWidget>(inside, "ReminderLeft");
+  reminderRight_ = MakeNamed<QWidget>(inside, "ReminderRight");
   reminderLeft_->hide();
   reminderRight_->hide();
-  remCheck_ = Make<TQVListBox>(reminderLeft_, "RemCheck");
-  Make<TQVRichEditOLE>(reminderRight_, "ReminderText")->setReadOnly(true);
+  remCheck_ = MakeNamed<TQVListBox>(reminderLeft_, "RemCheck");
+  MakeNamed<TQVRichEditOLE>(reminderRight_, "ReminderText")->setReadOnly(true);
 
   // The buttons of the sections' pages belong to their panels.
   for (auto [button, panel] : {std::pair{"DiaryAll", "Diary"},
@@ -208,8 +199,8 @@ void TMainForm::BuildSections() {
                                {"NewPhoto", "PhotoPanel"},
                                {"NewRem", "ReminderLeft"},
                                {"RemFind", "ReminderLeft"}}) {
-    auto *w = Find<QWidget>(this, button);
-    w->setParent(Find<QWidget>(this, panel));
+    auto *w = FindNamed<QWidget>(this, button);
+    w->setParent(FindNamed<QWidget>(this, panel));
     w->show();
   }
 }
@@ -240,12 +231,12 @@ void TMainForm::ApplySettings() {
       s->List->SetItemHeight(itemHeight);
     }
   }
-  Find<TQVCustomListBox>(this, "DiaryListBox")
+  FindNamed<TQVCustomListBox>(this, "DiaryListBox")
       ->SetSortStyle(settings->DiarySortAsc ? TQVSortStyle::soDiaryAscending
                                             : TQVSortStyle::soDiaryDescending);
   photo_->SetBestFit(settings->ImageBestFit);
   for (const char *clock : {"Clock", "ClockInside"})
-    Find<TClock>(this, clock)->SetHours24(settings->Hours24);
+    FindNamed<TClock>(this, clock)->SetHours24(settings->Hours24);
 }
 
 void TMainForm::ConnectMaps() {
@@ -261,12 +252,12 @@ void TMainForm::ConnectMaps() {
             }));
   }
   // A tab about to be pressed on the cover opens the book first.
-  connect(Find<TQVCustomImageMap>(this, "TabMap"), &TQVCustomImageMap::OnMapChanging, this,
+  connect(FindNamed<TQVCustomImageMap>(this, "TabMap"), &TQVCustomImageMap::OnMapChanging, this,
           GuardSlot([this] {
             if (!bookOpen_) CoverOpen();
           }));
   // A tab pressed again is released: its section saves and closes.
-  Find<TQVCustomImageMap>(this, "TabMap")->ToggleOnOff = true;
+  FindNamed<TQVCustomImageMap>(this, "TabMap")->ToggleOnOff = true;
 
   const std::pair<const char *, TQVRichEditOLEAction *> actions[] = {
       {"+", new TactREOIncFontSize(this)}, {"-", new TactREODecFontSize(this)},
@@ -292,7 +283,7 @@ bool TMainForm::ShowCover() {
     return false;
   coverLinks_ = std::move(skin.CoverAreas);
   for (const char *button : {"DiaryAll", "AddressAll", "NotesAll", "HelpAll"})
-    Find<TQVCustomImageMap>(this, button)->SetAreaStateByName("button", TAreaState::arsOn);
+    FindNamed<TQVCustomImageMap>(this, button)->SetAreaStateByName("button", TAreaState::arsOn);
   AddHotAreas(*this, MainFormHotAreas());
   LoadLogo();
   CoverClose();
@@ -301,7 +292,7 @@ bool TMainForm::ShowCover() {
 }
 
 void TMainForm::LoadLogo() {
-  banner_ = Make<TQVBanner>(this, "QVBanner2");
+  banner_ = MakeNamed<TQVBanner>(this, "QVBanner2");
   banner_->setGeometry(46, 205, 225, 125);
   banner_->hide();
   banner_->installEventFilter(this);
@@ -329,12 +320,12 @@ void TMainForm::LoadLogo() {
 }
 
 TCustomClock *TMainForm::ShownClock() const {
-  return Find<TCustomClock>(this, bookOpen_ ? "ClockInside" : "Clock");
+  return FindNamed<TCustomClock>(this, bookOpen_ ? "ClockInside" : "Clock");
 }
 
 void TMainForm::PressTab(const std::string &area) {
   if (!bookOpen_) CoverOpen();
-  auto *map = Find<TQVCustomImageMap>(this, area == "photo" ? "LeftMap" : "TabMap");
+  auto *map = FindNamed<TQVCustomImageMap>(this, area == "photo" ? "LeftMap" : "TabMap");
   if (map->GetAreaStateByName(area) != TAreaState::arsOn)
     map->SetAreaStateByName(area, TAreaState::arsOn);
 }
@@ -346,28 +337,28 @@ void TMainForm::CoverOpen() {
   }
   const bool wasVisible = isVisible();
   hide();
-  Find<QWidget>(this, "CoverMap")->hide();
+  FindNamed<QWidget>(this, "CoverMap")->hide();
   if (banner_) banner_->hide();
   if (!bookOpen_) move(x() - 320, y());
   setMinimumWidth(640);
   resize(640, 480);
   bookOpen_ = true;
-  Find<QWidget>(this, "ExitProMap")->hide();
-  Find<QWidget>(this, "ExitMap")->show();
-  Find<QWidget>(this, "InsidePanel")->show();
+  FindNamed<QWidget>(this, "ExitProMap")->hide();
+  FindNamed<QWidget>(this, "ExitMap")->show();
+  FindNamed<QWidget>(this, "InsidePanel")->show();
   InsideResize();
   if (wasVisible) show();
 }
 
 void TMainForm::CoverClose() {
-  Find<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
-  Find<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
-  Find<QWidget>(this, "InsidePanel")->hide();
+  FindNamed<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
+  FindNamed<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
+  FindNamed<QWidget>(this, "InsidePanel")->hide();
   setMinimumWidth(320);
   resize(320, 480);
   if (bookOpen_) move(x() + 320, y());
   ArrangeBook(*this, false);
-  Find<QWidget>(this, "CoverMap")->show();
+  FindNamed<QWidget>(this, "CoverMap")->show();
   if (banner_) {
     banner_->setVisible(hasLogo_ && context_.Settings && context_.Settings->ShowLogo);
     banner_->raise();
@@ -404,10 +395,11 @@ void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
   const std::string mapName = map->objectName().toStdString();
   if (mapName == "TabMap") {
     // Pressing a tab while the album is shown releases the album first.
-    if (photoPanel_->isVisibleTo(this)) Find<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
+    if (photoPanel_->isVisibleTo(this))
+      FindNamed<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
     OpenSection(area);
   } else if (area == "photo") {
-    Find<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
+    FindNamed<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
     OpenSection(area);
   } else if (area == "coverclose") {
     CoverClose();
@@ -415,7 +407,7 @@ void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
     const bool album = photoPanel_->isVisibleTo(this);
     showMinimized();
     if (album)
-      Find<TQVCustomImageMap>(this, "LeftMap")->SetAreaStateByName("photo", TAreaState::arsOn);
+      FindNamed<TQVCustomImageMap>(this, "LeftMap")->SetAreaStateByName("photo", TAreaState::arsOn);
   } else if (area == "exit") {
     close();
   } else if (area == "clockonly") {
@@ -462,7 +454,8 @@ void TMainForm::OpenSection(const std::string &name) {
     if (s->Panel->isVisibleTo(this)) return;
     if (name == "help") {
       for (const char *area : kFontAreas)
-        Find<TQVCustomImageMap>(this, "FontMap")->SetAreaStateByName(area, TAreaState::arsDisabled);
+        FindNamed<TQVCustomImageMap>(this, "FontMap")
+            ->SetAreaStateByName(area, TAreaState::arsDisabled);
     }
     s->Panel->show();
     s->Module->SetEditVisible(true);
@@ -488,7 +481,7 @@ void TMainForm::CloseSection(const std::string &name) {
     s->Panel->hide();
     if (name == "help")
       for (const char *area : kFontAreas)
-        Find<TQVCustomImageMap>(this, "FontMap")->SetAreaStateByName(area, TAreaState::arsOff);
+        FindNamed<TQVCustomImageMap>(this, "FontMap")->SetAreaStateByName(area, TAreaState::arsOff);
     return;
   }
 }
@@ -509,7 +502,7 @@ void TMainForm::FontArea(const std::string &area) {
   for (const auto &s : sections_)
     if (s->Panel->isVisibleTo(this)) editor = s->Editor;
   if (!editor && reminderRight_->isVisibleTo(this))
-    editor = Find<TQVRichEditOLE>(this, "ReminderText");
+    editor = FindNamed<TQVRichEditOLE>(this, "ReminderText");
   if (!editor) return;
   for (const auto &[name, action] : fontActions_) {
     if (name != area) continue;
@@ -546,7 +539,7 @@ void TMainForm::OpenCoverLink(int index) {
 }
 
 void TMainForm::PlaceEditors() {
-  auto *right = Find<QWidget>(this, "RightBevel");
+  auto *right = FindNamed<QWidget>(this, "RightBevel");
   for (const auto &s : sections_)
     if (s->Module != photo_)
       s->Editor->setGeometry(right->x() + 28, 48, right->width() - 39, height() - 155);
@@ -555,7 +548,7 @@ void TMainForm::PlaceEditors() {
 void TMainForm::InsideResize() {
   ArrangeBook(*this, true);
   const int H = height();
-  auto *leftBevel = Find<QWidget>(this, "LeftBevel");
+  auto *leftBevel = FindNamed<QWidget>(this, "LeftBevel");
   const int pw = leftBevel->width() - 71, ph = H - 147;
   for (const auto &s : sections_) {
     if (s->Module == photo_) continue;
@@ -566,7 +559,7 @@ void TMainForm::InsideResize() {
       s->Search->setGeometry(5, ph - 205, pw - 11, 22);
       int x = 5;
       for (const char *button : {"DiaryAll", "DiaryFind"}) {
-        auto *b = Find<QWidget>(this, button);
+        auto *b = FindNamed<QWidget>(this, button);
         b->move(x, ph - 180);
         x += b->width() + 4;
       }
@@ -574,41 +567,41 @@ void TMainForm::InsideResize() {
     }
     s->List->setGeometry(5, 5, pw - 11, ph - 85);
     const std::string prefix = s->Panel->objectName().toStdString();
-    auto *find = Find<QWidget>(s->Panel, (prefix + "Find").c_str());
+    auto *find = FindNamed<QWidget>(s->Panel, (prefix + "Find").c_str());
     find->move(5, ph - 26);
     s->Search->setGeometry(find->x() + find->width() + 2, ph - 24, pw - find->width() - 12, 20);
     int x = 5;
     for (const char *button : {"NotesAll", "NewNote", "AddressAll", "NewAddress", "HelpAll"})
-      if (auto *b = Find<QWidget>(s->Panel, button)) {
+      if (auto *b = FindNamed<QWidget>(s->Panel, button)) {
         b->move(x, ph - 56);
         x += b->width() + 4;
       }
   }
   reminderLeft_->setGeometry(47, 44, pw, ph);
   remCheck_->setGeometry(5, 31, pw - 11, ph - 36);
-  auto *font = Find<QWidget>(this, "FontMap");
+  auto *font = FindNamed<QWidget>(this, "FontMap");
   reminderRight_->setGeometry(font->x(), 44, width() - font->x() - 48, ph);
-  Find<QWidget>(reminderRight_, "ReminderText")
+  FindNamed<QWidget>(reminderRight_, "ReminderText")
       ->setGeometry(5, 5, reminderRight_->width() - 10, reminderRight_->height() - 245);
 
   // The album spreads over both pages: thumbnails left, the picture right.
-  auto *inside = Find<QWidget>(this, "InsidePanel");
+  auto *inside = FindNamed<QWidget>(this, "InsidePanel");
   photoPanel_->setGeometry(47, 43, inside->width() - 47 - 24, H - 43 - 110);
   const int half = leftBevel->width() - 71;
-  auto *thn = Find<QWidget>(photoPanel_, "ThnList");
+  auto *thn = FindNamed<QWidget>(photoPanel_, "ThnList");
   thn->setGeometry(4, 4, std::min(half, photoPanel_->width() - 8), photoPanel_->height() - 8);
-  auto *right = Find<QWidget>(this, "RightBevel");
+  auto *right = FindNamed<QWidget>(this, "RightBevel");
   const int rx = right->x() + 28 - photoPanel_->x();
   const int rw = right->width() - 39;
   const int pictureH = std::min(photoPanel_->height() - 8, (photoPanel_->height() * 2) / 3);
-  Find<QWidget>(photoPanel_, "ScrollBox1")->setGeometry(rx, 4, rw, pictureH);
-  Find<QWidget>(photoPanel_, "PhotoRichEdit")
+  FindNamed<QWidget>(photoPanel_, "ScrollBox1")->setGeometry(rx, 4, rw, pictureH);
+  FindNamed<QWidget>(photoPanel_, "PhotoRichEdit")
       ->setGeometry(rx, pictureH + 8, rw, photoPanel_->height() - pictureH - 12);
   PlaceEditors();
   for (const auto &s : sections_)
     s->Editor->raise();
   for (const char *n : {"FontMap", "SaveMap", "ExitMap", "BottomRtMap", "ClockInside", "CenterAp"})
-    Find<QWidget>(this, n)->raise();
+    FindNamed<QWidget>(this, n)->raise();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
