@@ -1,5 +1,6 @@
 // A notebook section with ten years of heavy use, 100,000 entries: listing
 // them all and switching from one entry to another.
+#include "bench/QtBenchMain.h"
 #include "notebook/qt/NbModule.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
@@ -94,11 +95,5 @@ BENCHMARK(BM_SwitchEditedEntry100k)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove(DataFile());
-  return 0;
+  return RunQtBenchmarks(argc, argv, [] { std::filesystem::remove(DataFile()); });
 }

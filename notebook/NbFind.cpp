@@ -138,13 +138,26 @@ constexpr std::array<char, 128> AsciiFoldTable() {
 }
 constexpr std::array<char, 128> kAsciiFold = AsciiFoldTable();
 
-// Folds text into out (as long as text); returns the folded length. A byte that
-// starts no well-formed sequence is copied as it is.
+// Folds text into out (room for as much as text); returns the folded length. A
+// byte that starts no well-formed sequence is copied as it is.
 std::size_t FoldInto(std::string_view text, char *out) {
   std::size_t o = 0;
   std::size_t i = 0;
   const std::size_t n = text.size();
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   while (i < n) {
+    // Eight ASCII bytes at a time: 0x20 added to those from "A" to "Z".
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if (w & (kOnes * 0x80)) break;
+      const std::uint64_t upper = (w + kOnes * (0x80 - 'A')) & ~(w + kOnes * (0x7F - 'Z'));
+      w |= (upper & (kOnes * 0x80)) >> 2;
+      std::memcpy(out + o, &w, 8);
+      i += 8;
+      o += 8;
+    }
+    if (i >= n) break;
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       out[o++] = kAsciiFold[b];
@@ -160,7 +173,7 @@ std::size_t FoldInto(std::string_view text, char *out) {
     }
     const std::uint32_t folded = FoldChar(cp);
     if (folded == cp) {
-      std::memmove(out + o, text.data() + i, len); // out may be text itself
+      std::memcpy(out + o, text.data() + i, len);
       o += len;
     } else {
       o += EncodeUtf8(folded, out + o); // never longer than len
@@ -229,9 +242,9 @@ std::string NbFoldText(std::string_view utf8) {
 }
 
 std::string NbMakeFindText(std::string_view content) {
-  std::string text = RtfToPlainTextUtf8(content);
-  text.resize(FoldInto(text, text.data())); // folding writes behind where it reads
-  return text;
+  // The extractor reserves room for the whole RTF; the kept text takes only
+  // what it needs, and the extractor's buffer goes back to be used again.
+  return NbFoldText(RtfToPlainTextUtf8(content));
 }
 
 const std::string &NbFindText(const TNbContent &content) {
@@ -270,17 +283,12 @@ bool TNbMatcher::Matches(const TNbObject &entry) const {
 std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
                                        const TNbMatcher &matcher, unsigned threads) {
   std::vector<TNbObject *> entries;
-  std::size_t bytes = 0;
   const int first = folderIndex < 0 ? 0 : folderIndex;
   const int last = folderIndex < 0 ? list.Count() - 1 : folderIndex;
   for (int f = first; f <= last; ++f) {
     const TNbData &folder = list.Folders(f);
-    for (int i = 0; i < folder.Count(); ++i) {
-      TNbObject *entry = folder.Items(i);
-      entries.push_back(entry);
-      bytes +=
-          entry->Content.FindText() ? entry->Content.FindText()->size() / 4 : entry->Content.size();
-    }
+    for (int i = 0; i < folder.Count(); ++i)
+      entries.push_back(folder.Items(i));
   }
   // Each worker takes blocks of entries by a shared counter and writes only the
   // flags and find texts of its own entries. A failure (out of memory) stops
@@ -289,9 +297,9 @@ std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
   constexpr std::size_t kBlock = 256;
   std::atomic<std::size_t> next{0};
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  // A thread costs tens of microseconds to start: worth it from about a megabyte.
-  threads =
-      static_cast<unsigned>(std::min<std::size_t>(threads, 1 + bytes / (std::size_t{1} << 20)));
+  // A thread costs tens of microseconds to start: worth it for a thousand
+  // entries (about a megabyte of RTF, or a few milliseconds of work).
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, 1 + entries.size() / 1000));
   std::vector<std::exception_ptr> failures(threads);
   const auto work = [&](unsigned worker) {
     try {

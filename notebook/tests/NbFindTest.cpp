@@ -174,6 +174,9 @@ TEST(NbFind, FoldingKeepsEveryCharacterApartFromCase) {
     EXPECT_EQ(NbMakeFindText(std::string(1, AnsiUpperChar(c))),
               NbMakeFindText(std::string(1, AnsiLowerChar(c))));
   }
+  // Long ASCII runs (folded eight bytes at a time) and the neighbours of A and Z.
+  EXPECT_EQ(NbFoldText("THE QUICK BROWN FOX @AZ[`az{ JUMPS OVER\xC3\x89TAT 0123456789 ~\x7F"),
+            "the quick brown fox @az[`az{ jumps over\xC3\xA9tat 0123456789 ~\x7F");
   EXPECT_EQ(NbFoldText("ABC \xC3\x80\xC3\x9E \xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8"),
             "abc \xC3\xA0\xC3\xBE \xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF");
   EXPECT_EQ(NbFoldText("\xC3\x97\xC3\x9F\xC2\xB5"),

@@ -164,6 +164,28 @@ TEST_F(TmpfsFixture, FullDiskExportRemovesEachFileItCouldNotFinishAndGoesOn) {
   }
 }
 
+TEST_F(TmpfsFixture, ReadOnlyFolderReportsEveryFile) {
+  // Root writes into folders whatever their permission bits say; a file system
+  // mounted read-only refuses even root.
+  ASSERT_EQ(::mount(nullptr, mountPoint_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  TNbDataList list;
+  list.PutEntry("1", "one", nbmKeep, 0, 0, "{\\rtf1 one}");
+  list.PutEntry("2", "two", nbmKeep, 0, 0, "{\\rtf1 two}");
+  std::vector<std::string> failed;
+  std::vector<int> progress;
+  TNbExportEvents events;
+  events.OnFileError = [&](const std::string &name) { failed.push_back(name); };
+  events.OnProgress = [&](int done, int) { progress.push_back(done); };
+  EXPECT_EQ(NbExportEntries(Entries(list), mountPoint_, nbxTxtEach, events), 0);
+  EXPECT_EQ(failed, (std::vector<std::string>{mountPoint_ + "/one.txt", mountPoint_ + "/two.txt"}));
+  EXPECT_EQ(progress, (std::vector<int>{1, 2}));
+  failed.clear();
+  EXPECT_EQ(NbExportEntries(Entries(list), mountPoint_ + "/all.rtf", nbxRtfOne, events), 0);
+  EXPECT_EQ(failed, std::vector<std::string>{mountPoint_ + "/all.rtf"});
+  EXPECT_TRUE(fs::is_empty(mountPoint_));
+}
+
 TEST_F(TmpfsFixture, FullDiskExportToOneFileKeepsTheOldFile) {
   TNbDataList list;
   for (int i = 1; i <= 3; ++i)
