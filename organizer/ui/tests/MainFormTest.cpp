@@ -6,6 +6,7 @@
 #include "foundation/QVHost.h"
 #include "notebook/NbData.h"
 #include "notebook/qt/NbModule.h"
+#include "notebook/qt/NbThnModule.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -16,6 +17,7 @@
 #include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +51,8 @@ struct TBook {
   std::vector<std::string> messages;
   TPwSettings settings{std::string(QV_DEFAULT_SKIN_DIR) + "/"};
   TReminderList reminders;
+  std::string programDir = std::string(QV_DEFAULT_SKIN_DIR) + "/";
+  std::vector<std::string> opened; // what the desktop was asked to open
   int clockOnly = 0, about = 0;
   QPointer<TMainForm> form;
 
@@ -63,7 +67,7 @@ struct TBook {
 
   bool Show() {
     TOrganizerContext context;
-    context.ProgramDir = std::string(QV_DEFAULT_SKIN_DIR) + "/";
+    context.ProgramDir = programDir;
     context.DataDir = data.Path();
     context.Settings = &settings;
     context.Reminders = &reminders;
@@ -72,7 +76,10 @@ struct TBook {
     context.Starter.Run = [](const std::string &, const std::vector<std::string> &) {
       return true;
     };
-    context.Starter.Open = [](const std::string &) { return true; };
+    context.Starter.Open = [this](const std::string &target) {
+      opened.push_back(target);
+      return true;
+    };
     form = new TMainForm(context);
     return form->ShowCover();
   }
@@ -293,6 +300,72 @@ TEST(MainForm, TheBoldAreaFormatsTheSelectionOfTheShownSection) {
       << "help is read-only";
   book.ClickArea("TabMap", "help");
   EXPECT_EQ(book.Child<TQVCustomImageMap>("FontMap")->GetAreaStateByName("b"), TAreaState::arsOff);
+}
+
+TEST(MainForm, TheSettingsReachTheSections) {
+  TBook book;
+  book.settings.WordWrap = false;
+  book.settings.DeleteConfirmation = false;
+  book.settings.DiarySortAsc = false;
+  book.settings.ImageBestFit = false;
+  book.settings.REFont.Name = "DejaVu Serif";
+  book.settings.REFont.Size = 14;
+  book.settings.REFont.Style = fsItalic;
+  ASSERT_TRUE(book.Show());
+  for (const char *section : {"diary", "notes", "address", "help"}) {
+    SCOPED_TRACE(section);
+    EXPECT_FALSE(book.form->Module(section)->WordWrap());
+    if (std::string(section) != "help") {
+      EXPECT_FALSE(book.form->Module(section)->DeleteConfirmation);
+      ASSERT_TRUE(book.form->Module(section)->DefaultFont.has_value());
+      EXPECT_EQ(book.form->Module(section)->DefaultFont->Font.family(), "DejaVu Serif");
+      EXPECT_TRUE(book.form->Module(section)->DefaultFont->Font.italic());
+      EXPECT_EQ(book.form->Module(section)->DefaultFont->Font.pointSize(), 14);
+    }
+  }
+  EXPECT_EQ(book.Child<TQVCustomListBox>("DiaryListBox")->SortStyle(),
+            TQVSortStyle::soDiaryDescending);
+  EXPECT_FALSE(static_cast<TNbThnModule *>(book.form->Module("photo"))->BestFit());
+  EXPECT_TRUE(book.form->Module("help")->ReadOnly);
+}
+
+TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
+  TBook book;
+  TempDir program;
+  std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
+                             program.File("default.pwr"));
+  QImage logo(60, 30, QImage::Format_RGB32);
+  logo.fill(QColor(0x20, 0x80, 0x40));
+  ASSERT_TRUE(logo.save(QString::fromStdString(program.File("logo.bmp")), "BMP"));
+  program.Write("logo.txt", "https://example.org/club\r\nsecond line\r\n");
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  EXPECT_TRUE(book.form->HasLogo());
+  EXPECT_EQ(book.form->LogoLink(), "https://example.org/club");
+  auto *banner = book.Child("QVBanner2");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->geometry(), QRect(46, 205, 225, 125));
+  EXPECT_EQ(QColor(PixelAt(book.form, QPoint(150, 260))), QColor(0x20, 0x80, 0x40));
+  Click(banner, QPoint(10, 10));
+  EXPECT_EQ(book.opened, std::vector<std::string>{"https://example.org/club"});
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-cover-logo"));
+  book.form->PressTab("diary");
+  EXPECT_FALSE(banner->isVisible()) << "the logo is on the cover only";
+  book.form->CloseBook();
+  EXPECT_TRUE(banner->isVisible());
+}
+
+TEST(MainForm, WithoutALogoFileThereIsNoBanner) {
+  TBook book;
+  TempDir program;
+  std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
+                             program.File("default.pwr"));
+  program.Write("logo.txt", "https://example.org/club\r\n");
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  EXPECT_FALSE(book.form->HasLogo());
+  EXPECT_FALSE(book.Child("QVBanner2")->isVisible());
+  EXPECT_TRUE(book.messages.empty());
 }
 
 // A mouse event with its own screen position, as a drag across the screen has.
