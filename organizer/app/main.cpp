@@ -2,6 +2,7 @@
 // application object, the message dialog, and the ending on SIGTERM and when
 // the desktop session ends, which save like "Exit" from the tray does.
 #include "organizer/app/PenwickProgram.h"
+#include "organizer/ui/MainForm.h"
 
 #include "foundation/QVHost.h"
 #include "foundation/qt/QVDialogs.h"
@@ -45,9 +46,9 @@ int main(int argc, char **argv) {
   Host().ProcessMessages = [] { QCoreApplication::processEvents(); };
 
   std::vector<std::string> args(argv, argv + argc);
-  // The organizer window is handed in here once the program has one; until
-  // then "Open" shows the clock window.
-  TPenwickProgram program(qvos::ExecutablePath());
+  TPenwickProgram program(qvos::ExecutablePath(), [](const TOrganizerContext &context) {
+    return static_cast<TOrganizerWindow *>(new TMainForm(context));
+  });
   if (!program.Start(args)) return program.ExitCode();
   TClockForm *clock = program.ClockForm();
   QApplication::setWindowIcon(clock->windowIcon());

@@ -4,6 +4,8 @@
 // implements it; the clock window and the program know no more of it.
 #pragma once
 
+#include "organizer/core/ProgramStarter.h"
+
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;  // the program's reminder list ("rem.dat")
   std::function<void()> ClockOnlyView; // the "clockonly" area
   std::function<void()> ShowAbout;     // the "about" area
+  TPwProgramStarter Starter;           // cover links and logo; empty: SystemProgramStarter()
 };
 
 class TOrganizerWindow : public QWidget {
