@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -287,6 +288,14 @@ bool TMainForm::ShowCover() {
   AddHotAreas(*this, MainFormHotAreas());
   LoadLogo();
   CoverClose();
+  // The cover sits 160 pixels right of the screen's middle, so that the open
+  // book, 320 pixels wider to the left, is centred and never starts beyond
+  // the screen's left edge.
+  if (const QScreen *shown = screen()) {
+    const QRect area = shown->availableGeometry();
+    move(area.x() + std::max(320, (area.width() - 320) / 2 + 160),
+         area.y() + std::max(0, (area.height() - 480) / 2));
+  }
   show();
   return true;
 }
@@ -613,18 +622,6 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     if (context_.Settings) context_.Settings->WriteAll();
   });
   emit Closed();
-}
-
-void TMainForm::changeEvent(QEvent *event) {
-  TOrganizerWindow::changeEvent(event);
-  Guarded([&] {
-    // Placed where the cover should be; the open book grows 320 pixels to the
-    // left, so it ends up centred there.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_) {
-      firstActivation_ = false;
-      move(x() + 160, y());
-    }
-  });
 }
 
 void TMainForm::StartDrag(QPoint globalPos) {

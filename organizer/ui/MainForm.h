@@ -69,7 +69,6 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
-  void changeEvent(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -102,7 +101,6 @@ private:
   std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   bool bookOpen_ = false;
   bool loadPending_ = true;
-  bool firstActivation_ = true;
   bool hasLogo_ = false;
   bool closing_ = false;
   bool dragging_ = false;

@@ -2,7 +2,8 @@
 # Runs the built organizer as a person's desktop would, under Xvfb with a
 # private home: it starts, a second start leaves one program, SIGTERM ends it
 # with status 0 and its settings in the registry store; with a tray host the
-# tray icon appears, without one the clock window shows.
+# tray icon appears, without one the clock window shows; text typed into the
+# book reaches its data file when the tab closes and when SIGTERM ends it.
 #
 #   penwick_e2e.sh PENWICK DEFAULT_SKIN
 set -uo pipefail
@@ -116,4 +117,42 @@ kill -TERM "$intray"
 wait "$intray"
 status=$?
 [ $status -eq 0 ] || fail "SIGTERM in the tray ended with $status"
+
+# --- The book: click the Notes tab, type into the entry, click the tab again
+# (the section saves as it closes), and find the text in notes.dat; then type
+# more and end with SIGTERM, which saves the open section too.
+"$work/prog/penwick" >"$work/book.log" 2>&1 &
+book=$!
+started+=($book)
+# The organizer window: the program's shown window of book height.
+organizer_window() {
+  for w in $(xdotool search --onlyvisible --pid "$book"); do
+    xdotool getwindowgeometry "$w" | grep -q "x480\$" && echo "$w" && return 0
+  done
+  return 1
+}
+width_is() { xdotool getwindowgeometry "$(organizer_window)" | grep -q "Geometry: $1x480"; }
+wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/book.log")"
+window="$(organizer_window)"
+# Notes is the second tab on the cover's right edge.
+xdotool mousemove --window "$window" 301 167 click 1
+wait_for 50 width_is 640 || fail "the book did not open"
+xdotool mousemove --window "$window" 476 206 click 1
+xdotool type --delay 20 "Typed by a person"
+# The open book grew 320 pixels to the left: the tab is 320 pixels further in.
+xdotool mousemove --window "$window" 621 167 click 1
+wait_for 50 grep -q "Typed by a person" "$work/prog/notes.dat" ||
+  fail "the typed text is not in notes.dat: $(cat "$work/prog/notes.dat" 2>&1)"
+echo "notes.dat holds the typed text"
+xdotool mousemove --window "$window" 621 167 click 1
+xdotool mousemove --window "$window" 476 206 click 1
+xdotool key ctrl+End
+xdotool type --delay 20 " and more"
+kill -TERM "$book"
+wait "$book"
+status=$?
+[ $status -eq 0 ] || fail "SIGTERM with the book open ended with $status"
+grep -q "Typed by a person and more" "$work/prog/notes.dat" ||
+  fail "SIGTERM lost the typing: $(cat "$work/prog/notes.dat")"
+echo "SIGTERM saved the open section"
 echo "PASS"
