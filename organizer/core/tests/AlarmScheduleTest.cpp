@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -508,6 +510,30 @@ TEST_F(AlarmScheduleHostTest, SkinRemindersAreDrivenAlongside) {
   program_.SetClock("2024-05-14 10:04:00"); // set back: neither starts again
   program_.RunUntil("2024-05-14 10:06:00");
   EXPECT_EQ(program_.log, "10:04 skin welcome, 10:05 skin tip, 10:05 A");
+}
+
+TEST_F(AlarmScheduleHostTest, RunFilesOpenThroughTheDesktopWithoutAWindow) {
+  // The desktop's opener records what it was asked to open.
+  const std::string opener =
+      dir_.Write("opener", "#!/bin/sh\necho \"$1\" >> " + dir_.File("opened.tmp") + "\nmv " +
+                               dir_.File("opened.tmp") + " " + dir_.File("opened") + "\n");
+  ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+  env_->Set("QUORVANE_OPENER", opener);
+  program_.schedule.OnOpenRunFile = nullptr;
+  program_.list.AddReminder(rkDaily, "F", "", false, 0, 0, 5, 10, 1, 1, 1, 2000,
+                            dir_.File("agenda.txt"), "");
+  program_.StartAt("2024-05-14 10:04:30");
+  program_.RunUntil("2024-05-14 10:05:10");
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir_.File("opened")); ++i)
+    ::usleep(10000);
+  EXPECT_EQ(dir_.Read("opened"), dir_.File("agenda.txt") + "\n");
+  EXPECT_EQ(program_.log, ""); // no window
+  EXPECT_EQ(program_.RangOnDisk(), "F");
+  // An opener that cannot start changes nothing for the schedule.
+  env_->Set("QUORVANE_OPENER", dir_.File("no-such-opener"));
+  program_.list.AddReminder(rkDaily, "G", "", false, 0, 0, 6, 10, 1, 1, 1, 2000, "/nowhere", "");
+  program_.RunUntil("2024-05-14 10:06:10");
+  EXPECT_EQ(program_.RangOnDisk(), "FG");
 }
 
 } // namespace
