@@ -6,7 +6,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVStrings.h"
 #include "organizer/core/ReminderList.h"
-#include "organizer/core/SkinRemList.h"
+#include "organizer/core/SkinReminders.h"
 #include "platform/Shell.h"
 
 #include <algorithm>

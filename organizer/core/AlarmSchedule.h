@@ -41,7 +41,7 @@
 
 class TReminderList;
 class TReminderItem;
-class TQVSkinRemList;
+class TSkinReminders;
 
 // The snooze interval every alarm window is given: five minutes.
 inline constexpr int kAlarmSnoozeInterval = 300000;
@@ -70,7 +70,7 @@ public:
   // Empty: the file is opened with the desktop's handler.
   TOpenRunFileEvent OnOpenRunFile;
   // The skin's reminders, driven beside the user's; may stay null.
-  TQVSkinRemList *SkinRem = nullptr;
+  TSkinReminders *SkinRem = nullptr;
 
   // Start-up: the skin reminders that start with the program, then the
   // reminders missed earlier today.

@@ -9,7 +9,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVStrings.h"
 #include "organizer/core/ReminderList.h"
-#include "organizer/core/SkinRemList.h"
+#include "organizer/core/SkinReminders.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -484,7 +484,7 @@ TEST_F(AlarmScheduleHostTest, AChangedReminderRingsAgain) {
 
 TEST_F(AlarmScheduleHostTest, SkinRemindersAreDrivenAlongside) {
   PrivateHome home;
-  TQVSkinRemList skin;
+  TSkinReminders skin;
   skin.Clock = &clock_;
   skin.RegPath = "Software\\Quorvane\\Test";
   TRemItem atStart;
@@ -498,7 +498,7 @@ TEST_F(AlarmScheduleHostTest, SkinRemindersAreDrivenAlongside) {
   timed.Hour = 10;
   timed.Min = 5;
   skin.Reminders = {atStart, timed};
-  skin.OnStartReminder = [&](TQVSkinRemList &, const TRemItem &item) {
+  skin.OnStartReminder = [&](TSkinReminders &, const TRemItem &item) {
     program_.Log("skin " + item.DisplayName);
   };
   program_.schedule.SkinRem = &skin;

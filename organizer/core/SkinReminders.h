@@ -1,7 +1,9 @@
-// The skin's own reminders (TQVSkinRemList): items that a skin brings, each
-// opening a message window or a link on its own schedule, with how often and
-// when each last started kept in the registry, so that a limit on the number
-// of starts holds across runs of the program.
+// The skin's own reminders: items that a skin brings, each opening a message
+// window or a link on its own schedule, with how often and when each last
+// started kept in the registry, so that a limit on the number of starts holds
+// across runs of the program. TSkinReminders is the schedule without Qt; the
+// clock window's component TQVSkinRemList (organizer/ui/SkinRemList.h), which
+// the skin fills, drives one.
 //
 // Registry state: under HKEY_CURRENT_USER + RegPath, value name the item's
 // RegID in decimal, a binary value of 10 bytes: the last start (8-byte IEEE
@@ -45,9 +47,9 @@ struct TRemItem {
   double LastStart = 0;
 };
 
-class TQVSkinRemList {
+class TSkinReminders {
 public:
-  using TRemStartedEvent = std::function<void(TQVSkinRemList &sender, const TRemItem &item)>;
+  using TRemStartedEvent = std::function<void(TSkinReminders &sender, const TRemItem &item)>;
 
   std::string RegPath;
   std::vector<TRemItem> Reminders;

@@ -1,6 +1,6 @@
 // The skin's reminders: which are planned for the day and which are found
 // missed, starting them, and their state in the registry across runs.
-#include "organizer/core/SkinRemList.h"
+#include "organizer/core/SkinReminders.h"
 
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
@@ -29,12 +29,12 @@ std::string Hex(const std::string &bytes) {
   return text;
 }
 
-class SkinRemListTest : public ::testing::Test {
+class SkinRemindersTest : public ::testing::Test {
 protected:
   void SetUp() override {
     list.Clock = &clock;
     list.RegPath = kRegPath;
-    list.OnStartReminder = [this](TQVSkinRemList &, const TRemItem &item) {
+    list.OnStartReminder = [this](TSkinReminders &, const TRemItem &item) {
       started += (started.empty() ? "" : ",") + item.DisplayName;
     };
   }
@@ -57,7 +57,7 @@ protected:
 
   PrivateHome home; // the registry lives here
   TQVManualClock clock;
-  TQVSkinRemList list;
+  TSkinReminders list;
   std::string started;
 };
 
@@ -70,7 +70,7 @@ TRemItem Item(const char *name, TScheduleType schedule, int hour, int minute) {
   return item;
 }
 
-TEST_F(SkinRemListTest, DayPlanAndMissedOnesOfEveryKind) {
+TEST_F(SkinRemindersTest, DayPlanAndMissedOnesOfEveryKind) {
   struct Case {
     const char *name;
     TRemItem item;
@@ -164,7 +164,7 @@ TEST_F(SkinRemListTest, DayPlanAndMissedOnesOfEveryKind) {
   }
 }
 
-TEST_F(SkinRemListTest, StartingRecordsTheStartInTheRegistry) {
+TEST_F(SkinRemindersTest, StartingRecordsTheStartInTheRegistry) {
   TRemItem limited = Item("tip", schDaily, 10, 5);
   limited.RegID = 7;
   limited.StartMax = 3;
@@ -191,17 +191,17 @@ TEST_F(SkinRemListTest, StartingRecordsTheStartInTheRegistry) {
   EXPECT_EQ(list.Reminders[0].StartCount, 1);
 }
 
-TEST_F(SkinRemListTest, AStartLimitHoldsAcrossRunsOfTheProgram) {
+TEST_F(SkinRemindersTest, AStartLimitHoldsAcrossRunsOfTheProgram) {
   TRemItem welcome = Item("welcome", schNone, 0, 0);
   welcome.RegID = 3;
   welcome.StartMax = 3;
   welcome.ExtSchedule = schxStart;
   int starts = 0;
   for (int run = 0; run < 5; ++run) {
-    TQVSkinRemList program;
+    TSkinReminders program;
     program.Clock = &clock;
     program.RegPath = kRegPath;
-    program.OnStartReminder = [&](TQVSkinRemList &, const TRemItem &) { ++starts; };
+    program.OnStartReminder = [&](TSkinReminders &, const TRemItem &) { ++starts; };
     SetNow(9, run);
     program.Reminders = {welcome}; // as the skin gives it: no state of its own
     program.SkinLoaded();
@@ -214,7 +214,7 @@ TEST_F(SkinRemListTest, AStartLimitHoldsAcrossRunsOfTheProgram) {
   EXPECT_EQ(read.LastStart, EncodeDate(2024, 5, 14) + EncodeTime(9, 2, 0));
 }
 
-TEST_F(SkinRemListTest, AStateThatCannotBeReadLeavesTheItemAsItWas) {
+TEST_F(SkinRemindersTest, AStateThatCannotBeReadLeavesTheItemAsItWas) {
   TRemItem item = Item("d", schDaily, 9, 0);
   item.RegID = 5;
   item.StartCount = 2;
@@ -234,7 +234,7 @@ TEST_F(SkinRemListTest, AStateThatCannotBeReadLeavesTheItemAsItWas) {
   EXPECT_EQ(item.LastStart, 1234.5);
 }
 
-TEST_F(SkinRemListTest, AClockSetBackStartsNothingTwice) {
+TEST_F(SkinRemindersTest, AClockSetBackStartsNothingTwice) {
   list.Reminders = {Item("d", schDaily, 10, 5), Item("h", schHourly, 0, 5)};
   SetNow(10, 0);
   list.RebuildToday();
@@ -249,9 +249,9 @@ TEST_F(SkinRemListTest, AClockSetBackStartsNothingTwice) {
   EXPECT_EQ(started, "d,h,h");
 }
 
-TEST_F(SkinRemListTest, AHandlerMayEmptyTheList) {
+TEST_F(SkinRemindersTest, AHandlerMayEmptyTheList) {
   list.Reminders = {Item("a", schDaily, 10, 5), Item("b", schDaily, 10, 5)};
-  list.OnStartReminder = [this](TQVSkinRemList &sender, const TRemItem &item) {
+  list.OnStartReminder = [this](TSkinReminders &sender, const TRemItem &item) {
     started += item.DisplayName;
     sender.Clear(); // a new skin chosen from the window the reminder opened
   };

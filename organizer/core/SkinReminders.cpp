@@ -1,5 +1,5 @@
 // The skin's reminders: their schedules, starts and registry state.
-#include "organizer/core/SkinRemList.h"
+#include "organizer/core/SkinReminders.h"
 
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
@@ -28,7 +28,7 @@ long long MinuteOf(double dateTime) {
 
 } // namespace
 
-TQVSkinRemList::TNow TQVSkinRemList::Now() const {
+TSkinReminders::TNow TSkinReminders::Now() const {
   const double now = (Clock ? *Clock : HostClock()).Now();
   TNow n{};
   n.Date = std::floor(now);
@@ -39,13 +39,13 @@ TQVSkinRemList::TNow TQVSkinRemList::Now() const {
   return n;
 }
 
-bool TQVSkinRemList::Available(const TRemItem &item, const TNow &now) const {
+bool TSkinReminders::Available(const TRemItem &item, const TNow &now) const {
   if (!item.Enabled) return false;
   if (item.ExpireDate != 0 && now.Date > std::floor(item.ExpireDate)) return false;
   return item.StartMax == 0 || item.StartCount < item.StartMax;
 }
 
-bool TQVSkinRemList::DateMatches(const TRemItem &item, const TNow &now) {
+bool TSkinReminders::DateMatches(const TRemItem &item, const TNow &now) {
   switch (item.Schedule) {
   case schOnce:
     return item.Year == now.Year && item.Month == now.Month && item.Day == now.Day;
@@ -63,7 +63,7 @@ bool TQVSkinRemList::DateMatches(const TRemItem &item, const TNow &now) {
   return false;
 }
 
-bool TQVSkinRemList::ReadState(TRemItem &item) const {
+bool TSkinReminders::ReadState(TRemItem &item) const {
   try {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -84,7 +84,7 @@ bool TQVSkinRemList::ReadState(TRemItem &item) const {
   }
 }
 
-void TQVSkinRemList::WriteState(const TRemItem &item) const {
+void TSkinReminders::WriteState(const TRemItem &item) const {
   try {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -98,19 +98,19 @@ void TQVSkinRemList::WriteState(const TRemItem &item) const {
   }
 }
 
-void TQVSkinRemList::SkinLoaded() {
+void TSkinReminders::SkinLoaded() {
   for (TRemItem &item : Reminders)
     ReadState(item);
   RebuildToday();
 }
 
-void TQVSkinRemList::Clear() {
+void TSkinReminders::Clear() {
   Reminders.clear();
   alarms_.clear();
   missed_.clear();
 }
 
-void TQVSkinRemList::RebuildToday() {
+void TSkinReminders::RebuildToday() {
   alarms_.clear();
   missed_.clear();
   const TNow now = Now();
@@ -130,7 +130,7 @@ void TQVSkinRemList::RebuildToday() {
                    [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
-void TQVSkinRemList::Start(TRemItem &item, const TNow &now) {
+void TSkinReminders::Start(TRemItem &item, const TNow &now) {
   item.LastStart = now.Date + EncodeTime(now.Hour, now.Minute, 0);
   if (item.StartMax != 0) ++item.StartCount;
   WriteState(item);
@@ -138,7 +138,7 @@ void TQVSkinRemList::Start(TRemItem &item, const TNow &now) {
   if (OnStartReminder) OnStartReminder(*this, started);
 }
 
-bool TQVSkinRemList::CheckMinute() {
+bool TSkinReminders::CheckMinute() {
   const TNow now = Now();
   const std::string key = Key(now.Hour, now.Minute);
   auto first = std::lower_bound(alarms_.begin(), alarms_.end(), key,
@@ -157,7 +157,7 @@ bool TQVSkinRemList::CheckMinute() {
   return !due.empty();
 }
 
-void TQVSkinRemList::StartAtStartup() {
+void TSkinReminders::StartAtStartup() {
   const TNow now = Now();
   for (std::size_t i = 0; i < Reminders.size(); ++i) {
     TRemItem &item = Reminders[i];
@@ -166,7 +166,7 @@ void TQVSkinRemList::StartAtStartup() {
   }
 }
 
-void TQVSkinRemList::RingMissed() {
+void TSkinReminders::RingMissed() {
   missed_.clear();
   const TNow now = Now();
   const int secondsNow = now.Hour * 3600 + now.Minute * 60 + now.Second;
