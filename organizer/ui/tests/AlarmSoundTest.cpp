@@ -140,6 +140,7 @@ TEST_F(AlarmSoundTest, TheSoundPlaysOnceThroughTheServer) {
   // A second and a half of tone, not looped: it ends by itself, and the
   // window stays.
   ASSERT_TRUE(WaitFor([&] { return !form->Sounding(); }, 4000));
+  Settle(700); // the player says it stopped before its last buffer has played
   EXPECT_LT(PeakHeard(300), 100);
   EXPECT_TRUE(form->isVisible());
   Click(form->AlarmMap, kClose);
@@ -154,17 +155,17 @@ TEST_F(AlarmSoundTest, ALoopedSoundPlaysUntilSnoozeAndAgainAfterIt) {
   EXPECT_TRUE(form->Sounding());
   EXPECT_GT(PeakHeard(400), kToneAmplitude / 2);
   EXPECT_EQ(SinkInputs(), 1);
-  form->SnoozeInterval = 400;
+  form->SnoozeInterval = 1500;
   Click(form->AlarmMap, kSnooze);
   EXPECT_FALSE(form->Sounding());
-  Settle(100);
-  EXPECT_LT(PeakHeard(150), 100);
+  Settle(300);
+  EXPECT_LT(PeakHeard(300), 100);
   // The snooze timer rings it again, looping as before.
   ASSERT_TRUE(WaitFor([&] { return form->Sounding(); }, 3000));
   EXPECT_GT(PeakHeard(500), kToneAmplitude / 2);
   Click(form->AlarmMap, kClose);
-  Settle(100);
-  EXPECT_LT(PeakHeard(200), 100);
+  Settle(300);
+  EXPECT_LT(PeakHeard(300), 100);
 }
 
 TEST_F(AlarmSoundTest, TwoAlarmsSoundTogether) {
