@@ -1,11 +1,13 @@
 // Mouse events delivered to widgets through the application, as the platform
-// would, and a grab of what a widget paints.
+// would, a grab of what a widget paints, and waiting while events run.
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 
 inline void Mouse(QWidget *w, QEvent::Type type, QPoint at,
                   Qt::MouseButton button = Qt::LeftButton) {
@@ -30,4 +32,25 @@ inline void Click(QWidget *w, QPoint at) {
 }
 inline QRgb PixelAt(QWidget *w, QPoint at) {
   return w->grab().toImage().pixel(at);
+}
+
+// Runs events (deferred deletes included) for at least ms milliseconds; with
+// 0, once.
+inline void Settle(int ms = 0) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  } while (timer.elapsed() < ms);
+}
+// Runs events until done() holds; false when ms milliseconds passed first.
+inline bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    Settle();
+  }
+  return true;
 }

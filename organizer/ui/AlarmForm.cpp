@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSoundEffect>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,21 +58,6 @@ QImage PlainAlarmPicture() {
     p.setPen(QColor(0x30, 0x28, 0x20));
     p.drawText(b.Rect, Qt::AlignCenter, b.Text);
   }
-  return image;
-}
-
-QImage PlainAudioOffPicture() {
-  QImage image(24, 24, QImage::Format_RGB32);
-  image.fill(QColor(0xe8, 0xe4, 0xd8));
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(0x50, 0x48, 0x40));
-  p.setPen(Qt::NoPen);
-  p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(8, 9), QPointF(13, 4), QPointF(13, 20),
-                           QPointF(8, 15), QPointF(3, 15)}));
-  p.setPen(QPen(QColor(0xc0, 0x30, 0x20), 2));
-  p.drawLine(QPointF(15, 8), QPointF(21, 16));
-  p.drawLine(QPointF(21, 8), QPointF(15, 16));
   return image;
 }
 
@@ -123,8 +109,10 @@ TAlarmForm::TAlarmForm(const TAlarmFormSetup &setup, QWidget *parent)
 
   AudioOff = new QLabel(this);
   AudioOff->setObjectName("AudioOff");
-  AudioOff->setPixmap(setup_.AudioOffPicture.isNull() ? QPixmap::fromImage(PlainAudioOffPicture())
-                                                      : setup_.AudioOffPicture);
+  // Without a skin, the style's muted-speaker icon.
+  AudioOff->setPixmap(setup_.AudioOffPicture.isNull()
+                          ? style()->standardIcon(QStyle::SP_MediaVolumeMuted).pixmap(24, 24)
+                          : setup_.AudioOffPicture);
   AudioOff->adjustSize();
   // Beside the buttons, in the strip under the note.
   AudioOff->move(kWidth - 20 - AudioOff->width(), 178 - AudioOff->height() / 2);

@@ -21,11 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <vector>
 
@@ -42,26 +42,6 @@ std::vector<TAlarmForm *> OpenAlarms() {
   std::sort(forms.begin(), forms.end(),
             [](TAlarmForm *a, TAlarmForm *b) { return a->objectName() < b->objectName(); });
   return forms;
-}
-
-// Lets deferred deletes and timers run.
-void Settle(int ms = 0) {
-  QElapsedTimer timer;
-  timer.start();
-  do {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  } while (timer.elapsed() < ms);
-}
-
-bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    Settle();
-  }
-  return true;
 }
 
 class AlarmFormTest : public ::testing::Test {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QSoundEffect>
@@ -25,25 +24,6 @@ namespace {
 
 const QPoint kClose(40, 178), kSnooze(130, 178);
 constexpr int kToneAmplitude = 8000;
-
-void Settle(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  do {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  } while (timer.elapsed() < ms);
-}
-
-bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    Settle(5);
-  }
-  return true;
-}
 
 class AlarmSoundTest : public ::testing::Test {
 protected:
