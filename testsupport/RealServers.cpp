@@ -183,3 +183,22 @@ std::string StartTinyproxy(TServerProcess &server, const std::string &folder, in
                         folder + "/tinyproxy.log\"\nPidFile \"" + folder + "/tinyproxy.pid\"\n");
   return server.Start({program, "-d", "-c", config}, port, folder + "/tinyproxy.out");
 }
+
+std::string StartPulseAudio(TServerProcess &server, const std::string &folder, int port) {
+  const std::string program = FindProgram("pulseaudio");
+  if (program.empty()) return "pulseaudio is not installed (scripts/bootstrap installs it)";
+  for (const char *sub : {"/home", "/runtime", "/state"})
+    std::filesystem::create_directories(folder + sub);
+  // Its own home and runtime folders, so that it meets no session's daemon;
+  // no default script, only the two modules; it ends itself when left idle
+  // (a test that crashed before stopping it leaves nothing running for long).
+  return server.Start({"/usr/bin/env", "HOME=" + folder + "/home",
+                       "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                       "PULSE_RUNTIME_PATH=" + folder + "/runtime",
+                       "PULSE_STATE_PATH=" + folder + "/state", program, "-n", "--daemonize=no",
+                       "--exit-idle-time=30", "--disable-shm=yes", "--use-pid-file=no",
+                       "--log-target=stderr", "--load=module-null-sink sink_name=" + kPulseNullSink,
+                       "--load=module-native-protocol-tcp port=" + std::to_string(port) +
+                           " listen=127.0.0.1 auth-anonymous=1"},
+                      port, folder + "/pulseaudio.log");
+}

@@ -1,5 +1,5 @@
-// Real servers for the end-to-end tests: vsftpd, nginx, Python's http.server
-// and tinyproxy, each started on 127.0.0.1 at a free port with its own
+// Real servers for the end-to-end tests: vsftpd, nginx, Python's http.server,
+// tinyproxy and PulseAudio, each started on 127.0.0.1 at a free port with its own
 // configuration in a temporary folder, in its own process group, and stopped
 // (group killed, bounded waits) when the object goes away.
 #pragma once
@@ -38,3 +38,8 @@ std::string StartNginx(TServerProcess &server, const std::string &folder, const 
 std::string StartPythonHTTP(TServerProcess &server, const std::string &root, int port,
                             const std::string &logFile);
 std::string StartTinyproxy(TServerProcess &server, const std::string &folder, int port);
+// A sound server with one null sink (kPulseNullSink, the default) whose
+// monitor source records what is played; clients reach it with
+// PULSE_SERVER=tcp:127.0.0.1:port.
+inline const std::string kPulseNullSink = "qvnull";
+std::string StartPulseAudio(TServerProcess &server, const std::string &folder, int port);

@@ -1,12 +1,14 @@
 // Mouse events delivered to widgets through the application, as the platform
-// would, and a grab of what a widget paints.
+// would, a grab of what a widget paints, and waiting while events run.
 #pragma once
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 
 inline void Mouse(QWidget *w, QEvent::Type type, QPoint at,
                   Qt::MouseButton button = Qt::LeftButton) {
@@ -46,4 +48,25 @@ inline bool WriteScreenshot(QWidget &window, const char *name) {
   QDir().mkpath(folder);
   return window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) +
                             QStringLiteral(".png"));
+}
+
+// Runs events (deferred deletes included) for at least ms milliseconds; with
+// 0, once.
+inline void Settle(int ms = 0) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  } while (timer.elapsed() < ms);
+}
+// Runs events until done() holds; false when ms milliseconds passed first.
+inline bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    Settle();
+  }
+  return true;
 }

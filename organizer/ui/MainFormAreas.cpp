@@ -1,4 +1,4 @@
-// The hot-area tables of the book and the clock-only window.
+// The hot-area tables of the book, the clock-only window and the alarm window.
 #include "organizer/ui/MainFormAreas.h"
 
 #include "skin/qt/QVCursors.h"
@@ -37,6 +37,11 @@ constexpr TQVHotArea kClockFormAreas[] = {
     {"ClockOnlyMap", "booklet", {10, 11, 49, 52}, crHPoint, "Back to Booklet View"},
 };
 
+constexpr TQVHotArea kAlarmFormAreas[] = {
+    {"AlarmMap", "close", {9, 164, 84, 193}, crHPoint, "Disable reminder"},
+    {"AlarmMap", "snooze", {99, 164, 174, 193}, crHPoint, "Snooze for 5 minutes"},
+};
+
 } // namespace
 
 std::span<const TQVHotArea> MainFormHotAreas() {
@@ -45,4 +50,8 @@ std::span<const TQVHotArea> MainFormHotAreas() {
 
 std::span<const TQVHotArea> ClockFormHotAreas() {
   return kClockFormAreas;
+}
+
+std::span<const TQVHotArea> AlarmFormHotAreas() {
+  return kAlarmFormAreas;
 }

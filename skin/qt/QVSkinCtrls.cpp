@@ -11,6 +11,9 @@
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -122,33 +125,40 @@ int TMapAreaCollection::IndexOf(const std::string &name) const {
 
 // --------------------------------------------------------------- TQVSkinMap
 
+void RunMapLink(TMapLinkType type, const std::string &link, const std::string &params) {
+  switch (type) {
+  case TMapLinkType::mlWeb:
+    OpenURL(link, BrowserProgram());
+    break;
+  case TMapLinkType::mlMail:
+    SendMail(link, MailProgram());
+    break;
+  case TMapLinkType::mlExe: {
+    // A program runs, with the parameters if any; anything else (a document,
+    // a folder) opens with the desktop's handler.
+    std::vector<std::string> args;
+    if (!params.empty()) args.push_back(params);
+    struct stat st {};
+    const bool program =
+        ::stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(link.c_str(), X_OK) == 0;
+    if (args.empty() && !program)
+      qvos::ShellOpen(link);
+    else
+      qvos::RunDetached(link, args);
+    break;
+  }
+  case TMapLinkType::mlNone:
+    break;
+  }
+}
+
 TQVSkinMap::TQVSkinMap(QWidget *parent, TAppSkin *appSkin) : QWidget(parent) {
   areas_ = std::make_unique<TMapAreaCollection>(this);
   skin_ = std::make_unique<TQVSkinData>(this, appSkin);
   resize(100, 100);
   setMouseTracking(true);
   LinkExpand = [](const std::string &text) { return ExpandPathMacros(text); };
-  RunLink = [](TMapLinkType type, const std::string &link, const std::string &params) {
-    switch (type) {
-    case TMapLinkType::mlWeb:
-      OpenURL(link, BrowserProgram());
-      break;
-    case TMapLinkType::mlMail:
-      SendMail(link, MailProgram());
-      break;
-    case TMapLinkType::mlExe: {
-      std::vector<std::string> args;
-      if (!params.empty()) args.push_back(params);
-      if (args.empty())
-        qvos::ShellOpen(link);
-      else
-        qvos::RunDetached(link, args);
-      break;
-    }
-    case TMapLinkType::mlNone:
-      break;
-    }
-  };
+  RunLink = RunMapLink;
 }
 
 TQVSkinMap::~TQVSkinMap() {

@@ -83,6 +83,10 @@ private:
 // How an area's link is carried out; the default opens through the desktop.
 using TLinkRunner =
     std::function<void(TMapLinkType type, const std::string &link, const std::string &params)>;
+// The default: mlWeb in the browser, mlMail with the mail program, mlExe a
+// program run with its parameters (none when empty), or a document opened
+// through the desktop.
+void RunMapLink(TMapLinkType type, const std::string &link, const std::string &params);
 
 class TQVSkinMap : public QWidget {
   Q_OBJECT

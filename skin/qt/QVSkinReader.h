@@ -4,18 +4,11 @@
 #pragma once
 
 #include "skin/QVCompText.h"
+#include "skin/qt/QVCollection.h"
 
 #include <QObject>
 #include <string>
 #include <vector>
-
-// A collection property (for instance Areas) as the reader fills it.
-class TQVCollection {
-public:
-  virtual ~TQVCollection() = default;
-  virtual void ClearItems() = 0;
-  virtual QObject *AddItem() = 0;
-};
 
 // Sets every property of object on subject; an unknown property or a bad value
 // is skipped and described in errors, and reading goes on. An event property

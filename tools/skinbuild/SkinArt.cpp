@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -714,28 +715,55 @@ void DrawPictures() {
     p.end();
     Save(frame, sel ? "frame_selected.png" : "frame_normal.png");
   }
-  // The alarm bell and the sound-off speaker of the clock window.
-  QImage bell = Blank(64, 64);
-  Leather(bell, bell.rect());
+  // The alarm window (265 x 200): a leather panel with a small bell, the
+  // page under the note (28,26 211 x 92) and the "close" (9,164-84,193) and
+  // "snooze" (99,164-174,193) buttons.
+  QImage alarm = Blank(265, 200);
+  Leather(alarm, alarm.rect());
   {
-    QPainter p(&bell);
+    QPainter p(&alarm);
     p.setRenderHint(QPainter::Antialiasing);
+    GoldRule(p, QRectF(3.5, 3.5, 258, 193));
+    GoldRule(p, QRectF(6.5, 6.5, 252, 187), 0.8);
+    // A small gilt bell in the top border, and the title beside it.
     QPainterPath b;
-    b.moveTo(32, 10);
-    b.cubicTo(48, 10, 46, 34, 52, 44);
-    b.lineTo(12, 44);
-    b.cubicTo(18, 34, 16, 10, 32, 10);
-    QLinearGradient g(12, 0, 52, 0);
+    b.moveTo(20, 10);
+    b.cubicTo(25.5, 10, 24.8, 17, 26.8, 20);
+    b.lineTo(13.2, 20);
+    b.cubicTo(15.2, 17, 14.5, 10, 20, 10);
+    QLinearGradient g(13, 0, 27, 0);
     g.setColorAt(0, kGoldDark);
     g.setColorAt(0.4, kGoldLight);
     g.setColorAt(1, kGoldDark);
     p.setBrush(g);
-    p.setPen(QPen(kGoldDark, 1));
+    p.setPen(QPen(kGoldDark, 0.8));
     p.drawPath(b);
-    p.drawEllipse(QPointF(32, 48), 4, 4);
-    p.drawEllipse(QPointF(32, 8), 3, 3);
+    p.drawEllipse(QPointF(20, 21.5), 1.6, 1.6);
+    GoldText(p, QRectF(30, 8, 200, 16), "Reminder", Serif(12, true, true),
+             Qt::AlignLeft | Qt::AlignVCenter);
+    // The page the note lies on.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(25, 23, 217, 98), kPageEdge);
+    p.fillRect(QRect(27, 25, 213, 94), Qt::white);
+    GoldRule(p, QRectF(23.5, 21.5, 219, 101), 1.0);
+    p.setRenderHint(QPainter::Antialiasing);
+    Fleuron(p, QPointF(132.5, 142), 5);
+    p.setPen(QPen(kGold, 1));
+    p.drawLine(QPointF(40, 142), QPointF(122, 142));
+    p.drawLine(QPointF(143, 142), QPointF(225, 142));
+    // The two buttons: gilt-edged plates with their words.
+    for (const auto &[rect, word] : {std::pair{QRectF(9, 164, 75, 29), QString("Close")},
+                                     std::pair{QRectF(99, 164, 75, 29), QString("Snooze")}}) {
+      QLinearGradient plate(rect.topLeft(), rect.bottomLeft());
+      plate.setColorAt(0, QColor(0x7a, 0x32, 0x22));
+      plate.setColorAt(1, kLeatherDark);
+      p.setBrush(plate);
+      p.setPen(QPen(kGold, 1.2));
+      p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+      GoldText(p, rect, word, Serif(13, true));
+    }
   }
-  Save(bell, "alarm.png");
+  Save(alarm, "alarm.png");
   QImage mute = Blank(32, 32);
   Leather(mute, mute.rect());
   {
