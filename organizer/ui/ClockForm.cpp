@@ -190,7 +190,30 @@ bool TClockForm::Start() {
   AddTrayIcon();
   timer_->SetEnabled(true);
   KeepReachable();
+  StartAlarms();
   return true;
+}
+
+// The user's reminders ring from now on: the missed ones at once, then each
+// at its minute, and those of skipped minutes when the wall clock jumps.
+void TClockForm::StartAlarms() {
+  alarmSetup_.DataDir = setup_.DataDir;
+  alarmSetup_.ShowHints = setup_.Settings->ShowHint;
+  alarmSetup_.URLAlias = urlAlias_;
+  TakeAlarmPictures(*this, alarmSetup_);
+  schedule_ =
+      std::make_unique<TAlarmSchedule>(*reminders_, setup_.Clock ? *setup_.Clock : HostClock());
+  schedule_->FileName = setup_.DataDir + "rem.dat";
+  schedule_->OnShowAlarm = [this](const std::string &title, const std::string &note, int snooze,
+                                  bool loop, const std::string &sound) {
+    ShowAlarm(alarmSetup_, title, note, snooze, loop, sound);
+  };
+  connect(this, &TClockForm::ClockTimerMinute, this,
+          GuardSlot([this] { schedule_->ClockTimerMinute(); }));
+  connect(this, &TClockForm::ClockTimerDay, this,
+          GuardSlot([this] { schedule_->ClockTimerDay(); }));
+  connect(this, &TClockForm::TimeChanged, this, GuardSlot([this] { schedule_->TimeChanged(); }));
+  schedule_->Start();
 }
 
 void TClockForm::SyncAutostart() {

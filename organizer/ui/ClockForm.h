@@ -8,6 +8,8 @@
 // the book is not, so that the program can always be reached.
 #pragma once
 
+#include "organizer/core/AlarmSchedule.h"
+#include "organizer/ui/AlarmForm.h"
 #include "organizer/ui/OrganizerWindow.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVSkinLoad.h"
@@ -72,6 +74,8 @@ public:
   TClock *Clock() const;
   TClockTimer &ClockTimer() { return *timer_; }
   TReminderList &Reminders() { return *reminders_; }
+  // The reminders' ringing; null before Start.
+  TAlarmSchedule *Schedule() const { return schedule_.get(); }
   TOrganizerWindow *OrganizerWindow() const { return organizer_; }
   bool Terminating() const { return terminating_; }
   const TClockSkinResult &SkinResult() const { return skin_; }
@@ -124,8 +128,12 @@ private:
   void KeepReachable();
   void DragTo(QPoint local);
 
+  void StartAlarms();
+
   TClockFormSetup setup_;
   std::unique_ptr<TReminderList> reminders_;
+  std::unique_ptr<TAlarmSchedule> schedule_; // from Start on
+  TAlarmFormSetup alarmSetup_;
   TClockTimer *timer_ = nullptr;
   std::unique_ptr<TQVClockJumpWatch> jumpWatch_;
   QMenu *popup_ = nullptr;

@@ -4,6 +4,9 @@
 // entry and the skin's fallback.
 #include "organizer/ui/ClockForm.h"
 
+#include "organizer/core/ReminderList.h"
+#include "organizer/ui/AlarmForm.h"
+
 #include "foundation/QVClock.h"
 #include "foundation/QVHost.h"
 #include "foundation/QVRes.h"
@@ -354,6 +357,36 @@ TEST_F(ClockFormTest, MinuteAndDayEventsFollowTheClock) {
       got += e + "|";
     EXPECT_EQ(got, expected) << "after " << seconds << " s";
   }
+}
+
+TEST_F(ClockFormTest, AReminderRingsAtItsMinuteOnceAndIsSaved) {
+  {
+    TReminderList list;
+    list.Clock = &clock;
+    list.AddReminder(rkDaily, "Tea time", "", false, 0, 1, 16, 10, 1, 1, 1, 2000, "", "");
+    ASSERT_TRUE(list.SaveToFile(program.File("rem.dat")));
+  }
+  TClockForm &f = Make();
+  const auto alarms = [] {
+    int open = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
+    return open;
+  };
+  EXPECT_EQ(alarms(), 0) << "not due yet at 10:15";
+  clock.Advance(65); // 10:16:05
+  f.Tick();
+  EXPECT_EQ(alarms(), 1);
+  TReminderList saved;
+  saved.Clock = &clock;
+  saved.LoadFromFile(program.File("rem.dat"));
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_GT(saved.Objects(0)->Block.LastRung, 0) << "rem.dat keeps that it rang";
+  clock.Advance(30);
+  f.Tick();
+  EXPECT_EQ(alarms(), 1) << "rings once";
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<TAlarmForm *>(w)) w->close();
 }
 
 TEST_F(ClockFormTest, StartupToggleWritesTheAutostartEntryAndTheSettings) {
