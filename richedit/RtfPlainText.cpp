@@ -5,6 +5,8 @@
 #include "richedit/RtfPlainText.h"
 
 #include "foundation/QVLimits.h"
+#include "richedit/RtfCodepage.h"
+#include "richedit/RtfFontTable.h"
 #include "richedit/RtfKeywords.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfText.h"
@@ -32,29 +34,22 @@ struct GroupState {
   std::uint8_t uc = 1;
   Mode mode = Mode::Text;
   bool numbered = false; // the paragraph format has a list style (\pn)
+  int font = -1;         // index in the font table, -1 before there is one
 };
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Bytes that end a run of text: group and control characters, line ends and other
-// controls (dropped), and in UTF-8 output the bytes that need converting.
-constexpr std::array<bool, 256> StopTable(bool utf8) {
+// controls (dropped), and unless the text is copied as Windows-1252 the bytes above
+// ASCII, which are decoded.
+constexpr std::array<bool, 256> StopTable(bool decoded) {
   std::array<bool, 256> t{};
   for (int c = 0; c < 0x20; ++c)
     t[c] = c != '\t';
   t['\\'] = t['{'] = t['}'] = true;
-  if (utf8)
+  if (decoded)
     for (int c = 0x80; c < 0x100; ++c)
       t[c] = true;
   return t;
@@ -81,17 +76,36 @@ private:
       out_ += static_cast<char>(b < 0 ? '?' : b);
     }
   }
+  // A byte of text: line ends and other controls are not text, a tab is a
+  // character of its own, other bytes are decoded by the code page in force.
   void PutByte(unsigned char b) {
-    if (b < 0x20 && b != '\t') return;
-    if (Utf8 || g_.mode != Mode::Text)
-      Put(RtfCp1252ToUnicode(b));
-    else
+    if (b < 0x20) {
+      if (b == '\t') {
+        Flush();
+        Put('\t');
+      }
+      return;
+    }
+    decoder_.Use(Codepage());
+    if (!Utf8 && g_.mode == Mode::Text && !decoder_.Pending() &&
+        decoder_.Codepage().IsWindows1252())
       out_ += static_cast<char>(b);
+    else
+      decoder_.Byte(b, [this](std::uint32_t cp) { Put(cp); });
+  }
+  // Ends a character of several bytes or a surrogate pair that is still open.
+  void Flush() {
+    decoder_.Flush([this](std::uint32_t cp) { Put(cp); });
+  }
+  // The code page of text here: that of the font in force, else the document's.
+  int Codepage() const {
+    const int codepage = fonts_.Codepage(g_.font);
+    return codepage > 0 ? codepage : documentCodepage_;
   }
   void Open() {
+    Flush(); // a character never spans a brace
     skip_ = 0;
     star_ = false;
-    high_ = 0; // a surrogate pair never spans a brace
     lastOpen_ = pos_;
     if (depth_ < kMaxDepth) stack_.push_back(g_);
     ++depth_;
@@ -99,9 +113,11 @@ private:
   bool Close(); // false at the end of the outermost group
   bool Overflow() const { return depth_ > kMaxDepth; }
   bool SkipGroup();
+  bool FontTable();
   bool ControlWord();
   bool TextWord(const TRtfKeyword &keyword, long long value, bool star);
   bool OtherWord(const TRtfKeyword &keyword, long long value, bool star);
+  void Property(TRtfWord word, long long value);
   void Unicode(long long value);
   void EndParagraph() {
     if (g_.mode != Mode::Text) return;
@@ -119,7 +135,9 @@ private:
   std::size_t depth_ = 0;
   std::size_t lastOpen_ = 0; // just after the last "{"
   int skip_ = 0;             // fallback characters after \u still to drop
-  std::uint32_t high_ = 0;
+  TRtfTextDecoder decoder_;
+  TRtfFontTable fonts_;
+  int documentCodepage_ = kRtfWindows1252;
   bool star_ = false;
   bool done_ = false;
   bool listStyled_ = false;        // the last \pn gave a numbering style
@@ -128,9 +146,9 @@ private:
 };
 
 template <bool Utf8> bool Extractor<Utf8>::Close() {
+  Flush();
   skip_ = 0;
   star_ = false;
-  high_ = 0;
   if (depth_ == 0) return false;
   if (depth_ == 1) { // the document ends with the paragraph it is in
     PutNumberText();
@@ -169,44 +187,23 @@ template <bool Utf8> void Extractor<Utf8>::PutNumberText() {
 
 // Jumps to the end of the open group; false when the input ends first.
 template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
-  std::size_t level = 1;
-  const char *p = in_.data() + pos_;
-  const char *end = in_.data() + in_.size();
-  while (p < end) {
-    // Hex data of pictures is most of what gets skipped: look only for the three
-    // bytes that matter.
-    const char *hit = p;
-    while (hit < end && *hit != '{' && *hit != '}' && *hit != '\\')
-      ++hit;
-    if (hit >= end) break;
-    p = hit + 1;
-    if (*hit == '{') {
-      ++level;
-    } else if (*hit == '}') {
-      if (--level == 0) {
-        pos_ = static_cast<std::size_t>(p - in_.data());
-        return Close();
-      }
-    } else if (p < end) {
-      if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && IsDigit(p[3])) {
-        // The count is read as a control word's number is: ten digits at most.
-        p += 3;
-        std::size_t count = 0;
-        int digits = 0;
-        while (p < end && IsDigit(*p)) {
-          if (digits++ < 10) count = count * 10 + static_cast<std::size_t>(*p - '0');
-          ++p;
-        }
-        count = std::min<std::size_t>(count, 2147483647);
-        if (p < end && *p == ' ') ++p;
-        p += std::min<std::size_t>(count, static_cast<std::size_t>(end - p));
-      } else {
-        ++p; // an escaped brace or backslash, or the first letter of a word
-      }
-    }
+  const std::size_t end = RtfGroupEnd(in_, pos_);
+  if (end == std::string_view::npos) {
+    pos_ = in_.size();
+    return false;
   }
-  pos_ = in_.size();
-  return false;
+  pos_ = end;
+  return Close();
+}
+
+// Reads the font table whose word was just read, and ends its group.
+template <bool Utf8> bool Extractor<Utf8>::FontTable() {
+  bool closed = false;
+  pos_ = fonts_.Read(in_, pos_, documentCodepage_, closed);
+  if (!closed) return false;
+  const bool more = Close();
+  if (g_.font < 0) g_.font = fonts_.DefaultIndex();
+  return more;
 }
 
 // \uN: a signed 16-bit number; surrogate pairs come as two words. Numbers that are
@@ -214,44 +211,20 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
 template <bool Utf8> void Extractor<Utf8>::Unicode(long long value) {
   skip_ = g_.uc;
   if (value < -32768 || value > 65535) return;
-  std::uint32_t cp = static_cast<std::uint32_t>(value < 0 ? value + 65536 : value) & 0xFFFF;
-  if (cp >= 0xD800 && cp <= 0xDBFF) {
-    high_ = cp;
-    return;
-  }
-  if (cp >= 0xDC00 && cp <= 0xDFFF) {
-    if (!high_) return;
-    cp = 0x10000 + ((high_ - 0xD800) << 10) + (cp - 0xDC00);
-  }
-  high_ = 0;
-  Put(cp);
+  decoder_.Unit(static_cast<std::uint16_t>(value < 0 ? value + 65536 : value),
+                [this](std::uint32_t cp) { Put(cp); });
 }
 
 // Handles the word after a backslash; false when the document ended.
 template <bool Utf8> bool Extractor<Utf8>::ControlWord() {
   const std::size_t wordStart = pos_ - 1; // its backslash
-  const std::size_t start = pos_;
-  std::uint32_t hash = kRtfKeywordHashStart;
-  while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
-    hash = RtfKeywordHashStep(hash, in_[pos_++]);
-  const std::string_view word = in_.substr(start, pos_ - start);
-  while (pos_ < in_.size() && IsLetter(in_[pos_]))
-    ++pos_; // an over-long word is cut
-  bool negative = false;
-  if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) negative = true, ++pos_;
-  long long value = 0;
-  int digits = 0;
-  while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-    if (digits++ < 10) value = value * 10 + (in_[pos_] - '0');
-    ++pos_;
-  }
-  if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-  if (negative) value = -value;
-  value = std::clamp<long long>(value, -2147483647LL, 2147483647LL);
-  const TRtfKeyword &keyword = RtfLookUpKeyword(word, hash);
+  const TRtfWordToken token = RtfReadWord(in_, pos_);
+  const long long value = token.Value;
+  const TRtfKeyword &keyword = RtfLookUpKeyword(token.Word, token.Hash);
   const bool star = star_;
   star_ = false;
   if (keyword.Role == Role::Binary) { // data, never a fallback character
+    Flush();
     pos_ +=
         value > 0 ? std::min<std::size_t>(static_cast<std::size_t>(value), in_.size() - pos_) : 0;
     return true;
@@ -260,6 +233,7 @@ template <bool Utf8> bool Extractor<Utf8>::ControlWord() {
     --skip_;
     return true;
   }
+  if (keyword.Role != Role::Unicode || value < -32768 || value > 65535) Flush();
   if (keyword.Role == Role::UnicodeSkip && !star) {
     g_.uc = static_cast<std::uint8_t>(std::clamp<long long>(value, 0, 16));
     return true;
@@ -284,8 +258,12 @@ template <bool Utf8>
 bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool star) {
   switch (keyword.Role) {
   case Role::Group:
-    return true; // \field, \fldrslt, \shppict: what they hold is read as it comes
+    return true; // \field, \fldrslt, \shppict, \ud: what they hold is read as it comes
+  case Role::Alternative:
+    pos_ = RtfAlternativeEnd(in_, pos_);
+    return true;
   case Role::Destination:
+    if (keyword.Id == TRtfWord::fonttbl && !Overflow()) return FontTable();
     return SkipGroup();
   case Role::NumberText:
     if (Overflow()) return SkipGroup();
@@ -318,10 +296,45 @@ bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool
     Unicode(value);
     break;
   default:
-    if (keyword.Id == TRtfWord::pard) g_.numbered = false;
+    Property(keyword.Id, value);
     break;
   }
   return true;
+}
+
+// The words of the document's text that change its code page or list format.
+template <bool Utf8> void Extractor<Utf8>::Property(TRtfWord word, long long value) {
+  switch (word) {
+  case TRtfWord::pard:
+    g_.numbered = false;
+    break;
+  case TRtfWord::f:
+    g_.font = fonts_.IndexOf(static_cast<int>(value));
+    break;
+  case TRtfWord::plain:
+    g_.font = fonts_.DefaultIndex();
+    break;
+  case TRtfWord::deff:
+    fonts_.SetDefault(static_cast<int>(value));
+    break;
+  case TRtfWord::ansicpg:
+    if (const int codepage = RtfDocumentCodepage(value)) documentCodepage_ = codepage;
+    break;
+  case TRtfWord::ansi:
+    documentCodepage_ = kRtfWindows1252;
+    break;
+  case TRtfWord::mac:
+    documentCodepage_ = 10000;
+    break;
+  case TRtfWord::pc:
+    documentCodepage_ = 437;
+    break;
+  case TRtfWord::pca:
+    documentCodepage_ = 850;
+    break;
+  default:
+    break;
+  }
 }
 
 // A word in a list number, a \pn group or its texts: no text of the document.
@@ -368,32 +381,46 @@ bool Extractor<Utf8>::OtherWord(const TRtfKeyword &keyword, long long value, boo
     Unicode(value);
     break;
   default:
+    // The font of a number's text gives the code page of its bytes.
+    if (keyword.Id == TRtfWord::f)
+      g_.font = fonts_.IndexOf(static_cast<int>(value));
+    else if (keyword.Id == TRtfWord::plain)
+      g_.font = fonts_.DefaultIndex();
     break;
   }
   return true;
 }
 
 template <bool Utf8> std::string Extractor<Utf8>::Run() {
-  static constexpr std::array<bool, 256> kStop = StopTable(Utf8);
+  // Windows-1252 bytes are copied as they are into Windows-1252 output; all others
+  // are decoded.
+  static constexpr std::array<bool, 256> kCopyStop = StopTable(false);
+  static constexpr std::array<bool, 256> kDecodeStop = StopTable(true);
   if (!IsRtf(in_)) {
     if constexpr (Utf8) {
-      for (char c : in_)
-        PutByte(static_cast<unsigned char>(c));
+      out_.reserve(in_.size() + in_.size() / 8);
+      for (const char c : in_)
+        RtfAppendUtf8(out_, RtfCp1252ToUnicode(static_cast<unsigned char>(c)));
       return std::move(out_);
     } else {
       return std::string(in_);
     }
   }
-  pos_ = in_.find('{');
   // Windows-1252 text is never longer than its RTF; UTF-8 seldom is.
   out_.reserve(in_.size());
+  pos_ = RtfDocumentStart(in_);
+  Open();
+  pos_ = RtfSkipBlanks(in_, pos_);
   const char *data = in_.data();
   const std::size_t size = in_.size();
   while (pos_ < size && !done_) {
-    // A run of ordinary text, copied at once unless \u fallbacks are pending.
-    if (g_.mode == Mode::Text) {
+    // A run of ordinary text, copied at once unless a character is pending.
+    if (g_.mode == Mode::Text && !decoder_.Pending()) {
+      decoder_.Use(Codepage());
+      const std::array<bool, 256> &stop =
+          !Utf8 && decoder_.Codepage().IsWindows1252() ? kCopyStop : kDecodeStop;
       std::size_t p = pos_;
-      while (p < size && !kStop[static_cast<unsigned char>(data[p])])
+      while (p < size && !stop[static_cast<unsigned char>(data[p])])
         ++p;
       if (p > pos_) {
         std::size_t from = pos_;
@@ -426,8 +453,8 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
       ++pos_;
       if (next == '\'') {
         int v = 0, n = 0;
-        while (n < 2 && pos_ < size && HexValue(data[pos_]) >= 0)
-          v = v * 16 + HexValue(data[pos_++]), ++n;
+        while (n < 2 && pos_ < size && RtfHexValue(data[pos_]) >= 0)
+          v = v * 16 + RtfHexValue(data[pos_++]), ++n;
         if (n == 0) break;
         if (skip_ > 0)
           --skip_;
@@ -443,6 +470,7 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
         --skip_;
         break;
       }
+      Flush();
       switch (next) {
       case '\\':
       case '{':
