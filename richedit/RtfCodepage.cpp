@@ -4,8 +4,8 @@
 
 #include "foundation/QVCodepage.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <iconv.h>
 #include <map>
 #include <mutex>
@@ -169,32 +169,47 @@ std::uint32_t TRtfCodepage::Pair(unsigned char lead, unsigned char trail) const 
 
 std::unique_ptr<TRtfCodepage> TRtfCodepage::Make(int codepage) {
   std::unique_ptr<TRtfCodepage> table(new TRtfCodepage());
-  table->number_ = codepage;
-  table->windows1252_ = codepage == kRtfWindows1252 || codepage == kRtfSymbolCodepage;
+  if (!table->Fill(codepage)) return nullptr;
   for (int b = 0; b < 256; ++b) {
-    table->length_[b] = 1;
-    table->single_[b] = b < 0x80 ? static_cast<std::uint32_t>(b) : 0xFFFD;
+    const std::uint32_t cp = table->single_[b];
+    const int ansi = cp == 0x2011 ? '-' : UnicodeToCp1252(cp);
+    table->ansi_[b] = static_cast<char>(ansi < 0 ? '?' : ansi);
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    std::copy(utf8.begin(), utf8.end(), table->utf8_[b].begin());
+    table->utf8Length_[b] = static_cast<std::uint8_t>(utf8.size());
   }
-  if (table->windows1252_) {
+  return table;
+}
+
+// The tables of the characters; false when iconv cannot convert the code page.
+bool TRtfCodepage::Fill(int codepage) {
+  number_ = codepage;
+  windows1252_ = codepage == kRtfWindows1252 || codepage == kRtfSymbolCodepage;
+  for (int b = 0; b < 256; ++b) {
+    length_[b] = 1;
+    single_[b] = b < 0x80 ? static_cast<std::uint32_t>(b) : 0xFFFD;
+  }
+  if (windows1252_) {
     for (int b = 0x80; b < 256; ++b)
-      table->single_[b] = Cp1252ToUnicode(static_cast<unsigned char>(b));
-    return table;
+      single_[b] = Cp1252ToUnicode(static_cast<unsigned char>(b));
+    return true;
   }
   if (codepage == kRtfUtf8) {
     for (int b = 0xC2; b <= 0xF4; ++b)
-      table->length_[b] = static_cast<std::uint8_t>(b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4);
-    return table;
+      length_[b] = static_cast<std::uint8_t>(b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4);
+    return true;
   }
   const std::string name = IconvName(Substitute(codepage));
   const iconv_t cd =
       name.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   for (int b = 0x80; b < 256; ++b) {
     const unsigned char lead = static_cast<unsigned char>(b);
     std::uint32_t cp = 0;
     switch (Convert(cd, &lead, 1, cp)) {
     case Outcome::Character:
-      table->single_[b] = cp;
+      single_[b] = cp < 0x20 ? 0xFFFD : cp; // a control character is no text
       break;
     case Outcome::Invalid:
       break;
@@ -204,14 +219,14 @@ std::unique_ptr<TRtfCodepage> TRtfCodepage::Make(int codepage) {
         const unsigned char pair[2] = {lead, static_cast<unsigned char>(t)};
         if (Convert(cd, pair, 2, cp) == Outcome::Character) row->Trail[t] = cp;
       }
-      table->rows_[b] = std::move(row);
-      table->length_[b] = 2;
+      rows_[b] = std::move(row);
+      length_[b] = 2;
       break;
     }
     }
   }
   iconv_close(cd);
-  return table;
+  return true;
 }
 
 const TRtfCodepage &TRtfCodepage::Get(int codepage) {

@@ -47,6 +47,12 @@ public:
   // The character of a lead and a trail byte; 0 when the pair is none.
   std::uint32_t Pair(unsigned char lead, unsigned char trail) const;
 
+  // Single(byte) ready for output: in Windows-1252 ("?" where it lacks the
+  // character), and in UTF-8 (Utf8Length bytes from Utf8).
+  char SingleAnsi(unsigned char byte) const { return ansi_[byte]; }
+  const char *Utf8(unsigned char byte) const { return utf8_[byte].data(); }
+  std::size_t Utf8Length(unsigned char byte) const { return utf8Length_[byte]; }
+
   TRtfCodepage(const TRtfCodepage &) = delete;
   TRtfCodepage &operator=(const TRtfCodepage &) = delete;
   ~TRtfCodepage();
@@ -55,11 +61,15 @@ private:
   struct Row;
   TRtfCodepage() = default;
   static std::unique_ptr<TRtfCodepage> Make(int codepage);
+  bool Fill(int codepage);
 
   int number_ = kRtfWindows1252;
   bool windows1252_ = true;
   std::array<std::uint8_t, 256> length_{};
   std::array<std::uint32_t, 256> single_{};
+  std::array<char, 256> ansi_{};
+  std::array<std::array<char, 4>, 256> utf8_{};
+  std::array<std::uint8_t, 256> utf8Length_{};
   std::array<std::unique_ptr<Row>, 256> rows_; // per lead byte: its trail bytes
 };
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // One font being read: its number and properties, its name so far.
 struct PendingFont {
   bool Open = false;
@@ -121,7 +117,7 @@ std::size_t TRtfFontTable::Read(std::string_view in, std::size_t pos, int docume
     }
     if (pos >= in.size()) break;
     const char next = in[pos];
-    if (!IsLetter(next)) {
+    if (!RtfIsLetter(next)) {
       ++pos;
       if (next == '\'') {
         int value = 0, digits = 0;

@@ -138,44 +138,6 @@ constexpr auto kTable = [] {
 
 } // namespace
 
-namespace {
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-} // namespace
-
-TRtfWordToken RtfReadWord(std::string_view in, std::size_t &pos) {
-  TRtfWordToken token;
-  const std::size_t start = pos;
-  std::uint32_t hash = kRtfKeywordHashStart;
-  while (pos < in.size() && IsLetter(in[pos]) && pos - start < 32)
-    hash = RtfKeywordHashStep(hash, in[pos++]);
-  token.Word = in.substr(start, pos - start);
-  token.Hash = hash;
-  while (pos < in.size() && IsLetter(in[pos]))
-    ++pos;
-  bool negative = false;
-  if (pos + 1 < in.size() && in[pos] == '-' && IsDigit(in[pos + 1])) {
-    negative = true;
-    ++pos;
-  }
-  long long value = 0;
-  int digits = 0;
-  while (pos < in.size() && IsDigit(in[pos])) {
-    if (digits++ < 10) value = value * 10 + (in[pos] - '0');
-    ++pos;
-  }
-  if (pos < in.size() && in[pos] == ' ') ++pos;
-  token.HasParam = digits > 0;
-  token.Value = std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL);
-  return token;
-}
-
 std::size_t RtfGroupEnd(std::string_view in, std::size_t pos) {
   std::size_t level = 1;
   const char *p = in.data() + pos;
@@ -193,12 +155,12 @@ std::size_t RtfGroupEnd(std::string_view in, std::size_t pos) {
     } else if (*hit == '}') {
       if (--level == 0) return static_cast<std::size_t>(p - in.data());
     } else if (p < end) {
-      if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && IsDigit(p[3])) {
+      if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && RtfIsDigit(p[3])) {
         // The count is read as a control word's number is: ten digits at most.
         p += 3;
         std::size_t count = 0;
         int digits = 0;
-        while (p < end && IsDigit(*p)) {
+        while (p < end && RtfIsDigit(*p)) {
           if (digits++ < 10) count = count * 10 + static_cast<std::size_t>(*p - '0');
           ++p;
         }

@@ -3,6 +3,7 @@
 // so that the two can never disagree on what a word does to the text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -79,10 +80,42 @@ struct TRtfWordToken {
   long long Value = 0; // the number, clamped to +-2147483647; 0 without one
 };
 
+constexpr bool RtfIsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool RtfIsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // Reads the control word whose first letter is at in[pos]; pos moves past its
 // letters, its number (ten digits count, more are read and dropped) and the
-// space that ends it.
-TRtfWordToken RtfReadWord(std::string_view in, std::size_t &pos);
+// space that ends it. Inline: every word of a document passes here.
+[[gnu::always_inline]] inline TRtfWordToken RtfReadWord(std::string_view in, std::size_t &pos) {
+  TRtfWordToken token;
+  const std::size_t start = pos;
+  std::uint32_t hash = kRtfKeywordHashStart;
+  while (pos < in.size() && RtfIsLetter(in[pos]) && pos - start < 32)
+    hash = RtfKeywordHashStep(hash, in[pos++]);
+  token.Word = in.substr(start, pos - start);
+  token.Hash = hash;
+  while (pos < in.size() && RtfIsLetter(in[pos]))
+    ++pos;
+  bool negative = false;
+  if (pos + 1 < in.size() && in[pos] == '-' && RtfIsDigit(in[pos + 1])) {
+    negative = true;
+    ++pos;
+  }
+  long long value = 0;
+  int digits = 0;
+  while (pos < in.size() && RtfIsDigit(in[pos])) {
+    if (digits++ < 10) value = value * 10 + (in[pos] - '0');
+    ++pos;
+  }
+  if (pos < in.size() && in[pos] == ' ') ++pos;
+  token.HasParam = digits > 0;
+  token.Value = std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL);
+  return token;
+}
 
 // The position just after the "}" that closes the group open at in[pos], \binN
 // data jumped; npos when the input ends first.
@@ -103,7 +136,7 @@ inline std::size_t RtfDocumentStart(std::string_view in) {
 std::size_t RtfAlternativeEnd(std::string_view in, std::size_t pos);
 
 // The value of a hexadecimal digit, -1 for other characters.
-inline int RtfHexValue(char c) {
+constexpr int RtfHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

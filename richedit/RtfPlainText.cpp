@@ -37,10 +37,6 @@ struct GroupState {
   int font = -1;         // index in the font table, -1 before there is one
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Bytes that end a run of text: group and control characters, line ends and other
 // controls (dropped), and unless the text is copied as Windows-1252 the bytes above
 // ASCII, which are decoded.
@@ -114,6 +110,7 @@ private:
   bool Overflow() const { return depth_ > kMaxDepth; }
   bool SkipGroup();
   bool FontTable();
+  bool HexRun();
   bool ControlWord();
   bool TextWord(const TRtfKeyword &keyword, long long value, bool star);
   bool OtherWord(const TRtfKeyword &keyword, long long value, bool star);
@@ -194,6 +191,56 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
   }
   pos_ = end;
   return Close();
+}
+
+// \'hh bytes in a row in the document's text, each a character of its own: how
+// text in other code pages is mostly written, decoded here without a call per
+// byte. pos_ is just after a "\'". True when the row ended at something else;
+// false, with pos_ just after a "\'", for a byte to take the general way (a lead
+// byte, a control character, a bad or single hex digit, a fallback to skip).
+template <bool Utf8> bool Extractor<Utf8>::HexRun() {
+  static constexpr auto kHex = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<std::int8_t>(RtfHexValue(static_cast<char>(c)));
+    return t;
+  }();
+  if (g_.mode != Mode::Text || skip_ > 0 || decoder_.Pending()) return false;
+  decoder_.Use(Codepage());
+  const TRtfCodepage &table = decoder_.Codepage();
+  const auto *data = reinterpret_cast<const unsigned char *>(in_.data());
+  const std::size_t size = in_.size();
+  std::size_t p = pos_;
+  // Characters gather in a small buffer, appended in pieces.
+  char buffer[512];
+  std::size_t used = 0;
+  bool ended = false;
+  while (p + 2 <= size) {
+    const int high = kHex[data[p]], low = kHex[data[p + 1]];
+    if ((high | low) < 0) break;
+    const auto b = static_cast<unsigned char>(high * 16 + low);
+    if (b < 0x20 || table.Length(b) != 1) break;
+    if (used + 4 > sizeof buffer) {
+      out_.append(buffer, used);
+      used = 0;
+    }
+    if constexpr (Utf8) {
+      std::memcpy(buffer + used, table.Utf8(b), 4);
+      used += table.Utf8Length(b);
+    } else {
+      buffer[used++] = table.SingleAnsi(b);
+    }
+    p += 2;
+    if (p + 1 < size && data[p] == '\\' && data[p + 1] == '\'') {
+      p += 2;
+      continue;
+    }
+    ended = true;
+    break;
+  }
+  out_.append(buffer, used);
+  pos_ = p;
+  return ended;
 }
 
 // Reads the font table whose word was just read, and ends its group.
@@ -415,7 +462,8 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
   const std::size_t size = in_.size();
   while (pos_ < size && !done_) {
     // A run of ordinary text, copied at once unless a character is pending.
-    if (g_.mode == Mode::Text && !decoder_.Pending()) {
+    if (g_.mode == Mode::Text && !kCopyStop[static_cast<unsigned char>(data[pos_])] &&
+        !decoder_.Pending()) {
       decoder_.Use(Codepage());
       const std::array<bool, 256> &stop =
           !Utf8 && decoder_.Codepage().IsWindows1252() ? kCopyStop : kDecodeStop;
@@ -446,12 +494,13 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
     case '\\': {
       if (pos_ >= size) break;
       const char next = data[pos_];
-      if (IsLetter(next)) {
+      if (RtfIsLetter(next)) {
         if (!ControlWord()) pos_ = size;
         break;
       }
       ++pos_;
       if (next == '\'') {
+        if (HexRun()) break;
         int v = 0, n = 0;
         while (n < 2 && pos_ < size && RtfHexValue(data[pos_]) >= 0)
           v = v * 16 + RtfHexValue(data[pos_++]), ++n;

@@ -40,13 +40,6 @@ struct State {
   TRtfParaFormat para;
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The reader's names of the control words, shared with the plain-text extractor.
 // Each word of the input is looked up once and handled by its keyword, so the
 // handlers do not compare the word's text again and again.
@@ -124,10 +117,10 @@ std::string CloseCutOffGroup(std::string raw) {
       raw.pop_back();
       break;
     }
-    if (raw.compare(i + 1, 3, "bin") == 0 && i + 4 < raw.size() && IsDigit(raw[i + 4])) {
+    if (raw.compare(i + 1, 3, "bin") == 0 && i + 4 < raw.size() && RtfIsDigit(raw[i + 4])) {
       std::size_t j = i + 4;
       unsigned long long count = 0;
-      while (j < raw.size() && IsDigit(raw[j])) {
+      while (j < raw.size() && RtfIsDigit(raw[j])) {
         count = std::min<unsigned long long>(count * 10 + (raw[j] - '0'), 1ULL << 40);
         ++j;
       }
@@ -246,7 +239,7 @@ TRtfDocument Parser::Run() {
     } else if (c == '\\') {
       ++pos_;
       if (pos_ >= in_.size()) break;
-      if (IsLetter(in_[pos_]))
+      if (RtfIsLetter(in_[pos_]))
         ControlWord();
       else
         ControlSymbol(in_[pos_++]);
