@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Our plain text of real RTF files from other programs, compared with LibreOffice's
 # text of the same files. The corpus stays outside the project: it is read from
-# QV_RTF_CORPUS (default /work/shared/corpus/rtf/), where each NAME has its
+# QV_RTF_CORPUS (default ../shared/corpus/rtf/ beside the checkout), where each NAME has its
 # reference NAME.ref.txt beside it; without the folder the script says so and
 # succeeds, so that machines without the corpus skip it cleanly.
 #
@@ -29,9 +29,10 @@
 #     versus space) separates words and is not compared.
 #   similarity: the Dice coefficient of the two multisets of words,
 #     2 * |A ∩ B| / (|A| + |B|), 1.0 when both are empty. Word order is not
-#     compared, so text placed elsewhere (a text box LibreOffice puts at the end)
-#     is not held against either side, while a wrongly decoded, missing or leaked
-#     word counts once for each side.
+#     compared (text that one side places elsewhere, a frame or a table cell, is
+#     not held against it), while a wrongly decoded, missing or leaked word counts
+#     once for each side.
+# The run also prints the share reached without the list-number rule.
 #
 # Goal: at least 95% of the files with a reference reach 0.98; no crash, no hang.
 # Usage: bench/RtfCorpus.sh [-v]   (-v lists every file; RTF2TXT=path/to/rtf2txt to
@@ -39,7 +40,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
-corpus="${QV_RTF_CORPUS:-/work/shared/corpus/rtf}"
+corpus="${QV_RTF_CORPUS:-$root/../shared/corpus/rtf}"
 if [ ! -d "$corpus" ]; then
   echo "RTF corpus not found at $corpus: skipped"
   exit 0
@@ -64,10 +65,10 @@ def one_char_word(c):
 LABEL = re.compile(r"^(?:[ \t]+(?P<a>N)[ \t]+|(?P<b>N)\t)".replace(
     "N", r"\(?(?:(?:\d{1,3}[.)])+(?:\d{1,3})?|(?:[a-z]|[ivxlcdm]{1,6})[.)])"), re.M)
 
-def words(text):
+def words(text, labels=True):
     text = unicodedata.normalize("NFKC", text.lstrip("\ufeff")).casefold()
     text = "".join(c for c in text if unicodedata.category(c) != "Cf")
-    text = LABEL.sub("", text)
+    if labels: text = LABEL.sub("", text)
     out, word = [], []
     for c in text:
         if one_char_word(c):
@@ -87,7 +88,7 @@ def similarity(a, b):
 names = sorted(n for n in os.listdir(corpus)
                if not n.endswith(".ref.txt") and n != "SOURCES.md"
                and os.path.isfile(os.path.join(corpus, n)))
-scored, failures, rows = [], [], []
+scored, plain, failures, rows = [], [], [], []
 for name in names:
     path = os.path.join(corpus, name)
     try:
@@ -105,9 +106,10 @@ for name in names:
         rows.append((None, name))
         continue
     with open(ref_path, encoding="utf-8", errors="replace") as f:
-        ref = words(f.read())
-    ours = words(run.stdout.decode("utf-8", errors="replace"))
-    s = similarity(ours, ref)
+        ref_text = f.read()
+    ours_text = run.stdout.decode("utf-8", errors="replace")
+    s = similarity(words(ours_text), words(ref_text))
+    plain.append(similarity(words(ours_text, False), words(ref_text, False)))
     scored.append(s)
     rows.append((s, name))
 
@@ -124,6 +126,10 @@ mean = sum(scored) / len(scored) if scored else 1.0
 print(f"files: {len(names)}, with a reference: {len(scored)}, crashes or hangs: {len(failures)}")
 print(f"similarity >= {GOAL}: {reached} of {len(scored)} ({share:.1%}; goal >= {SHARE:.0%}); "
       f"mean {mean:.4f}")
+# The same without the list-number rule, to show what that rule hides.
+plain_reached = sum(s >= GOAL for s in plain)
+print(f"without dropping list numbers: {plain_reached} of {len(plain)} "
+      f"({plain_reached / len(plain) if plain else 1:.1%})")
 ok = not failures and share >= SHARE
 print("PASS" if ok else "FAIL")
 sys.exit(0 if ok else 1)
