@@ -3,6 +3,7 @@
 #include "richedit/RtfCodepage.h"
 
 #include "foundation/QVCodepage.h"
+#include "richedit/RtfKeywords.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,54 +18,50 @@ struct TRtfCodepage::Row {
 
 namespace {
 
+// Character sets (\fcharset) and the code pages they name; the list reads better
+// packed than one a line.
+struct CharsetCodepage {
+  int Charset, Codepage;
+};
+// clang-format off
+constexpr CharsetCodepage kCharsets[] = {
+    {0, kRtfWindows1252}, {2, kRtfSymbolCodepage},
+    // Mac: Roman, Japanese, Korean, Simplified and Traditional Chinese, Hebrew,
+    // Arabic, Greek, Turkish, Thai, Central European, Cyrillic.
+    {77, 10000}, {78, 10001}, {79, 10003}, {80, 10008}, {81, 10002}, {83, 10005},
+    {84, 10004}, {85, 10006}, {86, 10081}, {87, 10021}, {88, 10029}, {89, 10007},
+    // Windows: Shift JIS, Hangul, Johab, GB 2312, Big5.
+    {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950},
+    // Windows: Greek, Turkish, Vietnamese, Hebrew, Arabic, Baltic, Cyrillic, Thai,
+    // Central European; DOS: PC (437) and OEM (850).
+    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257},
+    {204, 1251}, {222, 874}, {238, 1250}, {254, 437}, {255, 850},
+};
+// clang-format on
+
+// Code pages whose iconv name is not "CP" and the number, and code pages read
+// through the tables of another: the Mac double-byte ones extend the Windows
+// ones, GB 18030's two-byte part is GBK.
+struct IconvCodepage {
+  int Codepage;
+  const char *Name;
+  int ReadAs; // 0: itself
+};
+constexpr IconvCodepage kIconv[] = {
+    {10000, "MACINTOSH", 0}, {10007, "MAC-CYRILLIC", 0}, {10029, "MAC-CENTRALEUROPE", 0},
+    {10079, "MAC-IS", 0},    {1361, "JOHAB", 0},         {20866, "KOI8-R", 0},
+    {21866, "KOI8-U", 0},    {20932, "EUC-JP", 0},       {51932, "EUC-JP", 0},
+    {51949, "EUC-KR", 0},    {10001, nullptr, 932},      {10002, nullptr, 950},
+    {10003, nullptr, 949},   {10008, nullptr, 936},      {54936, nullptr, 936},
+};
+
 // The iconv name of a code page, empty when there is none to try.
 std::string IconvName(int codepage) {
-  switch (codepage) {
-  case 10000:
-    return "MACINTOSH";
-  case 10007:
-    return "MAC-CYRILLIC";
-  case 10029:
-    return "MAC-CENTRALEUROPE";
-  case 10079:
-    return "MAC-IS";
-  case 1361:
-    return "JOHAB";
-  case 20866:
-    return "KOI8-R";
-  case 21866:
-    return "KOI8-U";
-  case 20932:
-  case 51932:
-    return "EUC-JP";
-  case 51949:
-    return "EUC-KR";
-  default:
-    break;
-  }
+  for (const IconvCodepage &c : kIconv)
+    if (c.Codepage == codepage) return c.Name ? c.Name : IconvName(c.ReadAs);
   if (codepage >= 28591 && codepage <= 28606) return "ISO-8859-" + std::to_string(codepage - 28590);
   if (codepage > 0 && codepage < 65536) return "CP" + std::to_string(codepage);
   return {};
-}
-
-// The code page whose tables stand for another: the Mac double-byte code pages
-// extend the Windows ones, GB 18030's two-byte part is GBK.
-int Substitute(int codepage) {
-  switch (codepage) {
-  case 10001:
-    return 932;
-  case 10002:
-    return 950;
-  case 10003:
-    return 949;
-  case 10008:
-  case 54936:
-    return 936;
-  case kRtfSymbolCodepage:
-    return kRtfWindows1252;
-  default:
-    return codepage;
-  }
 }
 
 enum class Outcome { Character, Incomplete, Invalid };
@@ -90,74 +87,30 @@ Outcome Convert(iconv_t cd, const unsigned char *bytes, std::size_t count, std::
 } // namespace
 
 int RtfCharsetCodepage(int charset) {
-  switch (charset) {
-  case 0:
+  for (const CharsetCodepage &c : kCharsets)
+    if (c.Charset == charset) return c.Codepage;
+  return 0;
+}
+
+int RtfCodepageNumber(long long number) {
+  return number > 0 && number < 65536 ? static_cast<int>(number) : 0;
+}
+
+int RtfDocumentCodepage(const TRtfKeyword &keyword, long long value) {
+  switch (keyword.Id) {
+  case TRtfWord::ansicpg:
+    return RtfCodepageNumber(value);
+  case TRtfWord::ansi:
     return kRtfWindows1252;
-  case 2:
-    return kRtfSymbolCodepage;
-  case 77:
-    return 10000; // Mac Roman
-  case 78:
-    return 10001; // Mac Japanese
-  case 79:
-    return 10003; // Mac Korean
-  case 80:
-    return 10008; // Mac Simplified Chinese
-  case 81:
-    return 10002; // Mac Traditional Chinese
-  case 83:
-    return 10005; // Mac Hebrew
-  case 84:
-    return 10004; // Mac Arabic
-  case 85:
-    return 10006; // Mac Greek
-  case 86:
-    return 10081; // Mac Turkish
-  case 87:
-    return 10021; // Mac Thai
-  case 88:
-    return 10029; // Mac Central European
-  case 89:
-    return 10007; // Mac Cyrillic
-  case 128:
-    return 932; // Shift JIS
-  case 129:
-    return 949; // Hangul
-  case 130:
-    return 1361; // Johab
-  case 134:
-    return 936; // GB 2312
-  case 136:
-    return 950; // Big5
-  case 161:
-    return 1253; // Greek
-  case 162:
-    return 1254; // Turkish
-  case 163:
-    return 1258; // Vietnamese
-  case 177:
-    return 1255; // Hebrew
-  case 178:
-    return 1256; // Arabic
-  case 186:
-    return 1257; // Baltic
-  case 204:
-    return 1251; // Cyrillic
-  case 222:
-    return 874; // Thai
-  case 238:
-    return 1250; // Central European
-  case 254:
-    return 437; // PC
-  case 255:
-    return 850; // OEM
+  case TRtfWord::mac:
+    return 10000;
+  case TRtfWord::pc:
+    return 437;
+  case TRtfWord::pca:
+    return 850;
   default:
     return 0;
   }
-}
-
-int RtfDocumentCodepage(long long number) {
-  return number > 0 && number < 65536 ? static_cast<int>(number) : 0;
 }
 
 TRtfCodepage::~TRtfCodepage() = default;
@@ -200,7 +153,7 @@ bool TRtfCodepage::Fill(int codepage) {
       length_[b] = static_cast<std::uint8_t>(b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4);
     return true;
   }
-  const std::string name = IconvName(Substitute(codepage));
+  const std::string name = IconvName(codepage);
   const iconv_t cd =
       name.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-32LE", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;

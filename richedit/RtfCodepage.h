@@ -24,9 +24,14 @@ inline constexpr int kRtfSymbolCodepage = 42;
 // document's code page (1, "default", and numbers that name no code page).
 int RtfCharsetCodepage(int charset);
 
-// The code page a document's \ansicpgN names; 0 (keep the one in force) for 0 and
-// numbers out of range.
-int RtfDocumentCodepage(long long number);
+// The code page that \ansicpgN or \cpgN names; 0 (keep the one in force) for 0
+// and numbers out of range.
+int RtfCodepageNumber(long long number);
+
+struct TRtfKeyword;
+// The code page that a document's \ansi, \mac, \pc, \pca or \ansicpgN (value N)
+// names; 0 for other words, and for numbers that name none.
+int RtfDocumentCodepage(const TRtfKeyword &keyword, long long value);
 
 // The decoding tables of one code page.
 class TRtfCodepage {
@@ -92,6 +97,18 @@ public:
   }
   const TRtfCodepage &Codepage() const { return *table_; }
   bool Pending() const { return have_ != 0 || high_ != 0; }
+
+  // A byte of text as a document holds it: line ends and other control
+  // characters are no text and leave what is pending alone, a tab is a character
+  // of its own, other bytes go to Byte.
+  template <class Put> void Text(unsigned char byte, Put &&put) {
+    if (byte >= 0x20) {
+      Byte(byte, put);
+    } else if (byte == '\t') {
+      Flush(put);
+      put('\t');
+    }
+  }
 
   template <class Put> void Byte(unsigned char byte, Put &&put) {
     if (high_ != 0) {

@@ -169,7 +169,7 @@ std::size_t TRtfFontTable::Read(std::string_view in, std::size_t pos, int docume
       font.CharSetGiven = true;
       continue;
     case TRtfWord::cpg:
-      font.Cpg = RtfDocumentCodepage(value);
+      font.Cpg = RtfCodepageNumber(value);
       continue;
     case TRtfWord::fprq:
       font.Font.Pitch = value;

@@ -72,22 +72,15 @@ private:
       out_ += static_cast<char>(b < 0 ? '?' : b);
     }
   }
-  // A byte of text: line ends and other controls are not text, a tab is a
-  // character of its own, other bytes are decoded by the code page in force.
+  // A byte of text, decoded by the code page in force; Windows-1252 bytes go
+  // straight into Windows-1252 output.
   void PutByte(unsigned char b) {
-    if (b < 0x20) {
-      if (b == '\t') {
-        Flush();
-        Put('\t');
-      }
-      return;
-    }
     decoder_.Use(Codepage());
-    if (!Utf8 && g_.mode == Mode::Text && !decoder_.Pending() &&
+    if (!Utf8 && b >= 0x20 && g_.mode == Mode::Text && !decoder_.Pending() &&
         decoder_.Codepage().IsWindows1252())
       out_ += static_cast<char>(b);
     else
-      decoder_.Byte(b, [this](std::uint32_t cp) { Put(cp); });
+      decoder_.Text(b, [this](std::uint32_t cp) { Put(cp); });
   }
   // Ends a character of several bytes or a surrogate pair that is still open.
   void Flush() {
@@ -114,7 +107,7 @@ private:
   bool ControlWord();
   bool TextWord(const TRtfKeyword &keyword, long long value, bool star);
   bool OtherWord(const TRtfKeyword &keyword, long long value, bool star);
-  void Property(TRtfWord word, long long value);
+  void Property(const TRtfKeyword &keyword, long long value);
   void Unicode(long long value);
   void EndParagraph() {
     if (g_.mode != Mode::Text) return;
@@ -343,15 +336,19 @@ bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool
     Unicode(value);
     break;
   default:
-    Property(keyword.Id, value);
+    Property(keyword, value);
     break;
   }
   return true;
 }
 
 // The words of the document's text that change its code page or list format.
-template <bool Utf8> void Extractor<Utf8>::Property(TRtfWord word, long long value) {
-  switch (word) {
+template <bool Utf8> void Extractor<Utf8>::Property(const TRtfKeyword &keyword, long long value) {
+  if (const int codepage = RtfDocumentCodepage(keyword, value)) {
+    documentCodepage_ = codepage;
+    return;
+  }
+  switch (keyword.Id) {
   case TRtfWord::pard:
     g_.numbered = false;
     break;
@@ -363,21 +360,6 @@ template <bool Utf8> void Extractor<Utf8>::Property(TRtfWord word, long long val
     break;
   case TRtfWord::deff:
     fonts_.SetDefault(static_cast<int>(value));
-    break;
-  case TRtfWord::ansicpg:
-    if (const int codepage = RtfDocumentCodepage(value)) documentCodepage_ = codepage;
-    break;
-  case TRtfWord::ansi:
-    documentCodepage_ = kRtfWindows1252;
-    break;
-  case TRtfWord::mac:
-    documentCodepage_ = 10000;
-    break;
-  case TRtfWord::pc:
-    documentCodepage_ = 437;
-    break;
-  case TRtfWord::pca:
-    documentCodepage_ = 850;
     break;
   default:
     break;

@@ -432,18 +432,10 @@ void Parser::RawByte(unsigned char byte) {
   }
 }
 
-// A byte of text: line ends and other control characters are not text, a tab is
-// a character of its own, other bytes are decoded by the code page in force.
+// A byte of text, decoded by the code page in force.
 void Parser::TextByte(unsigned char byte) {
-  if (byte < 0x20) {
-    if (byte == '\t') {
-      Flush();
-      Char('\t');
-    }
-    return;
-  }
   decoder_.Use(Codepage());
-  decoder_.Byte(byte, [this](std::uint32_t cp) { Char(cp); });
+  decoder_.Text(byte, [this](std::uint32_t cp) { Char(cp); });
 }
 
 // Ends a character of several bytes or a surrogate pair that is still open.
@@ -950,6 +942,10 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
   }
 
   // Document, character and paragraph properties.
+  if (const int codepage = RtfDocumentCodepage(keyword, param)) {
+    documentCodepage_ = codepage;
+    return;
+  }
   switch (k) {
   case Kw::b:
     st_.chr.Bold = on;
@@ -968,21 +964,6 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
     return;
   case Kw::deff:
     fonts_.SetDefault(param);
-    return;
-  case Kw::ansicpg:
-    if (const int codepage = RtfDocumentCodepage(param)) documentCodepage_ = codepage;
-    return;
-  case Kw::ansi:
-    documentCodepage_ = kRtfWindows1252;
-    return;
-  case Kw::mac:
-    documentCodepage_ = 10000;
-    return;
-  case Kw::pc:
-    documentCodepage_ = 437;
-    return;
-  case Kw::pca:
-    documentCodepage_ = 850;
     return;
   case Kw::deflang:
     doc_.Language = param;

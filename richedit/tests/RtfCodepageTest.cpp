@@ -2,6 +2,7 @@
 // \uN units decoded into characters.
 #include "richedit/RtfCodepage.h"
 
+#include "richedit/RtfKeywords.h"
 #include "richedit/RtfText.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,22 @@ const UnitsCase kUnits[] = {
 INSTANTIATE_TEST_SUITE_P(Units, RtfDecoderUnits, testing::ValuesIn(kUnits),
                          [](const auto &row) { return std::string(row.param.name); });
 
+TEST(RtfTextDecoder, ControlBytesAreNoTextButATabIs) {
+  TRtfTextDecoder decoder;
+  decoder.Use(932);
+  std::string out;
+  const auto put = [&](std::uint32_t cp) { RtfAppendUtf8(out, cp); };
+  // A line end or NUL between lead and trail byte is no text and breaks nothing.
+  for (const int b : {0x82, 0x0D, 0x0A, 0x00, 0xA0})
+    decoder.Text(static_cast<unsigned char>(b), put);
+  EXPECT_EQ(out, "\xE3\x81\x82");
+  // A tab is a character: the lead byte before it is given up.
+  out.clear();
+  for (const int b : {0x82, 0x09, 0x78})
+    decoder.Text(static_cast<unsigned char>(b), put);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\tx");
+}
+
 TEST(RtfCodepage, TablesAreMadeOnceAndShared) {
   std::vector<const TRtfCodepage *> seen(4);
   std::vector<std::thread> threads;
@@ -194,12 +211,20 @@ TEST(RtfCodepage, TablesAreMadeOnceAndShared) {
   EXPECT_EQ(TRtfCodepage::Get(12345).Number(), 1252);
 }
 
-TEST(RtfCodepage, DocumentCodepageNumbers) {
-  EXPECT_EQ(RtfDocumentCodepage(1251), 1251);
-  EXPECT_EQ(RtfDocumentCodepage(65001), 65001);
-  EXPECT_EQ(RtfDocumentCodepage(0), 0);
-  EXPECT_EQ(RtfDocumentCodepage(-5), 0);
-  EXPECT_EQ(RtfDocumentCodepage(70000), 0);
+TEST(RtfCodepage, CodepageNumbers) {
+  EXPECT_EQ(RtfCodepageNumber(1251), 1251);
+  EXPECT_EQ(RtfCodepageNumber(65001), 65001);
+  EXPECT_EQ(RtfCodepageNumber(0), 0);
+  EXPECT_EQ(RtfCodepageNumber(-5), 0);
+  EXPECT_EQ(RtfCodepageNumber(70000), 0);
+  // The document's own words.
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("ansicpg"), 1250), 1250);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("ansicpg"), 0), 0);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("ansi"), 0), 1252);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("mac"), 0), 10000);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("pc"), 0), 437);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("pca"), 0), 850);
+  EXPECT_EQ(RtfDocumentCodepage(RtfLookUpKeyword("cpg"), 1251), 0);
 }
 
 } // namespace
