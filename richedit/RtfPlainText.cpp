@@ -186,11 +186,12 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
   return Close();
 }
 
-// \'hh bytes in a row in the document's text, each a character of its own: how
-// text in other code pages is mostly written, decoded here without a call per
-// byte. pos_ is just after a "\'". True when the row ended at something else;
-// false, with pos_ just after a "\'", for a byte to take the general way (a lead
-// byte, a control character, a bad or single hex digit, a fallback to skip).
+// \'hh bytes in a row in the document's text, each a character of one byte or a
+// lead and trail byte: how text in other code pages is mostly written, decoded
+// here without a call per byte. pos_ is just after a "\'". True when the row
+// ended at something else; false, with pos_ just after a "\'", for a byte to take
+// the general way (a lead byte without a \'hh trail, a pair that is none, a
+// control character, a bad or single hex digit, a fallback to skip).
 template <bool Utf8> bool Extractor<Utf8>::HexRun() {
   static constexpr auto kHex = [] {
     std::array<std::int8_t, 256> t{};
@@ -212,18 +213,47 @@ template <bool Utf8> bool Extractor<Utf8>::HexRun() {
     const int high = kHex[data[p]], low = kHex[data[p + 1]];
     if ((high | low) < 0) break;
     const auto b = static_cast<unsigned char>(high * 16 + low);
-    if (b < 0x20 || table.Length(b) != 1) break;
+    if (b < 0x20) break;
     if (used + 4 > sizeof buffer) {
       out_.append(buffer, used);
       used = 0;
     }
-    if constexpr (Utf8) {
-      std::memcpy(buffer + used, table.Utf8(b), 4);
-      used += table.Utf8Length(b);
+    if (table.Length(b) == 1) {
+      if constexpr (Utf8) {
+        std::memcpy(buffer + used, table.Utf8(b), 4);
+        used += table.Utf8Length(b);
+      } else {
+        buffer[used++] = table.SingleAnsi(b);
+      }
+      p += 2;
     } else {
-      buffer[used++] = table.SingleAnsi(b);
+      // A lead byte whose trail is the next \'hh, as Word writes East Asian text.
+      if (table.Length(b) != 2 || p + 6 > size || data[p + 2] != '\\' || data[p + 3] != '\'') break;
+      const int trailHigh = kHex[data[p + 4]], trailLow = kHex[data[p + 5]];
+      if ((trailHigh | trailLow) < 0) break;
+      const std::uint32_t cp = table.Pair(b, static_cast<unsigned char>(trailHigh * 16 + trailLow));
+      if (cp < 0x20) break; // no pair (0), or no text
+      if constexpr (Utf8) {
+        char *to = buffer + used;
+        if (cp < 0x800) {
+          to[0] = static_cast<char>(0xC0 | (cp >> 6));
+          to[1] = static_cast<char>(0x80 | (cp & 0x3F));
+          used += 2;
+        } else if (cp < 0x10000) {
+          to[0] = static_cast<char>(0xE0 | (cp >> 12));
+          to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          to[2] = static_cast<char>(0x80 | (cp & 0x3F));
+          used += 3;
+        } else {
+          break; // beyond the basic plane: the general way
+        }
+      } else {
+        // Windows-1252 holds nothing beyond U+2122 (and U+2011 is taken as "-").
+        const int ansi = cp > 0x2122 ? -1 : cp == 0x2011 ? '-' : RtfUnicodeToCp1252(cp);
+        buffer[used++] = static_cast<char>(ansi < 0 ? '?' : ansi);
+      }
+      p += 6;
     }
-    p += 2;
     if (p + 1 < size && data[p] == '\\' && data[p + 1] == '\'') {
       p += 2;
       continue;

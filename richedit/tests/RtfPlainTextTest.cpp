@@ -1,6 +1,7 @@
 // Plain text of RTF without a document model, in Windows-1252 and in UTF-8.
 #include "richedit/RtfPlainText.h"
 
+#include "foundation/QVCodepage.h"
 #include "richedit/RtfReader.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,8 @@ TEST_P(RtfDocumentAgreementCases, ExtractorAndReader) {
   ASSERT_TRUE(IsRtf(rtf));
   EXPECT_EQ(RtfToPlainTextUtf8(rtf), GetParam().text);
   EXPECT_EQ(RtfDocumentText(ReadRtf(rtf)), GetParam().text);
+  // The Windows-1252 text is the same with "?" for what that code page lacks.
+  EXPECT_EQ(RtfToPlainText(rtf), Utf8ToAnsi(GetParam().text));
 }
 
 // Fonts: f0 Windows-1252, f1 Cyrillic, f2 Shift JIS, f3 without a character set.

@@ -285,6 +285,11 @@ TEST(RtfReader, NotRtfIsRefused) {
   EXPECT_NO_THROW(ReadRtf("\r\n {\\rtf1 x}"));
   EXPECT_TRUE(IsRtf("  {\\rtf1"));
   EXPECT_FALSE(IsRtf("{\\urtf1"));
+  // Blanks between the brace and the word, as some writers put them.
+  EXPECT_TRUE(IsRtf("{ \\rtf1"));
+  EXPECT_TRUE(IsRtf("\r\n{\r\n\t\\rtf1"));
+  EXPECT_FALSE(IsRtf("{ x\\rtf1"));
+  EXPECT_FALSE(IsRtf("{ "));
 }
 
 struct Damaged {
