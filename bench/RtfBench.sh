@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plain text of two 20 MB RTF documents, mixed Western text with lists and pictures,
-# and dense Cyrillic text written as \'hh bytes under \ansicpg1251: rtf2txt (in
+# Plain text of three 20 MB RTF documents, mixed Western text with lists and
+# pictures, dense Cyrillic text written as \'hh bytes under \ansicpg1251 and dense
+# Japanese text written as \'hh byte pairs under \ansicpg932: rtf2txt (in
 # Windows-1252 and in UTF-8) against `unrtf --text` on the same files in one run.
 # Goals: at least 20 times faster than unrtf and at least 200 MB/s.
 # Usage: bench/RtfBench.sh   (RTF2TXT=path/to/rtf2txt to use a built binary)
@@ -67,6 +68,24 @@ def cyrillic(path):
         f.write("".join(parts))
     return paragraphs
 
+def japanese(path):
+    """Japanese text as Word writes it: every character a lead and a trail byte of
+    code page 932, each a \\'hh."""
+    def word():
+        return "".join("\\'82\\'%02x" % rng.randint(0x9F, 0xF1) for _ in range(rng.randint(2, 8)))
+    head = ("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1041{\\fonttbl{\\f0\\fnil\\fcharset128 "
+            "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ")
+    parts, size, paragraphs = [head], len(head), 0
+    while size < 20 * 1000 * 1000:
+        p = " ".join(word() if i != 7 else "Quorvane" for i in range(30)) + "\\par\r\n"
+        parts.append(p)
+        size += len(p)
+        paragraphs += 1
+    parts.append("}\r\n")
+    with open(path, "w", encoding="ascii", newline="") as f:
+        f.write("".join(parts))
+    return paragraphs
+
 def timed(command, path, runs):
     best, out = None, None
     for _ in range(runs):
@@ -80,7 +99,8 @@ def timed(command, path, runs):
 
 ok = True
 for name, make in (("mixed Western text, lists and pictures", mixed),
-                   ("dense Cyrillic text in \\'hh bytes under \\ansicpg1251", cyrillic)):
+                   ("dense Cyrillic text in \\'hh bytes under \\ansicpg1251", cyrillic),
+                   ("dense Japanese text in \\'hh byte pairs under \\ansicpg932", japanese)):
     path = os.path.join(work, make.__name__ + ".rtf")
     paragraphs = make(path)
     mb = os.path.getsize(path) / 1e6
