@@ -55,12 +55,21 @@ constexpr IconvCodepage kIconv[] = {
     {10003, nullptr, 949},   {10008, nullptr, 936},      {54936, nullptr, 936},
 };
 
-// The iconv name of a code page, empty when there is none to try.
+// The DOS and Windows code pages that iconv knows as "CP" and the number.
+// clang-format off
+constexpr int kCpNamed[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864,
+                            865, 866, 869, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253,
+                            1254, 1255, 1256, 1257, 1258};
+// clang-format on
+
+// The iconv name of a code page, empty when there is none to try. Only code pages
+// that documents name are tried: a number nobody uses costs no lookup.
 std::string IconvName(int codepage) {
   for (const IconvCodepage &c : kIconv)
     if (c.Codepage == codepage) return c.Name ? c.Name : IconvName(c.ReadAs);
   if (codepage >= 28591 && codepage <= 28606) return "ISO-8859-" + std::to_string(codepage - 28590);
-  if (codepage > 0 && codepage < 65536) return "CP" + std::to_string(codepage);
+  for (const int known : kCpNamed)
+    if (known == codepage) return "CP" + std::to_string(codepage);
   return {};
 }
 

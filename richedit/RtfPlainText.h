@@ -1,5 +1,6 @@
 // The plain text of RTF without building a document: what find, entry titles and
-// text export use. One pass over the bytes, no allocation beyond the result.
+// text export use. One pass over the bytes; beyond the result it keeps only the font
+// table (and, once per process, the tables of the code pages it meets).
 #pragma once
 
 #include <string>
