@@ -1,4 +1,5 @@
 // Loading a 1 MB entry into the rich-text editor and writing it out again.
+#include "bench/QtBenchMain.h"
 #include "richedit/RtfReader.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "richedit/qt/RtfTextDocument.h"
@@ -119,10 +120,5 @@ BENCHMARK(BM_EditorSave1MB)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunQtBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the default skin load in under 50 ms; the whole 640 x 480 open book paints
 // in under 5 ms. The outside references in the same run: Qt's own BMP reader
 // decoding the same pictures, and one plain copy of a finished 640 x 480 image.
+#include "bench/QtBenchMain.h"
 #include "organizer/ui/MainFormAreas.h"
 #include "skin/QVSkinFile.h"
 #include "skin/qt/QVBookPreview.h"
@@ -89,10 +90,5 @@ BENCHMARK(BM_CopyFinishedBook)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunQtBenchmarks(argc, argv);
 }

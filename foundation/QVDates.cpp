@@ -169,6 +169,24 @@ void DecodeTime(double dateTime, int &hour, int &minute, int &second) {
   second = seconds % 60;
 }
 
+double IncMonth(double dateTime, int months) {
+  long long days = 0;
+  int seconds = 0;
+  Split(dateTime, days, seconds);
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(days - kUnixEpochDay, year, month, day);
+  const long long index = year * 12LL + (month - 1) + months; // months since year 0
+  const long long newYear = index >= 0 ? index / 12 : (index - 11) / 12;
+  const int newMonth = static_cast<int>(index - newYear * 12) + 1;
+  const int lastDay = DaysInMonth(static_cast<int>(newYear), newMonth);
+  const long long newDays = DaysFromCivil(newYear, static_cast<unsigned>(newMonth),
+                                          static_cast<unsigned>(day < lastDay ? day : lastDay)) +
+                            kUnixEpochDay;
+  // The time of day as it stood, counted forward from the day as Split reads it.
+  const double time = std::fabs(dateTime - std::trunc(dateTime));
+  return newDays < 0 ? static_cast<double>(newDays) - time : static_cast<double>(newDays) + time;
+}
+
 int DayOfWeek(double dateTime) {
   // Day 0, 30 December 1899, was a Saturday.
   const long long days = static_cast<long long>(std::trunc(dateTime));

@@ -22,6 +22,10 @@ void DecodeTime(double dateTime, int &hour, int &minute, int &second);
 int DayOfWeek(double dateTime);
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month); // 0 for a month outside 1..12
+// The date-time moved by whole calendar months (negative: back), keeping the
+// time of day; a day the new month lacks becomes its last day (31 January plus
+// one month is 28 or 29 February).
+double IncMonth(double dateTime, int months);
 
 // Texts in the locale of LC_TIME, converted to Windows-1252 when the locale's
 // code set is UTF-8. The short date is the locale's date format; the long date

@@ -3,8 +3,10 @@
 
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,16 +26,6 @@ mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-std::string FolderOf(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Deletes everything inside the open folder dirFd whose name matches mask
@@ -83,6 +75,16 @@ bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
 
 } // namespace
 
+std::string FolderOfPath(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOfPath(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool DirectoryExists(const std::string &path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -107,8 +109,8 @@ bool ForceDirectories(const std::string &path) {
 
 std::string UniqueFileName(const std::string &path) {
   if (!FileOrDirectoryExists(path)) return path;
-  const std::string folder = FolderOf(path);
-  const std::string name = NameOf(path);
+  const std::string folder = FolderOfPath(path);
+  const std::string name = NameOfPath(path);
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
@@ -128,6 +130,35 @@ std::string CreateUniqueFile(const std::string &path) {
       throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
   }
   throw EFCreateError("Cannot create file \"" + path + "\". Too many attempts");
+}
+
+void WriteNewFile(const std::string &path, std::string_view bytes, std::string &name) {
+  name = path;
+  TUniqueFd fd;
+  for (int attempt = 0; attempt < 1000 && !fd.Valid(); ++attempt) {
+    name = UniqueFileName(path);
+    fd.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.Valid() && errno != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+  }
+  if (!fd.Valid()) throw EFCreateError("Cannot create file \"" + path + "\". Too many attempts");
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + done,
+                              std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+    if (n >= 0)
+      done += static_cast<std::size_t>(n);
+    else if (errno != EINTR)
+      error = errno;
+  }
+  // Some file systems report a failed write only when the file is closed.
+  const int closeError = fd.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) {
+    ::unlink(name.c_str());
+    throw EWriteError("Cannot write \"" + name + "\": " + std::strerror(error));
+  }
 }
 
 bool IsDirectoryWritable(const std::string &folder) {
@@ -162,10 +193,10 @@ bool CopyFileIfExists(const std::string &name, const std::string &fromFolder,
 bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents, std::intptr_t param,
                  const TRemoveFolderFunc &removeFolder, bool recurse) {
   if (!isFolder) {
-    const std::string folder = FolderOf(path).empty() ? std::string("./") : FolderOf(path);
+    const std::string folder = FolderOfPath(path).empty() ? std::string("./") : FolderOfPath(path);
     const TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.Valid()) return true;
-    return DeleteInside(fd.Get(), NameOf(path), recurse);
+    return DeleteInside(fd.Get(), NameOfPath(path), recurse);
   }
   const std::string folder = ExcludeDelimiter(path);
   struct stat st {};
@@ -242,7 +273,7 @@ void SaveFileSafely(const std::string &requested, const std::function<void(TStre
     throw;
   }
   // Make the rename itself durable.
-  std::string folder = FolderOf(path);
+  std::string folder = FolderOfPath(path);
   if (folder.empty()) folder = "./";
   const TUniqueFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.Valid()) ::fsync(dirFd.Get());
@@ -250,4 +281,17 @@ void SaveFileSafely(const std::string &requested, const std::function<void(TStre
 
 void WriteFileSafely(const std::string &path, const std::string &bytes) {
   SaveFileSafely(path, [&](TStream &out) { out.WriteString(bytes); });
+}
+
+bool SaveWithRetry(const std::string &fileName, const std::function<void()> &save,
+                   const std::function<bool(const std::string &fileName)> &askRetry) {
+  for (;;) {
+    try {
+      save();
+      return true;
+    } catch (const EStreamError &) {
+    } catch (const EQVFileError &) {
+    }
+    if (!(askRetry ? askRetry(fileName) : AskRetrySave(fileName))) return false;
+  }
 }

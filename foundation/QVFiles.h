@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class TStream;
 
@@ -14,6 +15,11 @@ class EQVFileError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// The folder part of a path with its trailing "/" ("" when there is none),
+// and the name after it.
+std::string FolderOfPath(const std::string &path);
+std::string NameOfPath(const std::string &path);
 
 bool DirectoryExists(const std::string &path);
 bool FileOrDirectoryExists(const std::string &path); // a dangling link counts too
@@ -28,6 +34,15 @@ std::string UniqueFileName(const std::string &path);
 // Like UniqueFileName, and creates the file exclusively (safe against another
 // process taking the same name). Raises EFCreateError when creating fails.
 std::string CreateUniqueFile(const std::string &path);
+
+// Writes bytes into a new file: path itself when that name is free, else the
+// next name UniqueFileName gives. Each name is created exclusively, so no file
+// is ever overwritten, not even one that another program makes meanwhile; the
+// file gets the mode of a new file (0666 less the umask). name receives the
+// name used. Any failure removes that file and raises EFCreateError or
+// EWriteError (EQVFileError when the numbers run out); name then holds the name
+// tried. The bytes are not flushed to the disk: an export, not a data file.
+void WriteNewFile(const std::string &path, std::string_view bytes, std::string &name);
 
 // Creates and deletes a file "qvtmp.tmp" (made unique) in the folder.
 bool IsDirectoryWritable(const std::string &folder);
@@ -54,3 +69,10 @@ bool DeleteFiles(const std::string &path, bool isFolder, bool deleteContents,
 // (EFCreateError, EWriteError); the old file is then untouched.
 void SaveFileSafely(const std::string &path, const std::function<void(TStream &)> &write);
 void WriteFileSafely(const std::string &path, const std::string &bytes);
+
+// Runs save until it succeeds. After a failure of the file layer
+// (EStreamError, EQVFileError) asks askRetry with fileName (empty: the
+// "Cannot save %s." Retry/Cancel question, AskRetrySave): true runs save
+// again, false gives up and returns false. Other exceptions pass through.
+bool SaveWithRetry(const std::string &fileName, const std::function<void()> &save,
+                   const std::function<bool(const std::string &fileName)> &askRetry);

@@ -30,6 +30,11 @@ inline constexpr std::int64_t kQVMaxPackageDocumentSize = 64 << 20; // pictures,
 
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
+// A folder notebook's header (one line) and field file (one name a line): a
+// larger header reads as missing, a larger or longer field file as no fields.
+inline constexpr std::size_t kQVMaxFolderHeaderSize = 64 * 1024;
+inline constexpr std::size_t kQVMaxFieldFileSize = 16 * 1024;
+inline constexpr std::size_t kQVMaxFieldCount = 256;
 // Files embedded into an entry as package objects: the object's size field
 // has 32 bits, and a larger entry would not be kept whole anyway.
 inline constexpr std::int64_t kQVMaxEmbeddedFileSize = 64 << 20;
@@ -41,3 +46,14 @@ inline constexpr int kQVMaxPictureSide = 32767;
 // kQVMaxPictureSide wide: room for 512 of the widest images, while every edge
 // in the strip, plus a control's offset, stays far inside an int.
 inline constexpr std::int64_t kQVMaxStripListWidth = std::int64_t{1} << 24;
+
+// Photos of the photo album, decoded for the viewer or for a thumbnail. The
+// file is read whole first.
+inline constexpr std::size_t kQVMaxPhotoFileSize = std::size_t{256} << 20;
+// The pixels a photo may declare, however small it is decoded: a 16384 x
+// 16384 panorama still passes, a header that claims 60000 x 60000 does not.
+inline constexpr std::int64_t kQVMaxPhotoPixels = std::int64_t{1} << 28;
+// The memory decoding one photo may take: the pixels it makes (twice when
+// they are turned upright) and what the decoder keeps (a progressive JPEG
+// keeps every coefficient, 2 bytes a sample, whatever size it is decoded at).
+inline constexpr std::int64_t kQVMaxPhotoDecodeBytes = std::int64_t{512} << 20;

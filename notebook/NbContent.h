@@ -35,10 +35,21 @@ public:
 
   friend bool operator==(const TNbContent &a, std::string_view b) { return a.View() == b; }
 
+  // The text find compares against (notebook/NbFind.h), kept with the bytes it
+  // was made from so that a second find need not read the RTF again. The bytes
+  // of a TNbContent never change and new content is a new TNbContent without
+  // it, so the kept text cannot be stale; a copy shares it with the original.
+  // nullptr until KeepFindText. One object is not for use by two threads at once.
+  const std::string *FindText() const { return findText_.get(); }
+  void KeepFindText(std::string text) const {
+    findText_ = std::make_shared<const std::string>(std::move(text));
+  }
+
 private:
   std::string own_;
   std::shared_ptr<const void> owner_;
   std::string_view slice_;
+  mutable std::shared_ptr<const std::string> findText_;
 };
 
 std::ostream &operator<<(std::ostream &out, const TNbContent &content);

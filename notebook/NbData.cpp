@@ -7,7 +7,6 @@
 #include "foundation/QVFiles.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
-#include "foundation/QVSysUtils.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +18,11 @@
 namespace {
 
 constexpr std::string_view kIdMarker = "<!--*NB*";
-constexpr std::string_view kTitleMarker = "<!--*NBT*";
-constexpr std::string_view kColorMarker = "<!--*NBC*";
+constexpr std::string_view kTitleMarker = kNbTitleMarker;
+constexpr std::string_view kColorMarker = kNbColorMarker;
 constexpr std::string_view kImageMarker = "<!--*NBIMG*";
 constexpr std::string_view kLocalMarker = "<!--*NBL*";
-constexpr std::string_view kEndMarker = "*-->";
+constexpr std::string_view kEndMarker = kNbEndMarker;
 constexpr std::string_view kCrLf = "\r\n";
 
 char AsciiUpper(char c) {
@@ -49,21 +48,11 @@ std::size_t FindNoCase(std::string_view text, std::string_view pattern) {
   return std::string_view::npos;
 }
 
-// The text between a marker and the next "*-->"; empty when either is missing.
-std::string_view MarkerValue(std::string_view line, std::string_view marker) {
-  const std::size_t at = FindNoCase(line, marker);
-  if (at == std::string_view::npos) return {};
-  const std::size_t start = at + marker.size();
-  const std::size_t end = line.find(kEndMarker, start);
-  if (end == std::string_view::npos) return {};
-  return line.substr(start, end - start);
-}
-
 struct THeaderValues {
   std::string_view Id, Title, Color;
 };
 
-// MarkerValue for the id, the title and the colour, in one pass over the line.
+// NbMarkerValue for the id, the title and the colour, in one pass over the line.
 // The three markers share "<!--*NB" and differ in what follows: "*" for the
 // id, "T*" for the title, "C*" for the colour; the first of each counts.
 THeaderValues ReadHeaderValues(std::string_view line) {
@@ -136,15 +125,24 @@ long long NumericId(std::string_view id) {
   return std::min(value, LLONG_MAX - 1);
 }
 
-bool ReadLocalFlag(std::string_view text) {
+} // namespace
+
+std::string_view NbMarkerValue(std::string_view line, std::string_view marker) {
+  const std::size_t at = FindNoCase(line, marker);
+  if (at == std::string_view::npos) return {};
+  const std::size_t start = at + marker.size();
+  const std::size_t end = line.find(kEndMarker, start);
+  if (end == std::string_view::npos) return {};
+  return line.substr(start, end - start);
+}
+
+bool NbReadFlag(std::string_view text) {
   if (text.empty()) return false;
   if (text[0] == 'T' || text[0] == 't') return true;
   if (text[0] == 'F' || text[0] == 'f') return false;
   long long value = 0;
   return ParseDecimal(text, value) && value != 0;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- TNbObject
 
@@ -251,8 +249,8 @@ std::unique_ptr<TNbObject> TNbObject::NewLike() const {
 
 void TNbThnObject::ReadFromText(std::string_view headerLine, TNbContent contentLines) {
   TNbObject::ReadFromText(headerLine, std::move(contentLines));
-  ImageFile = MarkerValue(headerLine, kImageMarker);
-  Local = ReadLocalFlag(MarkerValue(headerLine, kLocalMarker));
+  ImageFile = NbMarkerValue(headerLine, kImageMarker);
+  Local = NbReadFlag(NbMarkerValue(headerLine, kLocalMarker));
 }
 
 void TNbThnObject::WriteToText(std::string &out) const {
@@ -449,6 +447,18 @@ void TNbDataList::Reset() {
   folders_.resize(1);
   folders_[0]->Clear();
   folders_[0]->Children.clear();
+}
+
+void TNbDataList::DeleteFolder(int index) {
+  TNbData &folder = Folders(index);
+  if (folder.Parent) {
+    auto &siblings = folder.Parent->Children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &folder), siblings.end());
+  }
+  for (TNbData *child : folder.Children)
+    child->Parent = nullptr;
+  folders_.erase(folders_.begin() + index);
+  if (folders_.empty()) folders_.push_back(std::make_unique<TNbData>(photo_));
 }
 
 TNbObject *TNbDataList::FindEntry(const std::string &id, int &folderIndex, int &entryIndex) {
@@ -707,15 +717,9 @@ bool TNbDataList::SaveFolder(const std::string &path, const std::vector<std::str
     if (!key.empty()) piece.append((7 - (written + piece.size()) % 7) % 7, '\0');
     flush();
   };
-  for (;;) {
-    try {
-      SaveFileSafely(path, write);
-      folder.Modified = false;
-      return true;
-    } catch (const EStreamError &) {
-    } catch (const EQVFileError &) {
-    }
-    const bool retry = OnSaveError ? OnSaveError(path) : AskRetrySave(path);
-    if (!retry) return false;
-  }
+  if (!SaveWithRetry(
+          path, [&] { SaveFileSafely(path, write); }, OnSaveError))
+    return false;
+  folder.Modified = false;
+  return true;
 }

@@ -6,6 +6,7 @@
 #include "notebook/NbContent.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbRecordReader.h"
+#include "skin/QVItemObject.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,8 @@ inline constexpr int nbmRenumber = 2; // the new entry is added under a fresh id
 
 // One entry: a diary day, a note, an address, a help topic, or the entry that
 // stands for a folder. The id is kept behind a setter so the owning folder's
-// id index stays true.
-class TNbObject {
+// id index stays true. The entry lists show it through TQVItemObject.
+class TNbObject : public TQVItemObject {
 public:
   TNbObject() = default;
   virtual ~TNbObject();
@@ -54,6 +55,10 @@ public:
   // The bytes WriteToText would append, to size the save buffer.
   virtual std::size_t TextSizeHint() const;
 
+  std::string ItemId() const override { return id_; }
+  TColor ItemColor() const override { return DisplayColor; }
+  bool ItemIsFolder() const override { return IsFolder; }
+
 protected:
   void ReadHeader(std::string_view headerLine);
   void WriteHeader(std::string &out) const;
@@ -76,6 +81,7 @@ public:
   std::string GetCaption(std::string_view format) const override;
   std::unique_ptr<TNbObject> NewLike() const override;
   std::size_t TextSizeHint() const override;
+  int ItemThumbnail() const override { return ThumbIndex; }
 };
 
 // A folder: an owning list of entries, its folder entry and its place in the
@@ -141,6 +147,19 @@ private:
   bool indexValid_ = true;
 };
 
+// Markers that the records' header lines share with the folder headers.
+inline constexpr std::string_view kNbTitleMarker = "<!--*NBT*";
+inline constexpr std::string_view kNbColorMarker = "<!--*NBC*";
+inline constexpr std::string_view kNbEndMarker = "*-->";
+
+// The value of a header marker: the text from marker (found in any letter case;
+// marker itself in upper case) to the next "*-->" after it, case kept; empty
+// when either is missing. The first occurrence counts.
+std::string_view NbMarkerValue(std::string_view headerLine, std::string_view marker);
+// A flag as headers write it ("true"/"false"): empty is false, a first letter
+// T/t true, F/f false, else a decimal number that is not 0.
+bool NbReadFlag(std::string_view text);
+
 // Handler of a failed save: true to try again, false to give up.
 using TNbSaveErrorHandler = std::function<bool(const std::string &fileName)>;
 
@@ -165,6 +184,10 @@ public:
   TNbData &AddFolder();
   // Removes folders so only folder 0 is left, emptied.
   void Reset();
+  // Frees the folder at index, unlinked from its parent's children; its own
+  // children become top-level. Deleting the only folder leaves a new empty
+  // folder in its place, so the list is never empty.
+  void DeleteFolder(int index);
 
   TNbObject *FindEntry(const std::string &id, int &folderIndex, int &entryIndex);
   TNbObject *FindEntryById(const std::string &id);

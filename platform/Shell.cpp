@@ -32,21 +32,9 @@ struct Launch {
   std::string workDir;
 };
 
-std::string FindProgram(const std::string &program) {
-  if (program.empty() || program.find('/') != std::string::npos) return program;
-  std::string searchPath = Env("PATH");
-  if (searchPath.empty()) searchPath = "/usr/local/bin:/usr/bin:/bin";
-  for (const std::string &folder : Split(searchPath, ':')) {
-    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
-    if (detail::IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return std::string();
-}
-
 bool PrepareLaunch(const std::string &program, const std::vector<std::string> &args,
                    const std::string &workDir, Launch &launch) {
-  launch.path = FindProgram(program);
+  launch.path = FindProgramOnPath(program);
   if (launch.path.empty()) return false;
   launch.strings.push_back(program);
   launch.strings.insert(launch.strings.end(), args.begin(), args.end());
@@ -194,6 +182,20 @@ bool InstalledExec(const std::string &id, const std::vector<std::string> &appFol
 }
 
 } // namespace
+
+std::string FindProgramOnPath(const std::string &program) {
+  if (program.empty() || program.find('/') != std::string::npos) return program;
+  std::string searchPath = Env("PATH");
+  if (searchPath.empty()) searchPath = "/usr/local/bin:/usr/bin:/bin";
+  for (const std::string &folder : Split(searchPath, ':')) {
+    std::string candidate = folder.empty() ? std::string(".") : folder;
+    if (candidate.back() != '/') candidate += '/';
+    candidate += program;
+    if (detail::IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::string();
+}
 
 bool RunDetached(const std::string &program, const std::vector<std::string> &args,
                  const std::string &workDir) {

@@ -6,6 +6,11 @@
 
 namespace qvos {
 
+// The file a program name stands for: a name with a "/" as it is, else the
+// first executable regular file of that name in the folders of PATH
+// (/usr/local/bin:/usr/bin:/bin when PATH is empty); "" when there is none.
+std::string FindProgramOnPath(const std::string &program);
+
 // Starts a program detached from us (it outlives us, no zombie is left).
 // True when the program was found and started. workDir may be empty.
 bool RunDetached(const std::string &program, const std::vector<std::string> &args,

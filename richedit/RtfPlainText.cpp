@@ -457,6 +457,7 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
   static constexpr std::array<bool, 256> kDecodeStop = StopTable(true);
   if (!IsRtf(in_)) {
     if constexpr (Utf8) {
+      // Every byte, line ends and other controls too, as the Windows-1252 text keeps them.
       out_.reserve(in_.size() + in_.size() / 8);
       for (const char c : in_)
         RtfAppendUtf8(out_, RtfCp1252ToUnicode(static_cast<unsigned char>(c)));

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // True when the environment says this is a CI run (CI set to anything but
 // empty, "0" or "false", as CI services set it).
@@ -31,6 +35,41 @@ inline bool InCI() {
     else                                                                                           \
       GTEST_SKIP() << (reason);                                                                    \
   } while (false)
+
+// Runs work in a forked child and returns the text it returned, for checks
+// that must change the process itself (become another user, enter a private
+// mount namespace). An exception in the child becomes "exception: " and its
+// message; "" when the child could not be made.
+inline std::string ReportFromChild(const std::function<std::string()> &work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return "";
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string report;
+    try {
+      report = work();
+    } catch (const std::exception &e) {
+      report = std::string("exception: ") + e.what();
+    }
+    [[maybe_unused]] const auto written = ::write(fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return report;
+}
 
 class TempDir {
 public:

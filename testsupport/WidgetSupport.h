@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -30,4 +31,19 @@ inline void Click(QWidget *w, QPoint at) {
 }
 inline QRgb PixelAt(QWidget *w, QPoint at) {
   return w->grab().toImage().pixel(at);
+}
+
+// Tests that link qv_testsupport write into the build's screenshots folder;
+// others into one beside them.
+#ifndef QV_SCREENSHOT_DIR
+#define QV_SCREENSHOT_DIR "screenshots"
+#endif
+
+// Writes what the window paints to screenshots/<name>.png in the build, for a
+// person to look at; false when it could not be written.
+inline bool WriteScreenshot(QWidget &window, const char *name) {
+  const QString folder = QStringLiteral(QV_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  return window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) +
+                            QStringLiteral(".png"));
 }

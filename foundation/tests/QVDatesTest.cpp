@@ -55,6 +55,36 @@ TEST(QVDates, TimeOfDaySurvivesRounding) {
   EXPECT_EQ(h * 10000 + m * 100 + s, 235959);
 }
 
+TEST(QVDates, IncMonthClampsTheDayAndKeepsTheTime) {
+  struct Case {
+    const char *name;
+    int y, m, d, months;
+    int ey, em, ed;
+  } cases[] = {
+      {"same_day_three_months_on", 2024, 1, 15, 3, 2024, 4, 15},
+      {"into_leap_february", 2023, 11, 30, 3, 2024, 2, 29},
+      {"into_common_february", 2023, 1, 31, 1, 2023, 2, 28},
+      {"thirty_first_to_thirtieth", 2024, 5, 31, 1, 2024, 6, 30},
+      {"over_the_year_end", 2024, 11, 30, 3, 2025, 2, 28},
+      {"twelve_months_from_leap_day", 2024, 2, 29, 12, 2025, 2, 28},
+      {"backwards_over_the_year", 2024, 1, 31, -2, 2023, 11, 30},
+      {"zero_months", 2024, 3, 31, 0, 2024, 3, 31},
+      {"before_the_epoch", 1899, 10, 31, -1, 1899, 9, 30},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double time = EncodeTime(13, 45, 10);
+    const double start = EncodeDate(c.y, c.m, c.d);
+    const double from = start < 0 ? start - time : start + time;
+    const double moved = IncMonth(from, c.months);
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
+    DecodeDate(moved, y, m, d);
+    DecodeTime(moved, h, mi, s);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.ey * 10000 + c.em * 100 + c.ed);
+    EXPECT_EQ(h * 10000 + mi * 100 + s, 134510);
+  }
+}
+
 TEST(QVDates, TextsInTheCLocale) {
   std::setlocale(LC_TIME, "C");
   const double when = EncodeDate(2004, 5, 6) + EncodeTime(7, 5, 30);

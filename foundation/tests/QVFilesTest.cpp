@@ -30,6 +30,27 @@ TEST(QVFiles, UniqueFileName) {
   EXPECT_TRUE(fs::exists(made));
 }
 
+TEST(QVFiles, WriteNewFileNeverOverwrites) {
+  TempDir dir;
+  std::string name;
+  WriteNewFile(dir.File("a.txt"), "first", name);
+  EXPECT_EQ(name, dir.File("a.txt"));
+  WriteNewFile(dir.File("a.txt"), "second", name);
+  EXPECT_EQ(name, dir.File("a1.txt"));
+  EXPECT_EQ(dir.Read("a.txt"), "first");
+  EXPECT_EQ(dir.Read("a1.txt"), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask); // an ordinary new file, not a private one
+
+  // A file stands where the folder should be: nothing is made, the name tried is told.
+  dir.Write("file", "x");
+  EXPECT_THROW(WriteNewFile(dir.File("file/b.txt"), "x", name), EFCreateError);
+  EXPECT_EQ(name, dir.File("file/b.txt"));
+}
+
 TEST(QVFiles, ForceDirectoriesAndWritability) {
   TempDir dir;
   EXPECT_TRUE(ForceDirectories(dir.Path() + "x/y/z/"));
@@ -131,6 +152,47 @@ TEST(QVFiles, SaveFileSafelyWritesThroughLinks) {
   EXPECT_EQ(dir.Read("elsewhere/diary.dat"), "new");
   WriteFileSafely("/dev/null", "a device is written, not replaced");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(QVFiles, SaveWithRetryAsksAfterEachFileFailure) {
+  struct Case {
+    const char *name;
+    int failures; // how many times the save fails first
+    int retries;  // how many times the user says Retry, then Cancel
+    bool saved;
+    int runs, questions;
+  } cases[] = {
+      {"first_time", 0, 0, true, 1, 0},
+      {"retry_helps", 2, 5, true, 3, 2},
+      {"cancel", 3, 1, false, 2, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int runs = 0, questions = 0;
+    const bool saved = SaveWithRetry(
+        "notes.dat",
+        [&] {
+          if (runs++ < c.failures) {
+            if (runs % 2) throw EWriteError("disk full");
+            throw EQVFileError("too many files");
+          }
+        },
+        [&](const std::string &file) {
+          EXPECT_EQ(file, "notes.dat");
+          return questions++ < c.retries;
+        });
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(questions, c.questions);
+  }
+  // Anything but a file failure is not asked about.
+  EXPECT_THROW(SaveWithRetry(
+                   "x", [] { throw std::logic_error("bug"); },
+                   [](const std::string &) {
+                     ADD_FAILURE() << "asked";
+                     return false;
+                   }),
+               std::logic_error);
 }
 
 } // namespace

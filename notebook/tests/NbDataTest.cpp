@@ -374,6 +374,29 @@ TEST(NbDataList, FolderFlags) {
   EXPECT_THROW(list.Folders(3), std::out_of_range);
 }
 
+TEST(NbDataList, DeleteFolderUnlinksItAndNeverLeavesTheListEmpty) {
+  TNbDataList list;
+  TNbData &top = list.Folders(0);
+  TNbData &middle = list.AddFolder();
+  TNbData &bottom = list.AddFolder();
+  middle.Parent = &top;
+  top.Children = {&middle};
+  bottom.Parent = &middle;
+  middle.Children = {&bottom};
+  list.DeleteFolder(1);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(top.Children.empty());
+  EXPECT_EQ(bottom.Parent, nullptr); // its child is top-level now
+  EXPECT_EQ(&list.Folders(1), &bottom);
+  list.DeleteFolder(0);
+  list.PutEntry("1", "", nbmKeep, 0, 0, "");
+  list.DeleteFolder(0);
+  ASSERT_EQ(list.Count(), 1); // the last one gives way to a new, empty folder
+  EXPECT_EQ(list.Folders(0).Count(), 0);
+  EXPECT_TRUE(list.Folders(0).Loaded);
+  EXPECT_THROW(list.DeleteFolder(1), std::out_of_range);
+}
+
 TEST(NbDataList, SaveLoadRoundTripWithDefaultsLeftOut) {
   TempDir dir;
   TNbDataList list;

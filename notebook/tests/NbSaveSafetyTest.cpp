@@ -1,12 +1,15 @@
 // Saving never damages the previous data file: a process killed in the middle
-// of a large save, and a save onto a full file system.
+// of a large save, and a save onto a full file system. Export onto a full file
+// system leaves no half-written file.
 #include "notebook/NbData.h"
+#include "notebook/NbExport.h"
 
 #include "foundation/QVFiles.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -119,6 +122,88 @@ TEST_F(TmpfsFixture, FullDiskKeepsTheOldFileAndTheModifiedFlag) {
   TNbDataList back;
   back.LoadFolder(path, 0);
   EXPECT_EQ(back.Folders(0).Count(), 300);
+}
+
+std::vector<TNbObject *> Entries(TNbDataList &list) {
+  std::vector<TNbObject *> out;
+  for (int i = 0; i < list.Folders(0).Count(); ++i)
+    out.push_back(list.Folders(0).Items(i));
+  return out;
+}
+
+TEST_F(TmpfsFixture, FullDiskExportRemovesEachFileItCouldNotFinishAndGoesOn) {
+  TNbDataList list;
+  const auto big = [](char c) { return "{\\rtf1 " + std::string(300000, c) + "}"; };
+  list.PutEntry("1", "one", nbmKeep, 0, 0, big('a'));
+  list.PutEntry("2", "two", nbmKeep, 0, 0, big('b'));
+  list.PutEntry("3", "three", nbmKeep, 0, 0, big('c'));
+  list.PutEntry("4", "four", nbmKeep, 0, 0, big('d')); // about 1.2 MB so far: does not fit
+  list.PutEntry("5", "five", nbmKeep, 0, 0, "{\\rtf1 small}");
+  for (const TNbExportFormat format : {nbxRtfEach, nbxTxtEach}) {
+    SCOPED_TRACE(format);
+    const std::string ext = format == nbxRtfEach ? ".rtf" : ".txt";
+    std::vector<std::string> failed;
+    TNbExportEvents events;
+    events.OnFileError = [&](const std::string &name) { failed.push_back(name); };
+    EXPECT_EQ(NbExportEntries(Entries(list), mountPoint_, format, events), 4);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], mountPoint_ + "/four" + ext);
+    // What is there is whole; what failed is not there at all.
+    EXPECT_FALSE(fs::exists(failed[0]));
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(mountPoint_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"five" + ext, "one" + ext, "three" + ext, "two" + ext}));
+    const std::string three = dir_.Read("small/three" + ext);
+    EXPECT_EQ(three, format == nbxRtfEach ? big('c') : std::string(300000, 'c'));
+    EXPECT_EQ(dir_.Read("small/five" + ext), format == nbxRtfEach ? "{\\rtf1 small}" : "small");
+    for (const auto &name : names)
+      fs::remove(mountPoint_ + "/" + name);
+  }
+}
+
+TEST_F(TmpfsFixture, ReadOnlyFolderReportsEveryFile) {
+  // Root writes into folders whatever their permission bits say; a file system
+  // mounted read-only refuses even root.
+  ASSERT_EQ(::mount(nullptr, mountPoint_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  TNbDataList list;
+  list.PutEntry("1", "one", nbmKeep, 0, 0, "{\\rtf1 one}");
+  list.PutEntry("2", "two", nbmKeep, 0, 0, "{\\rtf1 two}");
+  std::vector<std::string> failed;
+  std::vector<int> progress;
+  TNbExportEvents events;
+  events.OnFileError = [&](const std::string &name) { failed.push_back(name); };
+  events.OnProgress = [&](int done, int) { progress.push_back(done); };
+  EXPECT_EQ(NbExportEntries(Entries(list), mountPoint_, nbxTxtEach, events), 0);
+  EXPECT_EQ(failed, (std::vector<std::string>{mountPoint_ + "/one.txt", mountPoint_ + "/two.txt"}));
+  EXPECT_EQ(progress, (std::vector<int>{1, 2}));
+  failed.clear();
+  EXPECT_EQ(NbExportEntries(Entries(list), mountPoint_ + "/all.rtf", nbxRtfOne, events), 0);
+  EXPECT_EQ(failed, std::vector<std::string>{mountPoint_ + "/all.rtf"});
+  EXPECT_TRUE(fs::is_empty(mountPoint_));
+}
+
+TEST_F(TmpfsFixture, FullDiskExportToOneFileKeepsTheOldFile) {
+  TNbDataList list;
+  for (int i = 1; i <= 3; ++i)
+    list.PutEntry(std::to_string(i), "t", nbmKeep, 0, 0,
+                  "{\\rtf1 " + std::string(250000, 'x') + "}");
+  for (const TNbExportFormat format : {nbxTxtOne, nbxRtfOne}) {
+    SCOPED_TRACE(format);
+    const std::string path = mountPoint_ + "/all";
+    const std::string old(400000, 'o'); // with the new file's 750 KB more than the disk holds
+    WriteFileSafely(path, old);
+    std::vector<std::string> failed;
+    TNbExportEvents events;
+    events.OnFileError = [&](const std::string &name) { failed.push_back(name); };
+    EXPECT_EQ(NbExportEntries(Entries(list), path, format, events), 0);
+    EXPECT_EQ(failed, std::vector<std::string>{path});
+    EXPECT_EQ(dir_.Read("small/all"), old);
+    EXPECT_TRUE(TemporaryFiles(mountPoint_, path).empty()); // nothing left behind
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/Folders.h"
 #include "platform/tests/PlatformTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -370,29 +370,12 @@ std::string MachineHiveAsOrdinaryUser() {
 
 // Runs MachineHiveAsOrdinaryUser in a child process as user "nobody" and returns its report.
 std::string RunAsNobody() {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    std::string report;
+  return ReportFromChild([] {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
         ::setresuid(65534, 65534, 65534) != 0)
-      report = "cannot become nobody";
-    else
-      report = MachineHiveAsOrdinaryUser();
-    [[maybe_unused]] const auto written = ::write(fds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(got));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
+      return std::string("cannot become nobody");
+    return MachineHiveAsOrdinaryUser();
+  });
 }
 
 TEST_F(RegistryTest, MachineHiveIsWrittenByRootAndOnlyReadByOthers) {

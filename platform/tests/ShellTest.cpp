@@ -63,6 +63,32 @@ TEST_F(ShellTest, RunDetachedReportsProgramsThatCannotStart) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+TEST_F(ShellTest, FindProgramOnPathTakesTheFirstExecutableOfThePath) {
+  ::mkdir(At("one").c_str(), 0755);
+  ::mkdir(At("two").c_str(), 0755);
+  ::mkdir(At("two/tool-dir").c_str(), 0755);
+  WriteText(At("one/tool"), "#!/bin/sh\n", 0644); // not executable: passed over
+  WriteText(At("two/tool"), "#!/bin/sh\n", 0755);
+  WriteText(At("one/both"), "#!/bin/sh\n", 0755);
+  WriteText(At("two/both"), "#!/bin/sh\n", 0755);
+  env_.Set("PATH", At("one") + ":" + At("two") + "/"); // a folder may end in "/"
+  struct Case {
+    const char *label;
+    std::string program;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"second folder, written with its slash", "tool", At("two/tool")},
+      {"first folder wins", "both", At("one/both")},
+      {"a folder is no program", "tool-dir", ""},
+      {"missing everywhere", "qv-no-such-program-anywhere", ""},
+      {"a path stays as it is", At("one/missing"), At("one/missing")},
+      {"empty", "", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(qvos::FindProgramOnPath(c.program), c.expected) << c.label;
+}
+
 int gPumpCalls = 0;
 void CountPump() {
   ++gPumpCalls;

@@ -672,16 +672,19 @@ std::string TQVRichEditOLE::PlainLine(int index) const {
   return {};
 }
 
+void PdfWithoutPrinter(QPrinter &printer, const std::string &caption) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QDir().mkpath(docs);
+  const QString name = AnsiToQString(FileSafeName(caption.empty() ? "Penwick" : caption));
+  printer.setOutputFileName(QDir(docs).filePath(name + QStringLiteral(".pdf")));
+}
+
 void TQVRichEditOLE::Print(const std::string &caption, QPrinter *printer) {
   QPrinter local(QPrinter::HighResolution);
   QPrinter *target = printer ? printer : &local;
-  if (!printer && QPrinterInfo::availablePrinterNames().isEmpty()) {
-    target->setOutputFormat(QPrinter::PdfFormat);
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QDir().mkpath(docs);
-    const QString name = AnsiToQString(FileSafeName(caption.empty() ? "Penwick" : caption));
-    target->setOutputFileName(QDir(docs).filePath(name + QStringLiteral(".pdf")));
-  }
+  if (!printer) PdfWithoutPrinter(local, caption);
   target->setDocName(AnsiToQString(caption));
   const double dpi = target->resolution();
   QRectF page = target->pageRect(QPrinter::DevicePixel);

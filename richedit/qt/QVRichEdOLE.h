@@ -23,6 +23,10 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Where no printer is installed, makes printer write a PDF file named after
+// caption in the documents folder; otherwise leaves it as it is.
+void PdfWithoutPrinter(QPrinter &printer, const std::string &caption);
+
 class TQVRichEditOLE : public QTextEdit {
   Q_OBJECT
   Q_PROPERTY(bool AutoURLDetect READ AutoURLDetect WRITE SetAutoURLDetect)

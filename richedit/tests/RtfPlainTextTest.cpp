@@ -238,6 +238,7 @@ TEST(RtfPlainText, OtherCodepagesInWindows1252) {
 TEST(RtfPlainText, NotRtfIsReturnedAsIs) {
   EXPECT_EQ(RtfToPlainText("line one\r\ncaf\xE9"), "line one\r\ncaf\xE9");
   EXPECT_EQ(RtfToPlainTextUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(RtfToPlainTextUtf8("line one\r\ncaf\xE9\tx"), "line one\r\ncaf\xC3\xA9\tx");
   EXPECT_EQ(RtfToPlainText(""), "");
 }
 

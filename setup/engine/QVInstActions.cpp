@@ -37,11 +37,6 @@ bool Exists(const std::string &path, struct stat &st) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string FolderOfPath(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool EndsWithNoCase(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && AnsiSameText(text.substr(text.size() - tail.size()), tail);
 }

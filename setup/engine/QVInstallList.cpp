@@ -43,16 +43,6 @@ bool FileExists(const std::string &path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string FolderOfPath(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOfPath(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The text after marker up to the next double quote; false without marker.
 bool QuotedAfter(const std::string &text, const std::string &marker, std::string &path) {
   const int at = PosFrom(marker, text, 1, false);

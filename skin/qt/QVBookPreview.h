@@ -14,6 +14,24 @@ class TClock;
 class TQVImageMap;
 class TQVVarImageMap;
 
+// A new control of type T on parent with its object name, and the child of
+// that name and type (nullptr when there is none).
+template <class T> T *MakeNamed(QWidget *parent, const char *name) {
+  auto *w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+template <class T> T *FindNamed(const QWidget *w, const char *name) {
+  return w->findChild<T *>(name);
+}
+
+// Creates every skinned control of the book on window, named as the skin load
+// finds them (the organizer window builds on the same set).
+void MakeBookControls(QWidget &window);
+// Lays those controls out for the window's size: the cover, or the open book
+// (the pages, the font, save and exit bars, the inside clock).
+void ArrangeBook(QWidget &window, bool open);
+
 class TQVBookPreview : public QWidget {
   Q_OBJECT
 public:

@@ -7,18 +7,35 @@
 #include "foundation/qt/QVQtConvert.h"
 #include "skin/qt/QVImageList.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
 constexpr int kObjectRole = Qt::UserRole + 1;
+constexpr int kStateRole = Qt::UserRole + 2;
+
+// The user's locale, letter case ignored. Comparing two texts and comparing
+// their sort keys give the same order, so a sorted list takes a new item at
+// its place.
+const QCollator &TextCollator() {
+  static thread_local const QCollator collator;
+  return collator;
+}
+
+QString FoldedText(const std::string &text) {
+  return AnsiToQString(text).toCaseFolded();
+}
 
 int CompareText(const std::string &a, const std::string &b) {
-  return QString::localeAwareCompare(AnsiToQString(a).toCaseFolded(),
-                                     AnsiToQString(b).toCaseFolded());
+  return TextCollator().compare(FoldedText(a), FoldedText(b));
 }
 
 int Sign(long long v) {
@@ -75,7 +92,7 @@ public:
     const std::string text = list_->ItemText(index.row());
     const int thn = obj ? obj->ItemThumbnail() : -1;
     TQVBitmap image;
-    if (list_->Images) list_->Images->GetImage(thn, image);
+    if (list_->Images) image.Image = list_->Images->Image(thn);
     const bool selected = option.state & QStyle::State_Selected;
     p->save();
     p->setClipRect(r);
@@ -134,32 +151,38 @@ long long DiaryDay(const std::string &id) {
   return d.isValid() ? QDate(1899, 12, 30).daysTo(d) : 0;
 }
 
-int CompareListItems(TQVSortStyle style, const std::string &textA, const TQVItemObject *a,
-                     const std::string &textB, const TQVItemObject *b) {
+namespace {
+// The list order of two items, a and b, by style. text(a, b) compares their
+// texts, isUp(x) says whether x's text is "..", object(x) and day(x) give its
+// entry and that entry's diary day.
+template <class Item, class Text, class IsUp, class Object, class Day>
+int CompareItemsBy(TQVSortStyle style, const Item &a, const Item &b, Text text, IsUp isUp,
+                   Object object, Day day) {
   switch (style) {
   case TQVSortStyle::soNone:
     return 0;
   case TQVSortStyle::soAscending:
-    return CompareText(textA, textB);
+    return text(a, b);
   case TQVSortStyle::soDescending:
-    return -CompareText(textA, textB);
+    return -text(a, b);
   case TQVSortStyle::soFolderAscending:
   case TQVSortStyle::soFolderDescending: {
     const int dir = style == TQVSortStyle::soFolderAscending ? 1 : -1;
-    if (!a || !b) return dir * CompareText(textA, textB);
-    const bool fa = a->ItemIsFolder(), fb = b->ItemIsFolder();
+    const TQVItemObject *oa = object(a), *ob = object(b);
+    if (!oa || !ob) return dir * text(a, b);
+    const bool fa = oa->ItemIsFolder(), fb = ob->ItemIsFolder();
     if (fa != fb) return fa ? -1 : 1;
     if (fa && fb) {
-      const bool upA = textA == "..", upB = textB == "..";
+      const bool upA = isUp(a), upB = isUp(b);
       if (upA != upB) return upA ? -1 : 1;
     }
-    return dir * CompareText(textA, textB);
+    return dir * text(a, b);
   }
   case TQVSortStyle::soDiaryAscending:
   case TQVSortStyle::soDiaryDescending: {
-    if (!a || !b) return 0;
+    if (!object(a) || !object(b)) return 0;
     try {
-      const long long diff = DiaryDay(a->ItemId()) - DiaryDay(b->ItemId());
+      const long long diff = day(a) - day(b);
       return style == TQVSortStyle::soDiaryAscending ? Sign(diff) : -Sign(diff);
     } catch (...) {
       return 0;
@@ -167,6 +190,25 @@ int CompareListItems(TQVSortStyle style, const std::string &textA, const TQVItem
   }
   }
   return 0;
+}
+
+bool SortsByText(TQVSortStyle style) {
+  return style != TQVSortStyle::soNone && style != TQVSortStyle::soDiaryAscending &&
+         style != TQVSortStyle::soDiaryDescending;
+}
+} // namespace
+
+int CompareListItems(TQVSortStyle style, const std::string &textA, const TQVItemObject *a,
+                     const std::string &textB, const TQVItemObject *b) {
+  struct TItem {
+    const std::string &Text;
+    const TQVItemObject *Object;
+  };
+  return CompareItemsBy(
+      style, TItem{textA, a}, TItem{textB, b},
+      [](const TItem &x, const TItem &y) { return CompareText(x.Text, y.Text); },
+      [](const TItem &x) { return x.Text == ".."; }, [](const TItem &x) { return x.Object; },
+      [](const TItem &x) { return DiaryDay(x.Object->ItemId()); });
 }
 
 int CompareTreeNodes(TQVSortStyle style, const std::string &textA, const TQVItemObject *a,
@@ -219,8 +261,43 @@ void TQVCustomListBox::SetSortStyle(TQVSortStyle style) {
 void TQVCustomListBox::AddItem(const std::string &text, TQVItemObject *object) {
   auto *it = new QListWidgetItem(AnsiToQString(text));
   it->setData(kObjectRole, QVariant::fromValue(quintptr(object)));
-  addItem(it);
+  if (sortStyle_ == TQVSortStyle::soNone || !sorted_) {
+    addItem(it);
+    Sort();
+    return;
+  }
+  // The list is in order: the new item goes to its place.
+  int lo = 0, hi = count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (CompareListItems(sortStyle_, ItemText(mid), ItemObject(mid), text, object) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  insertItem(lo, it);
+}
+
+void TQVCustomListBox::AddItems(const std::vector<std::pair<std::string, TQVItemObject *>> &items) {
+  if (items.empty()) return;
+  {
+    // One layout for all of them instead of one per item.
+    const QSignalBlocker quiet(model());
+    for (const auto &[text, object] : items) {
+      auto *it = new QListWidgetItem(AnsiToQString(text));
+      it->setData(kObjectRole, QVariant::fromValue(quintptr(object)));
+      addItem(it);
+    }
+  }
+  reset();
   Sort();
+}
+
+void TQVCustomListBox::SetItemText(int index, const std::string &text) {
+  QListWidgetItem *it = item(index);
+  if (!it) return;
+  it->setText(AnsiToQString(text));
+  if (SortsByText(sortStyle_)) sorted_ = false;
 }
 
 void TQVCustomListBox::Exchange(int i, int j) {
@@ -234,43 +311,77 @@ void TQVCustomListBox::Exchange(int i, int j) {
   b->setData(kObjectRole, oa);
 }
 
+// Sorts on keys made once per item (collation keys of the folded texts,
+// diary days), then writes the items back in their new order. Items that
+// compare equal may come out in any order.
 void TQVCustomListBox::Sort() {
-  if (sortStyle_ == TQVSortStyle::soNone || count() == 0) return;
-  QuickSort(0, count() - 1);
-}
-
-void TQVCustomListBox::QuickSort(int lo, int hi) {
-  while (lo < hi) {
-    int i = lo, j = hi;
-    const int mid = (lo + hi) / 2;
-    const std::string pivotText = ItemText(mid);
-    TQVItemObject *pivot = ItemObject(mid);
-    do {
-      while (CompareListItems(sortStyle_, ItemText(i), ItemObject(i), pivotText, pivot) < 0)
-        ++i;
-      while (CompareListItems(sortStyle_, ItemText(j), ItemObject(j), pivotText, pivot) > 0)
-        --j;
-      if (i <= j) {
-        Exchange(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    // Recurse into the smaller side, loop over the larger: bounded stack.
-    if (j - lo < hi - i) {
-      QuickSort(lo, j);
-      lo = i;
-    } else {
-      QuickSort(i, hi);
-      hi = j;
+  sorted_ = true;
+  const int n = count();
+  if (sortStyle_ == TQVSortStyle::soNone || n == 0) return;
+  struct TRow {
+    QString Text;
+    QVariant Object;
+    const TQVItemObject *Entry;
+  };
+  std::vector<TRow> rows;
+  rows.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const QListWidgetItem *it = item(i);
+    const QVariant object = it->data(kObjectRole);
+    rows.push_back(
+        {it->text(), object, reinterpret_cast<TQVItemObject *>(object.value<quintptr>())});
+  }
+  const bool byText = SortsByText(sortStyle_);
+  std::vector<QCollatorSortKey> keys;
+  std::vector<long long> days;
+  if (byText) {
+    keys.reserve(std::size_t(n));
+    for (const TRow &row : rows)
+      keys.push_back(TextCollator().sortKey(row.Text.toCaseFolded()));
+  } else {
+    days.reserve(std::size_t(n));
+    for (const TRow &row : rows)
+      days.push_back(row.Entry ? DiaryDay(row.Entry->ItemId()) : 0);
+  }
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  const auto compare = [&](int a, int b) {
+    return CompareItemsBy(
+               sortStyle_, a, b, [&](int x, int y) { return keys[x].compare(keys[y]); },
+               [&](int x) { return rows[x].Text == QLatin1String(".."); },
+               [&](int x) { return rows[x].Entry; }, [&](int x) { return days[x]; }) < 0;
+  };
+  std::sort(order.begin(), order.end(), compare);
+  {
+    const QSignalBlocker quiet(model());
+    for (int i = 0; i < n; ++i) {
+      if (order[i] == i) continue;
+      QListWidgetItem *it = item(i);
+      it->setText(rows[order[i]].Text);
+      it->setData(kObjectRole, rows[order[i]].Object);
     }
   }
+  viewport()->update();
 }
 
 TQVListBox::TQVListBox(QWidget *parent) : TQVCustomListBox(parent) {
   setItemDelegate(new TEntryDelegate(this));
   setUniformItemSizes(true);
   SetItemHeight(fontMetrics().height() + 2);
+}
+
+int TQVThumbnailList::Add(QImage image) {
+  images_.push_back(std::move(image));
+  return Count() - 1;
+}
+
+void TQVThumbnailList::Replace(int index, QImage image) {
+  if (index >= 0 && index < Count()) images_[std::size_t(index)] = std::move(image);
+}
+
+const QImage &TQVThumbnailList::Image(int index) const {
+  static const QImage none;
+  return index >= 0 && index < Count() ? images_[std::size_t(index)] : none;
 }
 
 TQVThnListBox::TQVThnListBox(QWidget *parent) : TQVCustomListBox(parent) {
@@ -282,6 +393,19 @@ TQVThnListBox::TQVThnListBox(QWidget *parent) : TQVCustomListBox(parent) {
 TQVCustomTreeView::TQVCustomTreeView(QWidget *parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setSortingEnabled(false);
+  StateImages = {QIcon(), style()->standardIcon(QStyle::SP_DirClosedIcon),
+                 style()->standardIcon(QStyle::SP_DirOpenIcon)};
+}
+
+int TQVCustomTreeView::StateIndex(const QTreeWidgetItem *node) {
+  const QVariant index = node ? node->data(0, kStateRole) : QVariant();
+  return index.isValid() ? index.toInt() : -1;
+}
+
+void TQVCustomTreeView::SetStateIndex(QTreeWidgetItem *node, int index) {
+  node->setData(0, kStateRole, index);
+  const bool drawn = index >= 0 && static_cast<std::size_t>(index) < StateImages.size();
+  node->setIcon(0, drawn ? StateImages[std::size_t(index)] : QIcon());
 }
 
 TQVItemObject *TQVCustomTreeView::NodeObject(const QTreeWidgetItem *node) {
@@ -305,16 +429,42 @@ void TQVCustomTreeView::SetSortStyle(TQVSortStyle style) {
 }
 
 void TQVCustomTreeView::SortTree() {
-  SortChildren(invisibleRootItem());
+  // Taking nodes out forgets their expansion and may move the current node;
+  // both are put back while the tree's signals are blocked.
+  const QSignalBlocker quiet(this);
+  QTreeWidgetItem *current = currentItem();
+  const QList<QTreeWidgetItem *> selected = selectedItems();
+  std::vector<QTreeWidgetItem *> expanded;
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if ((*it)->isExpanded()) expanded.push_back(*it);
+  if (!SortChildren(invisibleRootItem())) return;
+  for (QTreeWidgetItem *node : expanded)
+    node->setExpanded(true);
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  clearSelection();
+  for (QTreeWidgetItem *node : selected)
+    node->setSelected(true);
 }
 
-void TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
-  QList<QTreeWidgetItem *> children = parent->takeChildren();
-  std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
+bool TQVCustomTreeView::SortChildren(QTreeWidgetItem *parent) {
+  const auto before = [&](QTreeWidgetItem *x, QTreeWidgetItem *y) {
     return CompareTreeNodes(sortStyle_, QStringToAnsi(x->text(0)), NodeObject(x),
                             QStringToAnsi(y->text(0)), NodeObject(y)) < 0;
-  });
-  parent->addChildren(children);
+  };
+  bool moved = false;
+  QList<QTreeWidgetItem *> children;
+  children.reserve(parent->childCount());
+  for (int i = 0; i < parent->childCount(); ++i)
+    children.push_back(parent->child(i));
+  // A level already in order is left alone, so that re-sorting after adding
+  // one node costs little and disturbs nothing.
+  if (!std::is_sorted(children.begin(), children.end(), before)) {
+    children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), before);
+    parent->addChildren(children);
+    moved = true;
+  }
   for (QTreeWidgetItem *child : children)
-    SortChildren(child);
+    moved = SortChildren(child) || moved;
+  return moved;
 }

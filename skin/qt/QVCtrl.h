@@ -5,23 +5,18 @@
 #pragma once
 
 #include "foundation/QVTypes.h"
+#include "skin/QVItemObject.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TQVCustomImageList;
-
-// What the lists read of an entry; the notebook's entry classes implement it.
-class TQVItemObject {
-public:
-  virtual ~TQVItemObject() = default;
-  virtual std::string ItemId() const = 0; // diary entries: yyyy/mm/dd
-  virtual TColor ItemColor() const = 0;
-  virtual bool ItemIsFolder() const = 0;
-  virtual int ItemThumbnail() const { return -1; }
-};
 
 enum class TQVSortStyle {
   soNone,
@@ -52,16 +47,20 @@ public:
   void SetItemHeight(int height);
   TQVSortStyle SortStyle() const { return sortStyle_; }
   void SetSortStyle(TQVSortStyle style);
-  // Appends the item with its entry, then sorts the whole list again.
+  // Adds the item with its entry at its place in the list's order.
   void AddItem(const std::string &text, TQVItemObject *object);
+  // Appends many items, then sorts once.
+  void AddItems(const std::vector<std::pair<std::string, TQVItemObject *>> &items);
+  // Replaces an item's text; the next AddItem sorts the whole list again.
+  void SetItemText(int index, const std::string &text);
   std::string ItemText(int index) const;
   TQVItemObject *ItemObject(int index) const;
   void Exchange(int i, int j);
   void Sort();
 
 private:
-  void QuickSort(int lo, int hi);
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
+  bool sorted_ = true; // the items are in the order of sortStyle_
   int itemHeight_ = 16;
 };
 
@@ -73,11 +72,26 @@ public:
 
 enum class TThnNameStyle { tnFile, tnPath, tnTitle };
 
+// The thumbnails a thumbnail list draws: images of one size, taken by index.
+class TQVThumbnailList {
+public:
+  int Width = 80, Height = 80;
+  int Count() const { return static_cast<int>(images_.size()); }
+  int Add(QImage image); // its index
+  void Replace(int index, QImage image);
+  void Clear() { images_.clear(); }
+  // A null image outside 0..Count-1.
+  const QImage &Image(int index) const;
+
+private:
+  std::vector<QImage> images_;
+};
+
 class TQVThnListBox : public TQVCustomListBox {
   Q_OBJECT
 public:
   explicit TQVThnListBox(QWidget *parent = nullptr);
-  TQVCustomImageList *Images = nullptr;
+  TQVThumbnailList *Images = nullptr;
   TThnNameStyle ThnNameStyle = TThnNameStyle::tnFile;
   bool ShowName = true;
   bool ShowThn = true;
@@ -95,9 +109,21 @@ public:
   static void SetNodeObject(QTreeWidgetItem *node, TQVItemObject *object);
   // The first node in index order whose entry is data, or nullptr.
   QTreeWidgetItem *FindNodeByData(const TQVItemObject *object) const;
+  // Sorts every level by SortStyle. Expanded nodes stay expanded and the
+  // current node stays current; the tree's own signals stay quiet meanwhile,
+  // so sorting never looks like a selection or an expansion to a listener.
   void SortTree();
 
+  // The images drawn for the state indexes (an index outside them draws
+  // none): by default none, a closed folder (1) and an open folder (2).
+  std::vector<QIcon> StateImages;
+  // A node's state image index; -1 for none.
+  static int StateIndex(const QTreeWidgetItem *node);
+  void SetStateIndex(QTreeWidgetItem *node, int index);
+  // Whether a node's text is being edited in place.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
 private:
-  void SortChildren(QTreeWidgetItem *parent);
+  bool SortChildren(QTreeWidgetItem *parent); // true when a node moved
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
 };

@@ -1,18 +1,25 @@
-// qvdata: reads, prints and re-enciphers the organizer's data files and lists
-// rem.dat, for people recovering or scripting their data.
+// qvdata: reads, prints, finds in, exports and re-enciphers the organizer's
+// data files and lists rem.dat, for people recovering or scripting their data.
 #include "foundation/QVCodepage.h"
 #include "foundation/QVColors.h"
+#include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
+#include "notebook/NbExport.h"
+#include "notebook/NbFind.h"
 #include "organizer/core/ReminderList.h"
 #include "richedit/RtfPlainText.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +29,15 @@ namespace {
 constexpr const char *kUsage =
     "usage: qvdata dump FILE [--password P]\n"
     "       qvdata text FILE [--password P]\n"
+    "       qvdata find FILE [--exact|--all|--any] [--format i|t|it] WORDS... [--password P]\n"
+    "       qvdata export FILE --format rtf-each|rtf-one|txt-each|txt-one DEST [--password P]\n"
     "       qvdata recrypt FILE --from P1 --to P2   (an empty password means plain)\n"
     "       qvdata reminders FILE\n"
-    "Texts are printed in UTF-8; passwords are taken in UTF-8.\n";
+    "find prints the entries whose plain text holds the words (joined by spaces) without\n"
+    "regard to case, one caption a line in the file's order: the exact phrase (the default),\n"
+    "all or any of the keywords between commas. export writes one file per entry into the\n"
+    "folder DEST (made when missing; no file is overwritten) or all entries into the file DEST.\n"
+    "Texts are printed in UTF-8; passwords and words are taken in UTF-8.\n";
 
 struct TArgs {
   std::string command, file;
@@ -97,6 +110,62 @@ int Text(const TArgs &args) {
   return 0;
 }
 
+// The entries of a data file in folder 0, as the organizer loads them; photo
+// entries when the first record names a picture.
+std::unique_ptr<TNbDataList> LoadList(const TArgs &args) {
+  std::string text = ReadDataText(args);
+  std::size_t start = 0;
+  while ((start = text.find("<!--*NB*", start)) != std::string::npos && start > 0 &&
+         text[start - 1] != '\r' && text[start - 1] != '\n')
+    ++start;
+  const std::string_view header =
+      start == std::string::npos
+          ? std::string_view()
+          : std::string_view(text).substr(start, text.find_first_of("\r\n", start) - start);
+  const bool photo = AnsiUpperCase(header).find("<!--*NBIMG*") != std::string::npos;
+  auto list = std::make_unique<TNbDataList>(photo);
+  list->LoadFolderFromBytes(std::move(text), 0); // deciphered already
+  return list;
+}
+
+std::vector<TNbObject *> AllEntries(const TNbDataList &list) {
+  std::vector<TNbObject *> entries;
+  for (int i = 0; i < list.Folders(0).Count(); ++i)
+    entries.push_back(list.Folders(0).Items(i));
+  return entries;
+}
+
+int Find(const TArgs &args, const std::string &words, TNbSearchKeywords mode) {
+  const auto format = args.options.find("--format");
+  const std::string titleFormat = format == args.options.end() ? "it" : format->second;
+  const auto list = LoadList(args);
+  for (const TNbObject *entry : NbFindEntries(*list, -1, TNbMatcher(words, mode)))
+    std::cout << AnsiToUtf8(entry->GetCaption(titleFormat)) << '\n';
+  return 0;
+}
+
+int Export(const TArgs &args, const std::string &dest) {
+  const std::string &name = args.options.at("--format");
+  const TNbExportFormat format = name == "rtf-each"   ? nbxRtfEach
+                                 : name == "txt-each" ? nbxTxtEach
+                                 : name == "rtf-one"  ? nbxRtfOne
+                                                      : nbxTxtOne;
+  const auto list = LoadList(args);
+  if ((format == nbxRtfEach || format == nbxTxtEach) && !ForceDirectories(dest)) {
+    std::cerr << "qvdata: cannot make the folder " << dest << '\n';
+    return 1;
+  }
+  int failures = 0;
+  TNbExportEvents events;
+  events.OnFileError = [&](const std::string &file) {
+    // The language text is Windows-1252, the file name already UTF-8.
+    std::cerr << Format(AnsiToUtf8(RS(RSCannotSave)), {file}) << '\n';
+    ++failures;
+  };
+  NbExportEntries(AllEntries(*list), dest, format, events);
+  return failures == 0 ? 0 : 1;
+}
+
 int Recrypt(const TArgs &args) {
   if (!args.options.count("--from") || !args.options.count("--to")) {
     std::cerr << kUsage;
@@ -117,12 +186,66 @@ int Reminders(const TArgs &args) {
 
 } // namespace
 
+// The words of a find as one search text, as typed into the search line.
+std::string JoinWords(const std::vector<std::string> &words) {
+  std::string text;
+  for (const auto &word : words)
+    text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// Parses "find FILE" or "export FILE" with options anywhere after FILE and the
+// other arguments into rest ("--" ends the options); nullopt for anything else.
+std::optional<TArgs> ParseFindOrExport(int argc, char **argv, std::vector<std::string> &rest,
+                                       TNbSearchKeywords &mode) {
+  if (argc < 3) return std::nullopt;
+  TArgs args{argv[1], argv[2], {}};
+  const bool find = args.command == "find";
+  bool modeGiven = false, optionsEnd = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnd || arg.rfind("--", 0) != 0) {
+      rest.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (find && (arg == "--exact" || arg == "--all" || arg == "--any")) {
+      if (modeGiven) return std::nullopt;
+      modeGiven = true;
+      mode = arg == "--exact" ? nbsExact : arg == "--all" ? nbsAll : nbsAny;
+    } else if ((arg == "--password" || arg == "--format") && i + 1 < argc &&
+               !args.options.count(arg)) {
+      args.options[arg] = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  const auto format = args.options.find("--format");
+  if (find) {
+    static const std::vector<std::string> kTitleFormats = {"i", "t", "it"};
+    if (format != args.options.end() && std::find(kTitleFormats.begin(), kTitleFormats.end(),
+                                                  format->second) == kTitleFormats.end())
+      return std::nullopt;
+    if (JoinWords(rest).empty()) return std::nullopt; // the module finds nothing then
+  } else {
+    static const std::vector<std::string> kFormats = {"rtf-each", "rtf-one", "txt-each", "txt-one"};
+    if (format == args.options.end() ||
+        std::find(kFormats.begin(), kFormats.end(), format->second) == kFormats.end())
+      return std::nullopt;
+    if (rest.size() != 1 || rest[0].empty()) return std::nullopt;
+  }
+  return args;
+}
+
 int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "");
   const std::string command = argc > 1 ? argv[1] : "";
   std::optional<TArgs> args;
+  std::vector<std::string> rest;
+  TNbSearchKeywords mode = nbsExact;
   if (command == "dump" || command == "text")
     args = ParseArgs(argc, argv, {"--password"});
+  else if (command == "find" || command == "export")
+    args = ParseFindOrExport(argc, argv, rest, mode);
   else if (command == "recrypt")
     args = ParseArgs(argc, argv, {"--from", "--to"});
   else if (command == "reminders")
@@ -137,6 +260,10 @@ int main(int argc, char **argv) {
       status = Dump(*args);
     else if (command == "text")
       status = Text(*args);
+    else if (command == "find")
+      status = Find(*args, JoinWords(rest), mode);
+    else if (command == "export")
+      status = Export(*args, rest[0]);
     else if (command == "recrypt")
       status = Recrypt(*args);
     else

@@ -124,6 +124,49 @@ TEST(QVCustomTreeView, StylesAndFind) {
   EXPECT_EQ(tree.FindNodeByData(&other), nullptr);
 }
 
+TEST(QVCustomTreeView, SortingKeepsExpansionAndTheCurrentNodeAndSignalsNothing) {
+  TEntry folder("f", true), note("n", false);
+  TQVCustomTreeView tree;
+  auto *b = new QTreeWidgetItem(&tree, QStringList{"b"});
+  auto *a = new QTreeWidgetItem(&tree, QStringList{"a"});
+  auto *child = new QTreeWidgetItem(b, QStringList{"z"});
+  new QTreeWidgetItem(b, QStringList{"y"});
+  TQVCustomTreeView::SetNodeObject(b, &folder);
+  TQVCustomTreeView::SetNodeObject(child, &note);
+  b->setExpanded(true);
+  tree.setCurrentItem(child);
+  int heard = 0;
+  QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&] { ++heard; });
+  QObject::connect(&tree, &QTreeWidget::itemExpanded, [&] { ++heard; });
+  QObject::connect(&tree, &QTreeWidget::itemCollapsed, [&] { ++heard; });
+  tree.SetSortStyle(TQVSortStyle::soAscending);
+  EXPECT_EQ(tree.topLevelItem(0), a);
+  EXPECT_EQ(b->child(0)->text(0), "y");
+  EXPECT_TRUE(b->isExpanded());
+  EXPECT_EQ(tree.currentItem(), child);
+  EXPECT_TRUE(child->isSelected());
+  EXPECT_EQ(heard, 0);
+}
+
+TEST(QVCustomTreeView, StateImagesAndEditing) {
+  TQVCustomTreeView tree;
+  auto *node = new QTreeWidgetItem(&tree, QStringList{"folder"});
+  EXPECT_EQ(TQVCustomTreeView::StateIndex(node), -1);
+  tree.SetStateIndex(node, 2);
+  EXPECT_EQ(TQVCustomTreeView::StateIndex(node), 2);
+  EXPECT_FALSE(node->icon(0).isNull()) << "an open folder by default";
+  tree.SetStateIndex(node, 3);
+  EXPECT_TRUE(node->icon(0).isNull()) << "beyond the images: none drawn";
+  tree.SetStateIndex(node, -1);
+  EXPECT_TRUE(node->icon(0).isNull());
+
+  node->setFlags(node->flags() | Qt::ItemIsEditable);
+  tree.show();
+  EXPECT_FALSE(tree.IsEditing());
+  tree.editItem(node);
+  EXPECT_TRUE(tree.IsEditing());
+}
+
 namespace {
 struct TDrawnEntry : TQVItemObject {
   TColor Color;
@@ -211,7 +254,7 @@ TEST(QVListBox, DrawsEntriesInTheirColoursFoldersBoldSelectedHighlighted) {
 class ThnListTest : public ::testing::Test {
 protected:
   ThnListTest() {
-    images.Add(Solid(20, 10, Qt::blue));
+    images.Add(Solid(20, 10, Qt::blue).Image);
     list.Images = &images;
     list.resize(220, 260);
     list.SetItemHeight(80);
@@ -222,7 +265,7 @@ protected:
   void Add(const std::string &text, TDrawnEntry *entry) { list.AddItem(text, entry); }
   QRect Row(int i) const { return list.visualItemRect(list.item(i)); }
 
-  TQVCustomImageList images;
+  TQVThumbnailList images;
   TQVThnListBox list;
   TDrawnEntry photo{0, false, 0}, album{0, true, 0};
 };

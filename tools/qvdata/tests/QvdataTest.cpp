@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <sys/wait.h>
 
 namespace {
@@ -72,6 +74,130 @@ TEST(Qvdata, TextShowsThePlainContent) {
   EXPECT_EQ(r.out, "1\tShopping\nMilk\nBread\n\n2\tCaf\xC3\xA9\n\n");
 }
 
+// Entries for find and export, enciphered under "k".
+std::string WriteFindNotes(const TempDir &dir) {
+  TNbDataList list;
+  list.Password = "k";
+  list.PutEntry("1", "Shopping", nbmKeep, 0, 0, "{\\rtf1 Milk\\par {\\b Br}ead, caf\\'e9}");
+  list.PutEntry("2", "Caf\xE9", nbmKeep, 0, 0, "{\\rtf1 CAF\\u201? au lait\\par}");
+  list.PutEntry("3", "a/b", nbmKeep, 0, 0,
+                "{\\rtf1 \\u1071?\\u1041?\\u1051?\\u1054?\\u1050?\\u1054?}");
+  list.PutEntry("4", "", nbmKeep, 0, 0, "{\\rtf1 nothing to see?}");
+  EXPECT_TRUE(list.SaveFolder(dir.File("find.dat"), {}, 0));
+  return dir.File("find.dat");
+}
+
+TEST(Qvdata, FindListsCaptionsOfMatches) {
+  TempDir dir;
+  const std::string file = WriteFindNotes(dir);
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *out;
+  } cases[] = {
+      {"ExactIsTheDefault", {"caf\xC3\xA9"}, "1 - Shopping\n2 - Caf\xC3\xA9\n"},
+      {"WordsJoinBySpaces", {"--exact", "CAF\xC3\x89", "AU"}, "2 - Caf\xC3\xA9\n"},
+      {"WordAcrossFormatting", {"bread"}, "1 - Shopping\n"},
+      {"CommaIsPartOfTheExactPhrase", {"bread,"}, "1 - Shopping\n"},
+      {"AllKeywords", {"--all", "milk,bread"}, "1 - Shopping\n"},
+      {"AllWithEmptyKeyword", {"--all", "milk,,lait"}, ""},
+      {"AnyKeyword", {"--any", "lait,milk"}, "1 - Shopping\n2 - Caf\xC3\xA9\n"},
+      {"AnyEmptyKeywordMatchesAll",
+       {"--any", "zzz,"},
+       "1 - Shopping\n2 - Caf\xC3\xA9\n3 - a/b\n4 - \n"},
+      {"NotInWindows1252", {"\xD1\x8F\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE"}, "3 - a/b\n"},
+      {"NeverAQuestionMark", {"\xD0\xB6?"}, ""},
+      {"FormatTitle", {"--format", "t", "--any", "milk,lait"}, "Shopping\nCaf\xC3\xA9\n"},
+      {"FormatId", {"--any", "milk,see", "--format", "i"}, "1\n4\n"},
+      {"DoubleDashEndsOptions", {"--", "--all"}, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"find", file, "--password", "k"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TResult r = RunQvdata(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  const TResult r = RunQvdata(dir, {"find", file, "milk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Invalid password for crypted file\n");
+}
+
+TEST(Qvdata, FindInPhotosShowsThePictureAsTheModuleDoes) {
+  TempDir dir;
+  TNbDataList photos(true);
+  auto *beach = static_cast<TNbThnObject *>(
+      photos.PutEntry("1", "Beach", nbmKeep, 0, 0, "{\\rtf1 Sunny beach}"));
+  beach->ImageFile = "img/beach.jpg";
+  photos.PutEntry("2", "Snow", nbmKeep, 0, 0, "{\\rtf1 Cold}");
+  ASSERT_TRUE(photos.SaveFolder(dir.File("photo.dat"), {}, 0));
+  TResult r = RunQvdata(dir, {"find", dir.File("photo.dat"), "--format", "i", "SUNNY"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "img/beach.jpg\n");
+  r = RunQvdata(dir, {"find", dir.File("photo.dat"), "sunny"});
+  EXPECT_EQ(r.out, "img/beach.jpg - Beach\n");
+}
+
+std::string FilesIn(const std::string &folder) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  std::string out;
+  for (const auto &name : names)
+    out += (out.empty() ? "" : "|") + name;
+  return out;
+}
+
+TEST(Qvdata, ExportWritesEachFormat) {
+  TempDir dir;
+  const std::string file = WriteFindNotes(dir);
+  const auto run = [&](const std::string &format, const std::string &dest) {
+    return RunQvdata(dir, {"export", file, "--password", "k", "--format", format, dest});
+  };
+  TResult r = run("rtf-each", dir.File("rtf/made/here"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesIn(dir.File("rtf/made/here")), "4.rtf|Caf\xC3\xA9.rtf|Shopping.rtf|a b.rtf");
+  EXPECT_EQ(dir.Read("rtf/made/here/Shopping.rtf"), "{\\rtf1 Milk\\par {\\b Br}ead, caf\\'e9}\r\n");
+  r = run("rtf-each", dir.File("rtf/made/here"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FilesIn(dir.File("rtf/made/here")),
+            "4.rtf|41.rtf|Caf\xC3\xA9.rtf|Caf\xC3\xA9"
+            "1.rtf|Shopping.rtf|Shopping1.rtf|a b.rtf|a b1.rtf");
+
+  r = run("txt-each", dir.File("txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("txt/Shopping.txt"), "Milk\r\nBread, caf\xE9");
+  EXPECT_EQ(dir.Read("txt/a b.txt"), "??????");
+
+  r = run("txt-one", dir.File("all.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string sep = "\r\n\r\n===>>> NEXT <<<===\r\n\r\n";
+  EXPECT_EQ(dir.Read("all.txt"), "Milk\r\nBread, caf\xE9" + sep + "CAF\xC9 au lait" + sep +
+                                     "??????" + sep + "nothing to see?" + sep);
+
+  r = run("rtf-one", dir.File("all.rtf"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rtf = dir.Read("all.rtf");
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("\\u1071?"), std::string::npos); // kept, not turned into "?"
+  EXPECT_NE(rtf.find("===>>> NEXT <<<==="), std::string::npos);
+}
+
+TEST(Qvdata, ExportReportsEachFileItCannotSave) {
+  TempDir dir;
+  const std::string file = WriteFindNotes(dir);
+  const std::string inTheWay = dir.Write("plain-file", "x");
+  TResult r = RunQvdata(
+      dir, {"export", file, "--password", "k", "--format", "txt-one", inTheWay + "/all.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot save " + inTheWay + "/all.txt.\n");
+  r = RunQvdata(dir, {"export", file, "--password", "k", "--format", "rtf-each", inTheWay});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qvdata: cannot make the folder " + inTheWay + "\n");
+  EXPECT_EQ(dir.Read("plain-file"), "x");
+}
+
 TEST(Qvdata, RecryptThereAndBack) {
   TempDir dir;
   const std::string path = WriteNotes(dir, "n.dat", "");
@@ -122,6 +248,20 @@ TEST(Qvdata, BadUse) {
       {"option_without_value", {"dump", "x", "--password"}, 2, "usage: qvdata"},
       {"recrypt_without_to", {"recrypt", "x", "--from", "a"}, 2, "usage: qvdata"},
       {"missing_file", {"dump", dir.File("none.dat")}, 1, "qvdata: Cannot open file"},
+      {"find_without_words", {"find", "x"}, 2, "usage: qvdata"},
+      {"find_empty_words", {"find", "x", ""}, 2, "usage: qvdata"},
+      {"find_two_modes", {"find", "x", "--all", "--any", "a"}, 2, "usage: qvdata"},
+      {"find_other_format", {"find", "x", "--format", "dt", "a"}, 2, "usage: qvdata"},
+      {"find_unknown_option", {"find", "x", "--case", "a"}, 2, "usage: qvdata"},
+      {"find_missing_file", {"find", dir.File("none.dat"), "a"}, 1, "qvdata: Cannot open file"},
+      {"export_without_format", {"export", "x", "dest"}, 2, "usage: qvdata"},
+      {"export_unknown_format", {"export", "x", "--format", "pdf", "dest"}, 2, "usage: qvdata"},
+      {"export_without_dest", {"export", "x", "--format", "txt-one"}, 2, "usage: qvdata"},
+      {"export_two_dests", {"export", "x", "--format", "txt-one", "a", "b"}, 2, "usage: qvdata"},
+      {"export_mode_option",
+       {"export", "x", "--format", "txt-one", "--all", "a"},
+       2,
+       "usage: qvdata"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,67 @@
+// Finding entries: the keywords of a search text in one of three modes, matched
+// without regard to case against each entry's plain text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TNbContent;
+class TNbDataList;
+class TNbObject;
+
+enum TNbSearchKeywords { nbsExact = 0, nbsAll = 1, nbsAny = 2 };
+
+// Texts are compared after case folding, character by character, in UTF-8: the
+// letters of Windows-1252 (A-Z, the accented letters, and S, OE, Z and Y with their
+// marks at 0x8A/0x9A, 0x8C/0x9C, 0x8E/0x9E and 0x9F/0xFF) and those of the Latin,
+// Greek, Cyrillic and Armenian alphabets and the full-width forms match their other
+// case; any other character matches only itself. Folding
+// keeps every character apart from its case, so a character of the search text
+// that Windows-1252 lacks matches only that character, never a "?".
+
+// The keywords of a search text (UTF-8; bytes that are not UTF-8 are read as
+// Windows-1252) and the test of a text against them. With nbsExact the whole
+// search text is one keyword; with nbsAll and nbsAny it is split at each ","
+// and the pieces are not trimmed. An empty keyword is found in every text, so
+// an empty search text matches every entry (the module does not find at all
+// then).
+class TNbMatcher {
+public:
+  TNbMatcher(std::string_view searchText, TNbSearchKeywords mode);
+
+  TNbSearchKeywords Mode() const { return mode_; }
+  // The keywords, folded, in UTF-8.
+  const std::vector<std::string> &Keywords() const { return keywords_; }
+
+  // True when a folded text (NbFindText) holds every keyword (nbsExact,
+  // nbsAll) or one of them (nbsAny).
+  bool MatchesFolded(std::string_view folded) const;
+  // The same for an entry's content, through the find text kept with it.
+  bool Matches(const TNbObject &entry) const;
+
+private:
+  TNbSearchKeywords mode_;
+  std::vector<std::string> keywords_;
+};
+
+// Folds a UTF-8 text as find compares it; never longer than the text.
+std::string NbFoldText(std::string_view utf8);
+// The folded UTF-8 plain text of an entry's content: RTF through the plain-text
+// extractor (words split by formatting come together, pictures and objects
+// leave no text), other bytes read as Windows-1252 text.
+std::string NbMakeFindText(std::string_view content);
+// NbMakeFindText of the content, made on first use and kept with the content
+// (TNbContent::FindText), so that a later find reads the RTF no more. A
+// content never changes its bytes, so what is kept is never stale.
+const std::string &NbFindText(const TNbContent &content);
+
+// The entries that match, over every folder of the list (folderIndex -1, the
+// module's SearchAll) or over one folder, in folder order and within a folder
+// in entry order: the order FindEntries adds them to the list, which then
+// sorts them by its own style. The entries' find texts are made on worker
+// threads (threads 0: one per processor, at most 8); each worker handles its
+// own entries and touches nothing else, and the call returns when all are done.
+// The data list must not change during the call.
+std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
+                                       const TNbMatcher &matcher, unsigned threads = 0);

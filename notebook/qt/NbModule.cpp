@@ -1,0 +1,580 @@
+// The notebook module: current entry, storing, showing, listing, deleting.
+#include "notebook/qt/NbModule.h"
+
+#include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
+#include "notebook/NbExport.h"
+#include "notebook/qt/NbPrint.h"
+#include "richedit/qt/QVRichEdOLE.h"
+#include "skin/qt/QVCtrl.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+// The hourglass for as long as it lives.
+class TWait {
+public:
+  TWait() { BeginWait(); }
+  ~TWait() { EndWait(); }
+  TWait(const TWait &) = delete;
+  TWait &operator=(const TWait &) = delete;
+};
+
+TNbObject *EntryOf(const TQVItemObject *object) {
+  return const_cast<TNbObject *>(dynamic_cast<const TNbObject *>(object));
+}
+
+TColor ColorFromQColor(const QColor &c) {
+  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+} // namespace
+
+TNbModule::TNbModule(QObject *parent) : TNbModule(false, parent) {}
+
+TNbModule::TNbModule(bool photo, QObject *parent)
+    : QObject(parent), dataList_(std::make_unique<TNbDataList>(photo)) {}
+
+TNbModule::~TNbModule() = default;
+
+void TNbModule::SetEditVisible(bool value) {
+  editVisible_ = value;
+  if (nbEdit_) nbEdit_->setVisible(value);
+}
+
+void TNbModule::SetWordWrap(bool value) {
+  wordWrap_ = value;
+  if (nbEdit_) nbEdit_->SetWordWrap(value);
+}
+
+void TNbModule::SetDefaultData(std::vector<std::string> lines) {
+  defaultData_ = std::move(lines);
+  defaultIds_.clear();
+}
+
+void TNbModule::SetNbEdit(TQVRichEditOLE *editor) {
+  nbEdit_ = editor;
+  if (nbEdit_) nbEdit_->SetWordWrap(wordWrap_);
+}
+
+void TNbModule::SetSearchBox(TQVCustomListBox *list) {
+  if (searchBox_) {
+    searchBox_->removeEventFilter(this);
+    disconnect(searchBox_, nullptr, this, nullptr);
+  }
+  searchBox_ = list;
+  if (!list) return;
+  list->installEventFilter(this);
+  // A click and a move of the selection by the keyboard both make the entry
+  // under the selection current, as a list box's click event does.
+  connect(list, &QListWidget::currentRowChanged, this, GuardSlot([this] { ListClick(); }));
+  connect(list, &QListWidget::itemClicked, this, GuardSlot([this] { ListClick(); }));
+  connect(list, &QListWidget::itemDoubleClicked, this, GuardSlot([this] { ListClick(); }));
+  connect(list, &QObject::destroyed, this, [this] { searchBox_ = nullptr; });
+}
+
+bool TNbModule::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == searchBox_ && event->type() == QEvent::KeyRelease) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!key->isAutoRepeat())
+      Guarded([&] { ListKeyUp(key->key(), key->modifiers() & ~Qt::KeypadModifier); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TNbModule::SetActiveFolder(int index) {
+  if (index == activeFolder_ || index < 0 || index >= dataList_->Count()) return;
+  BeforeFolderChange();
+  activeFolder_ = index;
+  AfterFolderChange();
+}
+
+bool TNbModule::IsDefault(const TNbObject *entry) const {
+  return entry && !defaultIds_.empty() && defaultIds_.count(entry->Id()) != 0;
+}
+
+void TNbModule::DoActiveChanging() {
+  emit OnActiveChanging();
+}
+void TNbModule::DoActiveChanged() {
+  emit OnActiveChanged();
+}
+
+// ---- loading and saving ----------------------------------------------------
+
+void TNbModule::LoadFromFile(const std::string &path) {
+  // Text that reached the editor while a failed load left the module
+  // read-only belongs to no file; it is not stored into this one.
+  if (loadFailed_ && nbEdit_) nbEdit_->document()->setModified(false);
+  dataList_->Reset();
+  activeFolder_ = 0;
+  loadFailed_ = false;
+  try {
+    ReadFiles(path);
+  } catch (...) {
+    // Nothing of the file is in memory: keep the module empty and read-only
+    // so that no later save writes over the file it could not read.
+    loadFailed_ = true;
+    dataList_->Reset();
+    defaultIds_.clear();
+    ClearList();
+    currentId_.clear();
+    ClearEditor();
+    SetEditorReadOnly(true);
+    throw;
+  }
+  for (int i = 0; i < dataList_->Count(); ++i)
+    dataList_->Folders(i).Modified = false;
+  AfterLoad();
+}
+
+void TNbModule::ReadFiles(const std::string &path) {
+  if (LoadDefault) {
+    LoadDefaultEntries();
+    dataList_->MergeFile(path, 0, nbmRenumber);
+  } else {
+    dataList_->LoadFolder(path, 0);
+  }
+}
+
+void TNbModule::AfterLoad() {
+  RecolorAll();
+  SetShowAll(showAll_);
+}
+
+bool TNbModule::SaveToFile(const std::string &path, bool force) {
+  StoreEntry(currentId_);
+  if (loadFailed_) return false;
+  TNbData &folder = dataList_->Folders(0);
+  if (!force && !folder.Modified) return true;
+  const std::vector<std::string> skip(defaultIds_.begin(), defaultIds_.end());
+  return dataList_->SaveFolder(path, skip, 0);
+}
+
+void TNbModule::LoadDefaultEntries() {
+  if (defaultData_.empty()) return;
+  dataList_->LoadFolderFromLines(defaultData_, 0);
+  dataList_->Folders(0).Modified = false;
+  defaultIds_.clear();
+  const TNbData &folder = dataList_->Folders(0);
+  for (int i = 0; i < folder.Count(); ++i)
+    defaultIds_.insert(folder.Items(i)->Id());
+  RecolorAll();
+}
+
+// ---- the current entry -----------------------------------------------------
+
+std::string TNbModule::EntryTitleFromEditor() const {
+  const QTextBlock first = nbEdit_->document()->firstBlock();
+  if (!first.isValid()) return {};
+  QString text = first.text();
+  text.remove(QChar::ObjectReplacementCharacter);
+  return QStringToAnsi(text);
+}
+
+TColor TNbModule::FirstCharColorFromEditor() const {
+  QTextDocument *doc = nbEdit_->document();
+  if (doc->isEmpty()) return 0;
+  QTextCursor cursor(doc);
+  cursor.setPosition(0);
+  cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  const QBrush brush = cursor.charFormat().foreground();
+  if (brush.style() == Qt::NoBrush) return ColorFromQColor(nbEdit_->palette().text().color());
+  return ColorFromQColor(brush.color());
+}
+
+void TNbModule::StoreEntry(std::string id) {
+  if (!nbEdit_ || !nbEdit_->document()->isModified() || !Editable()) return;
+  const bool current = id == currentId_;
+  BeforeStore();
+  if (current) id = currentId_;
+  if (id.empty() && AutoNewEntry) {
+    id = dataList_->NewId();
+    currentId_ = id;
+  }
+  if (id.empty()) return;
+  const std::string content = nbEdit_->GetRichText();
+  TNbObject *entry = dataList_->PutEntry(id, EntryTitleFromEditor(), nbmReplace, activeFolder_,
+                                         FirstCharColorFromEditor(), content);
+  // Stored: the next store has nothing new to write until the user types.
+  nbEdit_->document()->setModified(false);
+  Recolor(entry);
+  ListEntry(entry, true, activeFolder_);
+}
+
+void TNbModule::Activate(TNbObject *entry, const std::string &id, bool selectInList) {
+  DoActiveChanging();
+  StoreEntry(currentId_);
+  currentId_ = id;
+  const int previous = activeFolder_;
+  if (entry) {
+    int folder = -1, index = -1;
+    if (entry->IsFolder)
+      folder = dataList_->IndexOfFolderEntry(entry);
+    else
+      dataList_->LocateEntry(entry, folder, index);
+    if (folder >= 0) SetActiveFolder(folder);
+  }
+  ShowEntry(entry);
+  if (selectInList) SelectInList(entry, previous);
+  DoActiveChanged();
+}
+
+void TNbModule::SetEditorReadOnly(bool value) {
+  if (nbEdit_) nbEdit_->setReadOnly(value || loadFailed_);
+}
+
+void TNbModule::ShowEntry(TNbObject *entry) {
+  if (!entry) {
+    if (AutoNewEntry)
+      NewEntry();
+    else
+      ClearEditor();
+    return;
+  }
+  if (entry->IsFolder || !nbEdit_) {
+    ClearEditor();
+    if (nbEdit_ && AutoNewEntry) SetEditorReadOnly(ReadOnly);
+    return;
+  }
+  nbEdit_->setReadOnly(false);
+  nbEdit_->SetRichText(entry->Content.Str());
+  nbEdit_->document()->clearUndoRedoStacks();
+  nbEdit_->document()->setModified(false);
+  nbEdit_->viewport()->update();
+  SetEditorReadOnly(IsDefault(entry) || ReadOnly);
+}
+
+void TNbModule::ResetEditor(TQVRichEditOLE *editor) {
+  editor->setReadOnly(false);
+  editor->clear();
+  QTextCharFormat format;
+  if (DefaultFont) {
+    format.setFont(DefaultFont->Font);
+    format.setForeground(ToQColor(DefaultFont->Color));
+    editor->document()->setDefaultFont(DefaultFont->Font);
+  }
+  editor->setCurrentCharFormat(format);
+  QTextCursor cursor(editor->document());
+  cursor.setBlockFormat(QTextBlockFormat());
+  cursor.setBlockCharFormat(format);
+  editor->document()->clearUndoRedoStacks();
+  editor->document()->setModified(false);
+}
+
+void TNbModule::ClearEditor() {
+  if (!nbEdit_) return;
+  ResetEditor(nbEdit_);
+  SetEditorReadOnly(ReadOnly || !AutoNewEntry);
+}
+
+void TNbModule::NewEntry() {
+  currentId_ = dataList_->NewId();
+  ClearEditor();
+  SetEditorReadOnly(!currentId_.empty() || AutoNewEntry ? ReadOnly : true);
+  SelectRow(-1);
+}
+
+void TNbModule::NewEntryCommand() {
+  DoActiveChanging();
+  StoreEntry(currentId_);
+  NewEntry();
+  DoActiveChanged();
+}
+
+void TNbModule::ShowId(const std::string &id) {
+  if (id == currentId_) return;
+  Activate(dataList_->FindEntryById(id), id, true);
+}
+
+void TNbModule::ShowCurrent() {
+  int folder = -1, index = -1;
+  TNbObject *entry = dataList_->FindEntry(currentId_, folder, index);
+  if (entry) SetActiveFolder(folder);
+  ShowEntry(entry);
+}
+
+void TNbModule::FindNextInText() {
+  if (!SearchEdit || !nbEdit_) return;
+  nbEdit_->FindNext(QStringToAnsi(SearchEdit->text()));
+}
+
+// ---- the list --------------------------------------------------------------
+
+int TNbModule::ListRow(const TNbObject *entry) const {
+  if (!searchBox_ || !entry) return -1;
+  for (int row = 0, n = searchBox_->count(); row < n; ++row)
+    if (searchBox_->ItemObject(row) == entry) return row;
+  return -1;
+}
+
+void TNbModule::SelectRow(int row) {
+  if (!searchBox_) return;
+  ++selecting_;
+  if (row < 0) searchBox_->clearSelection();
+  searchBox_->setCurrentRow(row);
+  --selecting_;
+}
+
+void TNbModule::ClearList() {
+  if (!searchBox_) return;
+  ++selecting_;
+  searchBox_->clear();
+  --selecting_;
+}
+
+void TNbModule::ListAll() {
+  if (!searchBox_) return;
+  ClearList();
+  ++selecting_;
+  const TQVSortStyle style = searchBox_->SortStyle();
+  searchBox_->SetSortStyle(TQVSortStyle::soNone);
+  const TNbData &folder = dataList_->Folders(activeFolder_);
+  std::vector<std::pair<std::string, TQVItemObject *>> items;
+  items.reserve(std::size_t(folder.Count()));
+  for (int i = 0; i < folder.Count(); ++i) {
+    TNbObject *entry = folder.Items(i);
+    items.emplace_back(entry->GetCaption(TitleFormat), entry);
+  }
+  searchBox_->AddItems(items);
+  searchBox_->SetSortStyle(style);
+  --selecting_;
+}
+
+void TNbModule::ListEntry(TNbObject *entry, bool update, int) {
+  if (!searchBox_ || !entry) return;
+  ++selecting_;
+  const int row = update ? ListRow(entry) : -1;
+  if (row >= 0)
+    searchBox_->SetItemText(row, entry->GetCaption(TitleFormat));
+  else
+    searchBox_->AddItem(entry->GetCaption(TitleFormat), entry);
+  --selecting_;
+}
+
+void TNbModule::FindEntries() {
+  if (!SearchEdit || SearchEdit->text().isEmpty()) return;
+  const TNbMatcher matcher(SearchEdit->text().toStdString(), SearchKeywords);
+  const int range = SearchAll ? -1 : activeFolder_;
+  const std::vector<TNbObject *> found = NbFindEntries(*dataList_, range, matcher);
+  ClearList();
+  if (folderMode_) {
+    // Each match goes to the list (and the folder views) with its folder.
+    // The matches come in folder order, so one walk over the folders finds
+    // every match's folder.
+    ++selecting_;
+    const TQVSortStyle style = searchBox_ ? searchBox_->SortStyle() : TQVSortStyle::soNone;
+    if (searchBox_) searchBox_->SetSortStyle(TQVSortStyle::soNone);
+    std::size_t next = 0;
+    for (int f = range < 0 ? 0 : range; f < dataList_->Count() && next < found.size(); ++f) {
+      const TNbData &folder = dataList_->Folders(f);
+      for (int i = 0; i < folder.Count() && next < found.size(); ++i)
+        if (folder.Items(i) == found[next]) ListEntry(found[next++], false, f);
+      if (range >= 0) break;
+    }
+    if (searchBox_) searchBox_->SetSortStyle(style);
+    --selecting_;
+    return;
+  }
+  if (!searchBox_) return;
+  ++selecting_;
+  const TQVSortStyle style = searchBox_->SortStyle();
+  searchBox_->SetSortStyle(TQVSortStyle::soNone);
+  std::vector<std::pair<std::string, TQVItemObject *>> items;
+  items.reserve(found.size());
+  for (TNbObject *entry : found)
+    items.emplace_back(entry->GetCaption(TitleFormat), entry);
+  searchBox_->AddItems(items);
+  searchBox_->SetSortStyle(style);
+  --selecting_;
+}
+
+void TNbModule::SelectInList(TNbObject *entry, int folderIndex) {
+  if (folderMode_ && folderIndex != activeFolder_) return;
+  SelectRow(ListRow(entry));
+}
+
+void TNbModule::SetShowAll(bool value) {
+  showAll_ = value;
+  {
+    TWait wait;
+    StoreEntry(currentId_);
+    if (value)
+      ListAll();
+    else
+      FindEntries();
+  }
+  if (searchBox_ && searchBox_->count() > 0) {
+    SelectRow(0);
+    ListClick();
+  } else if (AutoNewEntry) {
+    NewEntry();
+  } else {
+    ClearEditor();
+  }
+}
+
+void TNbModule::ListClick() {
+  if (!searchBox_ || selecting_) return;
+  const int row = searchBox_->currentRow();
+  if (row < 0 || !searchBox_->item(row)->isSelected()) return;
+  TNbObject *entry = EntryOf(searchBox_->ItemObject(row));
+  if (!entry) return;
+  if (entry->Id().empty() || entry->Id() != currentId_) Activate(entry, entry->Id(), false);
+}
+
+void TNbModule::ListKeyUp(int key, Qt::KeyboardModifiers shift) {
+  if (key != Qt::Key_Delete || shift != Qt::NoModifier || !Editable() || folderMode_ || !searchBox_)
+    return;
+  if (DeleteConfirmation && MessageDialog(RS(RSSureDeleteSelectedEntry), "", mtQuestion,
+                                          MsgButtons(TQVButtonSet::YesNo), 0) != mrYes)
+    return;
+  // What the user typed into the current entry is kept even when another
+  // entry is deleted.
+  StoreEntry(currentId_);
+  std::vector<int> rows;
+  const bool multi = searchBox_->selectionMode() == QAbstractItemView::ExtendedSelection ||
+                     searchBox_->selectionMode() == QAbstractItemView::MultiSelection;
+  if (multi && !searchBox_->selectedItems().isEmpty()) {
+    for (int row = 0; row < searchBox_->count(); ++row)
+      if (searchBox_->item(row)->isSelected() && !IsDefault(EntryOf(searchBox_->ItemObject(row))))
+        rows.push_back(row);
+  } else {
+    const int row = searchBox_->currentRow();
+    if (row < 0 || !searchBox_->item(row)->isSelected()) return;
+    if (IsDefault(dataList_->FindEntryById(currentId_))) return;
+    rows.push_back(row);
+  }
+  DeleteListed(rows);
+  if (AutoNewEntry)
+    NewEntry();
+  else
+    ClearEditor();
+}
+
+void TNbModule::DeleteListed(const std::vector<int> &rows) {
+  ++selecting_;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    TNbObject *entry = EntryOf(searchBox_->ItemObject(*row));
+    delete searchBox_->takeItem(*row);
+    int folder = -1, index = -1;
+    if (entry && !entry->IsFolder && dataList_->LocateEntry(entry, folder, index)) {
+      EntryDeleting(entry);
+      dataList_->Folders(folder).Delete(index);
+    }
+  }
+  --selecting_;
+}
+
+// ---- colours ---------------------------------------------------------------
+
+void TNbModule::Recolor(TNbObject *entry) {
+  if (!entry) return;
+  if (SearchBoxColor)
+    entry->DisplayColor = entry->Color;
+  else if (IsDefault(entry))
+    entry->DisplayColor = DefaultColor == clNone ? entry->Color : DefaultColor;
+  else
+    entry->DisplayColor = clWindowText;
+}
+
+void TNbModule::RecolorFolder(int index) {
+  const TNbData &folder = dataList_->Folders(index);
+  for (int i = 0; i < folder.Count(); ++i)
+    Recolor(folder.Items(i));
+  if (searchBox_) searchBox_->viewport()->update();
+}
+
+void TNbModule::RecolorAll() {
+  for (int i = 0; i < dataList_->Count(); ++i)
+    RecolorFolder(i);
+}
+
+// ---- export and print ------------------------------------------------------
+
+std::vector<TNbObject *> TNbModule::CollectEntries(int kind) {
+  if ((kind == nbkAll || kind == nbkFolder) && !showAll_) SetShowAll(true);
+  std::vector<TNbObject *> entries;
+  if (searchBox_) {
+    for (int row = 0; row < searchBox_->count(); ++row) {
+      TNbObject *entry = EntryOf(searchBox_->ItemObject(row));
+      if (entry && !entry->IsFolder) entries.push_back(entry);
+    }
+  } else {
+    const TNbData &folder = dataList_->Folders(activeFolder_);
+    for (int i = 0; i < folder.Count(); ++i)
+      entries.push_back(folder.Items(i));
+  }
+  return entries;
+}
+
+void TNbModule::ExportEntries(const std::string &path, int format, int kind) {
+  StoreEntry(currentId_);
+  const std::vector<TNbObject *> entries = CollectEntries(kind);
+  QApplication::processEvents();
+  // A progress window for exports long enough to notice; it shows after a
+  // moment only, so a short export never flashes one.
+  QProgressDialog progress(QString(), QString(), 0, static_cast<int>(entries.size()));
+  progress.setWindowTitle(AnsiToQString(ApplicationTitle()));
+  progress.setMinimumDuration(500);
+  progress.setWindowModality(Qt::ApplicationModal);
+  TNbExportEvents events;
+  events.OnFileError = [](const std::string &file) {
+    MessageDialog(Format(RS(RSCannotSave), {file}), "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+  };
+  events.OnProgress = [&progress](int done, int) {
+    if (done % 64 == 0 || done == progress.maximum()) progress.setValue(done);
+  };
+  NbExportEntries(entries, path, static_cast<TNbExportFormat>(format), events);
+  progress.setValue(progress.maximum());
+}
+
+namespace {
+TNbPrintItem PrintItemOf(const TNbObject &entry, const std::string &titleFormat) {
+  TNbPrintItem item;
+  if (titleFormat.find('i') != std::string::npos) item.Caption = entry.GetCaption("i");
+  item.Rtf = entry.Content.Str();
+  return item;
+}
+
+bool PrintOrReport(QPrinter &printer, const std::string &title, const TNbPrintOptions &options,
+                   const std::vector<TNbPrintItem> &items) {
+  try {
+    NbPrintEntries(printer, title, options, items);
+    return true;
+  } catch (const std::exception &) {
+    MessageDialog(RS(RSPrintingError), "", mtError, MsgButtons(TQVButtonSet::OK), 0);
+    return false;
+  }
+}
+} // namespace
+
+bool TNbModule::PrintEntry(QPrinter &printer, const std::string &title,
+                           const TNbPrintOptions &options) {
+  StoreEntry(currentId_);
+  const TNbObject *entry = dataList_->FindEntryById(currentId_);
+  std::vector<TNbPrintItem> items;
+  if (entry)
+    items.push_back(PrintItemOf(*entry, TitleFormat));
+  else if (nbEdit_)
+    items.push_back({"", nbEdit_->GetRichText()}); // shown but not an entry (yet)
+  return PrintOrReport(printer, title, options, items);
+}
+
+bool TNbModule::PrintEntries(QPrinter &printer, const std::string &title,
+                             const TNbPrintOptions &options, int kind) {
+  StoreEntry(currentId_);
+  std::vector<TNbPrintItem> items;
+  for (const TNbObject *entry : CollectEntries(kind))
+    items.push_back(PrintItemOf(*entry, TitleFormat));
+  return PrintOrReport(printer, title, options, items);
+}

@@ -1,0 +1,71 @@
+// The photo album's module: entries that are pictures, shown fitted or at
+// their own size in a scroll box, listed with thumbnails that are cached as
+// ".thn" files beside the pictures and made off the window thread.
+#pragma once
+
+#include "notebook/qt/NbModule.h"
+#include "notebook/qt/NbThumbnailMaker.h"
+
+#include <QColor>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class TNbThnObject;
+class TQVThumbnailList;
+
+// The thumbnail index of a photo whose picture cannot be read.
+inline constexpr int nbUnreadableIcon = 3;
+
+class TNbThnModule : public TNbModule {
+  Q_OBJECT
+public:
+  explicit TNbThnModule(QObject *parent = nullptr);
+  ~TNbThnModule() override;
+
+  QLabel *Image = nullptr; // shows the current picture
+  TQVThumbnailList *ThnList = nullptr;
+  QLabel *FileLabel = nullptr; // the picture's path, shortened to fit
+  QScrollArea *ScrollBox = nullptr;
+  QProgressBar *Progress = nullptr; // shown while thumbnails are made
+  QColor ThumbnailBackground = Qt::white;
+  // The new-photo callback: the file name of the picture to add, or empty.
+  std::function<std::string()> OnNewPhoto;
+  // Folder of the data file, with a trailing "/": pictures in it are local.
+  std::string DataDirectory;
+
+  bool BestFit() const { return bestFit_; }
+  void SetBestFit(bool value);
+  bool LocationHint() const { return locationHint_; }
+  void SetLocationHint(bool value);
+  // The picture's path: the data folder + the file name when local.
+  std::string PicturePath(const TNbThnObject &photo) const;
+  // True while thumbnails are being made.
+  bool MakingThumbnails() const { return maker_.Busy(); }
+
+  void LoadFromFile(const std::string &path) override;
+  void NewEntry() override;
+  void ShowEntry(TNbObject *entry) override;
+  void ClearEditor() override;
+
+signals:
+  // A thumbnail arrived: done of total thumbnails are ready.
+  void ThumbnailProgress(int done, int total);
+
+protected:
+  void EntryDeleting(TNbObject *entry) override;
+
+private:
+  void ResetThumbnails();
+  void ThumbnailReady(int tag, const QImage &thumbnail, bool ok);
+  void ShowPicture(const TNbThnObject &photo);
+  void ShowFileLabel(const std::string &path);
+
+  TNbThumbnailMaker maker_;
+  std::vector<TNbThnObject *> jobs_; // by tag; nullptr once the photo is gone
+  bool bestFit_ = true;
+  bool locationHint_ = false;
+};

@@ -1,0 +1,394 @@
+// The notebook module on a real editor, entry list and search edit: storing
+// and switching, new entries, defaults, deleting, finding, and the file.
+#include "notebook/qt/NbModule.h"
+
+#include "foundation/QVColors.h"
+#include "foundation/QVHost.h"
+#include "foundation/QVSysUtils.h"
+#include "notebook/NbCrypt.h"
+#include "notebook/qt/NbPrint.h"
+#include "richedit/qt/QVRichEdOLE.h"
+#include "skin/qt/QVCtrl.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/WidgetSupport.h"
+
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+std::string Record(const std::string &id, const std::string &title, const std::string &text) {
+  return "<!--*NB*" + id + "*--><!--*NBT*" + title + "*--><!--*NBC*clBlack*-->\r\n" +
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + text + "\\par}\r\n";
+}
+
+// The list's captions, "|" between them.
+std::string Captions(const TQVCustomListBox &list) {
+  std::string out;
+  for (int i = 0; i < list.count(); ++i)
+    out += (i ? "|" : "") + list.ItemText(i);
+  return out;
+}
+
+// A section: a window with the editor, the list and the search edit, and its
+// module bound to them as the main window binds its sections.
+struct TSection {
+  QWidget window;
+  TQVRichEditOLE *editor = new TQVRichEditOLE(&window);
+  TQVListBox *list = new TQVListBox(&window);
+  QLineEdit *search = new QLineEdit(&window);
+  TNbModule module;
+
+  TSection() {
+    editor->setGeometry(0, 0, 300, 200);
+    list->setGeometry(300, 0, 150, 200);
+    search->setGeometry(300, 200, 150, 20);
+    module.SetNbEdit(editor);
+    module.SetSearchBox(list);
+    module.SearchEdit = search;
+    window.resize(450, 220);
+    window.show();
+  }
+  // Clicks the list item with the caption, as a user picks an entry.
+  void Pick(const std::string &caption) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->ItemText(i) == caption) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(i)).center());
+        return;
+      }
+    ADD_FAILURE() << "no item " << caption << " in " << Captions(*list);
+  }
+  void Type(const QString &text) {
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, text);
+  }
+  std::string Text() const { return editor->toPlainText().toStdString(); }
+};
+
+// What the file holds: "id=title" per entry.
+std::string FileEntries(const std::string &path, const std::string &password = "") {
+  TNbDataList list;
+  list.Password = password;
+  list.LoadFolder(path, 0);
+  std::string out;
+  for (int i = 0; i < list.Folders(0).Count(); ++i)
+    out += (i ? " " : "") + list.Folders(0).Items(i)->Id() + "=" + list.Folders(0).Items(i)->Title;
+  return out;
+}
+
+// Answers the message dialog with answer and counts the questions.
+struct TAnswer {
+  TQVHostRestorer restore;
+  int asked = 0;
+  explicit TAnswer(int answer) {
+    Host().MessageDialog = [this, answer](const std::string &, const std::string &, int,
+                                          const TQVMsgButtons &, int) {
+      ++asked;
+      return answer;
+    };
+  }
+};
+
+TEST(NbModule, SwitchingStoresEveryKeystrokeAndTheFileKeepsIt) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("notes.dat", Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.list->SetSortStyle(TQVSortStyle::soAscending);
+  s.module.LoadFromFile(path);
+  EXPECT_EQ(Captions(*s.list), "Apples|Pears");
+  EXPECT_EQ(s.module.CurrentId(), "1"); // item 0 is shown after loading
+  EXPECT_EQ(s.Text(), "Apples");
+
+  s.Type(" and more");
+  s.Pick("Pears");
+  EXPECT_EQ(s.module.CurrentId(), "2");
+  EXPECT_EQ(s.Text(), "Pears");
+  EXPECT_EQ(Captions(*s.list), "Apples and more|Pears") << "the caption follows the first line";
+
+  s.Type(" too");
+  EXPECT_TRUE(WriteScreenshot(s.window, "notebook-module"));
+  ASSERT_TRUE(s.module.SaveToFile(path, false)); // stores the shown entry first
+  EXPECT_EQ(FileEntries(path), "1=Apples and more 2=Pears too");
+}
+
+TEST(NbModule, TypingIntoAnEmptySectionMakesANewEntryWithTitleAndColour) {
+  TempDir dir;
+  TSection s;
+  s.module.TitleFormat = "it";
+  constexpr TColor clRed = 0x0000FF;
+  s.module.DefaultFont = TNbDefaultFont{QFont("Sans", 12), clRed};
+  s.module.LoadFromFile(dir.File("missing.dat"));
+  EXPECT_EQ(s.list->count(), 0);
+  EXPECT_EQ(s.module.CurrentId(), "1") << "the new entry's id waits for the first keystroke";
+  EXPECT_FALSE(s.editor->isReadOnly());
+
+  s.Type("Shopping");
+  QTest::keyClick(s.editor, Qt::Key_Return);
+  s.Type("milk");
+  s.module.NewEntryCommand();
+  EXPECT_EQ(Captions(*s.list), "1 - Shopping");
+  const TNbObject *entry = s.module.DataList().FindEntryById("1");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Color, clRed) << "colour of the first character";
+  EXPECT_EQ(s.module.CurrentId(), "2");
+  EXPECT_EQ(s.Text(), "");
+
+  s.module.NewEntryCommand(); // nothing typed: no empty entry comes of it
+  EXPECT_EQ(s.module.DataList().Folders(0).Count(), 1);
+  ASSERT_TRUE(s.module.SaveToFile(dir.File("notes.dat"), false));
+  EXPECT_EQ(FileEntries(dir.File("notes.dat")), "1=Shopping");
+}
+
+TEST(NbModule, DiaryIdsComeFromTheCalendarHook) {
+  TempDir dir;
+  const std::string path = dir.Write("diary.dat", Record("2004/05/06", "Rain", "Rain"));
+  TSection s;
+  s.module.TitleFormat = "it";
+  s.list->SetSortStyle(TQVSortStyle::soDiaryDescending);
+  std::string selectedDay = "2004/05/07";
+  s.module.DataList().IdGenerator = [&] { return selectedDay; };
+  s.module.LoadFromFile(path);
+
+  s.module.ShowId("2004/05/07"); // a day without an entry: an empty page for it
+  EXPECT_EQ(s.module.CurrentId(), "2004/05/07");
+  EXPECT_EQ(s.Text(), "");
+  s.Type("Sun");
+  selectedDay = "2004/05/01";
+  s.module.ShowId("2004/05/01");
+  EXPECT_EQ(Captions(*s.list), "2004/05/07 - Sun|2004/05/06 - Rain");
+  s.module.ShowId("2004/05/06");
+  EXPECT_EQ(s.Text(), "Rain");
+  EXPECT_EQ(s.list->currentRow(), 1) << "the shown day is selected in the list";
+}
+
+TEST(NbModule, DuplicateIdsAndDefaultEntries) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("notes.dat", Record("1", "First", "First") + Record("1", "Second", "Second"));
+  {
+    TSection diaryLike; // without defaults the first record of an id wins
+    diaryLike.module.TitleFormat = "t";
+    diaryLike.module.LoadFromFile(path);
+    EXPECT_EQ(Captions(*diaryLike.list), "First");
+  }
+  constexpr TColor clBlue = 0xFF0000;
+  TSection notes;
+  notes.module.TitleFormat = "t";
+  notes.module.LoadDefault = true;
+  notes.module.DefaultColor = clNone;
+  notes.module.SetDefaultData(
+      {"<!--*NB*1*--><!--*NBT*Welcome*--><!--*NBC*clBlue*-->", "{\\rtf1 Welcome\\par}"});
+  notes.list->SetSortStyle(TQVSortStyle::soAscending);
+  notes.module.LoadFromFile(path);
+  EXPECT_EQ(Captions(*notes.list), "First|Second|Welcome") << "both records kept, renumbered";
+  const TNbObject *welcome = notes.module.DataList().FindEntryById("1");
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->Title, "Welcome");
+  EXPECT_EQ(welcome->DisplayColor, clBlue) << "DefaultColor clNone: the entry's own colour";
+
+  notes.Pick("Welcome");
+  EXPECT_TRUE(notes.editor->isReadOnly()) << "a default entry cannot be edited";
+  TAnswer yes(mrYes);
+  QTest::keyClick(notes.list, Qt::Key_Delete);
+  EXPECT_EQ(Captions(*notes.list), "First|Second|Welcome") << "nor deleted";
+  ASSERT_TRUE(notes.module.SaveToFile(path, true));
+  const std::string saved = FileEntries(path);
+  EXPECT_EQ(saved.find("Welcome"), std::string::npos) << "nor written: " << saved;
+}
+
+TEST(NbModule, SavingWithoutChangesWritesNothingUntilForced) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", Record("1", "One", "One"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.LoadFromFile(path);
+  dir.Write("notes.dat", Record("7", "Changed elsewhere", "x"));
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileEntries(path), "7=Changed elsewhere") << "nothing modified, nothing written";
+  ASSERT_TRUE(s.module.SaveToFile(path, true));
+  EXPECT_EQ(FileEntries(path), "1=One");
+}
+
+TEST(NbModule, DeleteKeyAsksAndDeletesTheSelectedEntry) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("notes.dat", Record("1", "Keep", "Keep") + Record("2", "Drop", "Drop"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.LoadFromFile(path);
+  s.Pick("Drop");
+  {
+    TAnswer no(mrNo);
+    QTest::keyClick(s.list, Qt::Key_Delete);
+    EXPECT_EQ(no.asked, 1);
+    EXPECT_EQ(Captions(*s.list), "Keep|Drop");
+  }
+  {
+    TAnswer yes(mrYes);
+    QTest::keyClick(s.list, Qt::Key_Delete, Qt::ShiftModifier); // only the bare key deletes
+    EXPECT_EQ(yes.asked, 0);
+    QTest::keyClick(s.list, Qt::Key_Delete);
+    EXPECT_EQ(yes.asked, 1);
+  }
+  EXPECT_EQ(Captions(*s.list), "Keep");
+  EXPECT_EQ(s.Text(), "") << "a new entry follows";
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileEntries(path), "1=Keep");
+
+  TSection help; // a read-only module deletes nothing and asks nothing
+  help.module.TitleFormat = "t";
+  help.module.ReadOnly = true;
+  help.module.LoadFromFile(path);
+  TAnswer yes(mrYes);
+  help.Pick("Keep");
+  QTest::keyClick(help.list, Qt::Key_Delete);
+  EXPECT_EQ(yes.asked, 0);
+  EXPECT_EQ(Captions(*help.list), "Keep");
+}
+
+TEST(NbModule, AFileThatCannotBeReadIsNeverOverwritten) {
+  TempDir dir;
+  TNbDataList writer;
+  writer.Password = "secret";
+  writer.PutEntry("1", "Private", nbmReplace, 0, 0, "{\\rtf1 Private\\par}");
+  ASSERT_TRUE(writer.SaveFolder(dir.File("notes.dat"), {}, 0));
+  const std::string before = dir.Read("notes.dat");
+
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.LoadDefault = true;
+  s.module.SetDefaultData({"<!--*NB*1*--><!--*NBT*Welcome*--><!--*NBC*clBlue*-->", "Hi"});
+  s.module.DataList().Password = "wrong";
+  EXPECT_THROW(s.module.LoadFromFile(dir.File("notes.dat")), ENbDataCrypt);
+  EXPECT_FALSE(s.module.Loaded());
+  EXPECT_EQ(s.list->count(), 0);
+  EXPECT_TRUE(s.editor->isReadOnly());
+  s.editor->setReadOnly(false); // even text that reached the editor is not saved over the file
+  s.Type("typed");
+  EXPECT_FALSE(s.module.SaveToFile(dir.File("notes.dat"), true));
+  EXPECT_EQ(dir.Read("notes.dat"), before);
+
+  s.module.DataList().Password = "secret";
+  s.module.LoadFromFile(dir.File("notes.dat"));
+  EXPECT_TRUE(s.module.Loaded());
+  EXPECT_EQ(Captions(*s.list), "Welcome|Private");
+}
+
+TEST(NbModule, ExportTakesTheListedEntriesAndReportsEachFileThatFails) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", Record("1", "Tea", "Tea time") +
+                                                      Record("2", "Coffee", "Coffee break"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.list->SetSortStyle(TQVSortStyle::soAscending);
+  s.module.LoadFromFile(path);
+  s.Type(" now"); // shown entry, typed into: exported as typed
+
+  s.module.ExportEntries(dir.File("all.txt"), 3, nbkAll);
+  const std::string all = dir.Read("all.txt");
+  EXPECT_LT(all.find("Coffee break now"), all.find("Tea time")) << all;
+
+  s.search->setText("tea");
+  s.module.SetShowAll(false);
+  std::filesystem::create_directory(dir.File("each"));
+  dir.Write("each/Tea.txt", "someone else's file");
+  s.module.ExportEntries(dir.File("each"), 1, nbkListed);
+  EXPECT_EQ(dir.Read("each/Tea.txt"), "someone else's file") << "never overwritten";
+  EXPECT_EQ(dir.Read("each/Tea1.txt"), "Tea time\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("each/Coffee break now.txt")));
+
+  TAnswer ok(mrOk);
+  s.module.ExportEntries(dir.File("no-such-folder/x.rtf"), 2, nbkAll);
+  EXPECT_EQ(ok.asked, 1) << "Cannot save is shown";
+}
+
+TEST(NbModule, FindListsTheMatchesAndShowAllListsEverything) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", Record("1", "Cafe", "Caf\\'e9 {\\b cr}\\'e8me") +
+                                                      Record("2", "Tea", "Tea"));
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.LoadFromFile(path);
+  s.search->setText(QString::fromUtf8("CAFÉ CRÈME"));
+  s.module.SetShowAll(false);
+  EXPECT_EQ(Captions(*s.list), "Cafe");
+  EXPECT_EQ(s.module.CurrentId(), "1");
+  s.module.SetShowAll(true);
+  EXPECT_EQ(Captions(*s.list), "Cafe|Tea");
+}
+
+// The text of each page of a PDF, as pdftotext reads it.
+std::vector<std::string> PdfPages(const std::string &pdf) {
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(
+      ::popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r"), ::pclose);
+  std::string text;
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+    text += buffer;
+  std::vector<std::string> pages;
+  std::size_t from = 0;
+  for (std::size_t ff; (ff = text.find('\f', from)) != std::string::npos; from = ff + 1)
+    pages.push_back(text.substr(from, ff - from));
+  return pages;
+}
+
+TEST(NbModule, PrintsEntriesOnPagesOfTheirOwnOrContinuously) {
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+    QV_SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is missing");
+  TempDir dir;
+  const std::string path = dir.Write("diary.dat", Record("2004/05/06", "Rain", "Rain all day") +
+                                                      Record("2004/05/07", "Sun", "Sunny"));
+  TSection s;
+  s.module.TitleFormat = "it"; // the diary: each entry's date heads it
+  s.list->SetSortStyle(TQVSortStyle::soDiaryAscending);
+  s.module.LoadFromFile(path);
+  const auto print = [&](const std::string &name, TNbPrintOptions options, int kind) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.File(name)));
+    return s.module.PrintEntries(printer, "Diary", options, kind);
+  };
+
+  ASSERT_TRUE(print("each.pdf", {}, nbkAll));
+  const auto each = PdfPages(dir.File("each.pdf"));
+  ASSERT_EQ(each.size(), 2u);
+  // Each page: the date line, then the entry.
+  EXPECT_LT(each[0].find("2004/05/06"), each[0].find("Rain all day")) << each[0];
+  EXPECT_EQ(each[0].find("Sunny"), std::string::npos) << each[0];
+  EXPECT_LT(each[1].find("2004/05/07"), each[1].find("Sunny")) << each[1];
+
+  TNbPrintOptions continuous;
+  continuous.Continuous = true;
+  continuous.Left = continuous.Right = 2.5;
+  continuous.Centimetres = true;
+  ASSERT_TRUE(print("continuous.pdf", continuous, nbkAll));
+  const auto one = PdfPages(dir.File("continuous.pdf"));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_LT(one[0].find("Rain all day"), one[0].find("Sunny"));
+
+  TAnswer ok(mrOk);
+  EXPECT_FALSE(print("no-such-folder/x.pdf", {}, nbkAll));
+  EXPECT_EQ(ok.asked, 1) << "Printing Error! is shown";
+}
+
+TEST(NbModule, MarginsInTwips) {
+  TNbPrintOptions inches{1, 0.5, 0.75, 2, false, false, 1};
+  EXPECT_EQ(NbMarginTwips(inches), QMargins(1440, 720, 1080, 2880));
+  TNbPrintOptions centimetres{1, 2.54, 0, 10, true, false, 1};
+  // 0.3937 inch to the centimetre, truncated: 566.928 and 1439.99...
+  EXPECT_EQ(NbMarginTwips(centimetres), QMargins(566, 1439, 0, 5669));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The organizer program's start: single instance, settings, clock window.
+#include "organizer/app/PenwickProgram.h"
+
+#include "foundation/QVClock.h"
+#include "foundation/QVHost.h"
+#include "foundation/QVSysUtils.h"
+#include "organizer/core/DataFolder.h"
+#include "organizer/core/DownloadAssistant.h"
+#include "organizer/core/Settings.h"
+#include "platform/Folders.h"
+#include "platform/NamedMutex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+constexpr char kOpenRequest[] = "open\n";
+
+std::string FolderOf(const std::string &path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+} // namespace
+
+std::string PenwickMutexName(const std::string &exePath) {
+  std::string name;
+  for (const char c : exePath) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool kept = std::isalnum(u) && u < 128;
+    name += kept || std::string_view(" !#*-.:_").find(c) != std::string_view::npos ? c : '_';
+  }
+  const auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  for (char &c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string InstanceSocketPath(const std::string &mutexName) {
+  std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+  for (const char c : mutexName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return qvos::RuntimeFolder() + "penwick-" + hex + ".sock";
+}
+
+bool HasAutoStartArgument(const std::vector<std::string> &args) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i].size() == 2 && args[i][0] == '/' && (args[i][1] == 'a' || args[i][1] == 'A'))
+      return true;
+  return false;
+}
+
+bool AskRunningCopyToOpen(const std::string &socketPath, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(socketPath));
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write(kOpenRequest);
+  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  // The running copy answers once it has taken the request.
+  return socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
+}
+
+TPenwickProgram::TPenwickProgram(std::string exePath, TOrganizerWindowFactory makeOrganizer,
+                                 QObject *parent)
+    : QObject(parent), exePath_(std::move(exePath)), makeOrganizer_(std::move(makeOrganizer)) {}
+
+TPenwickProgram::~TPenwickProgram() = default;
+
+bool TPenwickProgram::Start(const std::vector<std::string> &args) {
+  const std::string mutexName = PenwickMutexName(exePath_);
+  const std::string socketPath = InstanceSocketPath(mutexName);
+  mutex_ = std::make_unique<qvos::NamedMutex>(mutexName);
+  if (mutex_->AlreadyExists()) {
+    AskRunningCopyToOpen(socketPath);
+    exitCode_ = 0;
+    return false;
+  }
+  Listen(socketPath);
+  SetApplicationTitle(kPwApplicationTitle);
+
+  const std::string programDir = FolderOf(exePath_);
+  const QFont font = QApplication::font();
+  TQVFont windowFont;
+  windowFont.Name = font.family().toStdString();
+  if (font.pointSize() > 0) windowFont.Size = font.pointSize();
+  settings_ = std::make_unique<TPwSettings>(programDir, windowFont);
+  settings_->ReadAll();
+  settings_->ResolveLaunchPrograms();
+  CheckDownloadAssistantReminder(DownloadAssistantPath(), exePath_, kPwApplicationTitle,
+                                 HostClock(), SystemProgramStarter());
+
+  TClockFormSetup setup;
+  setup.ProgramDir = programDir;
+  setup.DataDir = OrganizerDataFolder(programDir);
+  setup.ExePath = exePath_;
+  setup.Settings = settings_.get();
+  setup.MakeOrganizer = makeOrganizer_;
+  clockForm_ = std::make_unique<TClockForm>(std::move(setup));
+  if (!clockForm_->Start()) {
+    exitCode_ = 1;
+    return false;
+  }
+  if (!HasAutoStartArgument(args)) clockForm_->Action("actOpen")->trigger();
+  return true;
+}
+
+void TPenwickProgram::Listen(const std::string &socketPath) {
+  server_ = new QLocalServer(this);
+  // We hold the mutex, so a socket file left there belongs to a dead copy.
+  std::error_code ignored;
+  std::filesystem::remove(socketPath, ignored);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(QString::fromStdString(socketPath))) return;
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket *peer = server_->nextPendingConnection()) {
+      connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+      connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        if (!peer->canReadLine()) return;
+        const QByteArray request = peer->readLine();
+        peer->write("ok\n");
+        peer->flush();
+        if (request == kOpenRequest && clockForm_) clockForm_->Action("actOpen")->trigger();
+      });
+    }
+  });
+}

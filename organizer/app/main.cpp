@@ -1,0 +1,76 @@
+// penwick: the organizer. The program's own process-wide parts live here: the
+// application object, the message dialog, and the ending on SIGTERM and when
+// the desktop session ends, which save like "Exit" from the tray does.
+#include "organizer/app/PenwickProgram.h"
+#include "organizer/ui/MainForm.h"
+
+#include "foundation/QVHost.h"
+#include "foundation/qt/QVDialogs.h"
+#include "platform/Folders.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (and SIGINT, SIGHUP) reach the event loop through a pipe: the
+// handler only writes a byte, the program ends from the loop.
+bool CatchTerminateSignals() {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+    ::sigaction(sig, &action, nullptr);
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtDialogs();
+  Host().ProcessMessages = [] { QCoreApplication::processEvents(); };
+
+  std::vector<std::string> args(argv, argv + argc);
+  TPenwickProgram program(qvos::ExecutablePath(), [](const TOrganizerContext &context) {
+    return static_cast<TOrganizerWindow *>(new TMainForm(context));
+  });
+  if (!program.Start(args)) return program.ExitCode();
+  TClockForm *clock = program.ClockForm();
+  QApplication::setWindowIcon(clock->windowIcon());
+  // exit(), not quit(): quit() first asks the windows to close, and the
+  // clock window's close only hides it.
+  QObject::connect(
+      clock, &TClockForm::Terminated, &app, [] { QCoreApplication::exit(0); },
+      Qt::QueuedConnection);
+
+  if (CatchTerminateSignals()) {
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, clock, [clock] {
+      char bytes[16];
+      while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      clock->Terminate();
+    });
+  }
+  // The session ends: save now (the session manager may still cancel), and
+  // once more if the application is then told to quit.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, clock,
+                   [clock](QSessionManager &) { clock->SaveForEnd(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, clock, [clock] { clock->Terminate(); });
+  return app.exec();
+}

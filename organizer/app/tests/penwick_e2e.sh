@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Runs the built organizer as a person's desktop would, under Xvfb with a
+# private home: it starts, a second start leaves one program, SIGTERM ends it
+# with status 0 and its settings in the registry store; with a tray host the
+# tray icon appears, without one the clock window shows; text typed into the
+# book reaches its data file when the tab closes and when SIGTERM ends it.
+#
+#   penwick_e2e.sh PENWICK DEFAULT_SKIN
+set -uo pipefail
+penwick="$1"
+skin="$2"
+title="Quorvane Penwick 3.7"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+  command -v "$1" >/dev/null && return 0
+  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
+  fail "$1 is missing and CI=$CI"
+}
+for tool in Xvfb xdotool trayer python3; do need "$tool"; done
+
+work="$(mktemp -d /tmp/penwick-e2e-XXXXXX)"
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program folder: the program beside its skin, as an installation has it.
+mkdir -p "$work/prog" "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+cp "$penwick" "$work/prog/penwick"
+cp "$skin" "$work/prog/default.pwr"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY SESSION_MANAGER
+
+# A free display number.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+started+=($!)
+export DISPLAY="$display"
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not come up"
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths="$1"
+  shift
+  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+running_copies() { pgrep -fc "^$work/prog/penwick" || true; }
+stored_value() {
+  python3 - "$QUORVANE_USER_REGISTRY" "$1" <<'EOF_PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT data FROM vals WHERE name_lc = ? AND key_lc LIKE ?",
+                 (sys.argv[2].lower(), "%penwicklite35%")).fetchone()
+print("" if row is None else bytes(row[0]).rstrip(b"\0").decode("latin-1"))
+EOF_PY
+}
+
+# --- Without a tray host: the clock window shows, even with /A.
+"$work/prog/penwick" /A >"$work/first.log" 2>&1 &
+first=$!
+started+=($first)
+wait_for 100 xdotool search --onlyvisible --name "^$title\$" || fail "no clock window without a tray"
+[ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
+  fail "clock window has no geometry"
+xdotool search --onlyvisible --name "^$title\$" getwindowgeometry
+
+# --- A second start asks the first to open and ends with status 0.
+timeout 20 "$work/prog/penwick" >"$work/second.log" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "second start ended with $status: $(cat "$work/second.log")"
+kill -0 "$first" 2>/dev/null || fail "the first copy is gone"
+[ "$(running_copies)" -eq 1 ] || fail "$(running_copies) copies run"
+
+# --- SIGTERM: status 0 and the settings written.
+[ -z "$(stored_value Skin)" ] || fail "settings were written before the end"
+kill -TERM "$first"
+for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "SIGTERM did not end the program"
+wait "$first"
+status=$?
+[ $status -eq 0 ] || fail "SIGTERM ended the program with $status: $(cat "$work/first.log")"
+[ "$(stored_value Skin)" = "default.pwr" ] || fail "Skin not stored: '$(stored_value Skin)'"
+[ "$(stored_value AutoRunName)" = "PenwickLite35#1" ] || fail "AutoRunName not stored"
+echo "SIGTERM: status 0, settings stored"
+
+# --- With a tray host: started with /A only the tray icon shows.
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+  >"$work/trayer.log" 2>&1 &
+started+=($!)
+wait_for 100 xdotool search --class '^trayer$' || fail "trayer did not come up"
+tray_window="$(xdotool search --class '^trayer$' | head -1)"
+"$work/prog/penwick" /a >"$work/tray.log" 2>&1 &
+intray=$!
+started+=($intray)
+# The icon is a window embedded into the tray: a child of trayer's window.
+wait_for 100 sh -c "[ \$(xwininfo -tree -id $tray_window | grep -cE '^ +0x') -ge 1 ]" ||
+  fail "no tray icon in trayer: $(xwininfo -tree -id "$tray_window")"
+xwininfo -tree -id "$tray_window" | grep -E '^ +0x' | head -3
+sleep 0.5
+xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 &&
+  fail "the clock window shows although the tray icon does"
+kill -TERM "$intray"
+wait "$intray"
+status=$?
+[ $status -eq 0 ] || fail "SIGTERM in the tray ended with $status"
+
+# --- The book: click the Notes tab, type into the entry, click the tab again
+# (the section saves as it closes), and find the text in notes.dat; then type
+# more and end with SIGTERM, which saves the open section too.
+"$work/prog/penwick" >"$work/book.log" 2>&1 &
+book=$!
+started+=($book)
+# The organizer window: the program's shown window of book height.
+organizer_window() {
+  for w in $(xdotool search --onlyvisible --pid "$book"); do
+    xdotool getwindowgeometry "$w" | grep -q "x480\$" && echo "$w" && return 0
+  done
+  return 1
+}
+width_is() { xdotool getwindowgeometry "$(organizer_window)" | grep -q "Geometry: $1x480"; }
+wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/book.log")"
+window="$(organizer_window)"
+# Notes is the second tab on the cover's right edge.
+xdotool mousemove --window "$window" 301 167 click 1
+wait_for 50 width_is 640 || fail "the book did not open"
+xdotool mousemove --window "$window" 476 206 click 1
+xdotool type --delay 20 "Typed by a person"
+# The open book grew 320 pixels to the left: the tab is 320 pixels further in.
+xdotool mousemove --window "$window" 621 167 click 1
+wait_for 50 grep -q "Typed by a person" "$work/prog/notes.dat" ||
+  fail "the typed text is not in notes.dat: $(cat "$work/prog/notes.dat" 2>&1)"
+echo "notes.dat holds the typed text"
+xdotool mousemove --window "$window" 621 167 click 1
+xdotool mousemove --window "$window" 476 206 click 1
+xdotool key ctrl+End
+xdotool type --delay 20 " and more"
+kill -TERM "$book"
+wait "$book"
+status=$?
+[ $status -eq 0 ] || fail "SIGTERM with the book open ended with $status"
+grep -q "Typed by a person and more" "$work/prog/notes.dat" ||
+  fail "SIGTERM lost the typing: $(cat "$work/prog/notes.dat")"
+echo "SIGTERM saved the open section"
+echo "PASS"

@@ -1,0 +1,434 @@
+// The organizer window on the default skin with a temporary data folder: the
+// cover, every tab opening and saving its section, the first opening reading
+// the files, closing the book and the window, and files that cannot be read.
+#include "organizer/ui/MainForm.h"
+
+#include "foundation/QVHost.h"
+#include "notebook/NbData.h"
+#include "notebook/qt/NbModule.h"
+#include "notebook/qt/NbThnModule.h"
+#include "organizer/core/ReminderList.h"
+#include "organizer/core/Settings.h"
+#include "richedit/qt/QVRichEdOLE.h"
+#include "skin/qt/QVCtrl.h"
+#include "skin/qt/QVImageCtrl.h"
+#include "skin/qt/QVImageMap.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/WidgetSupport.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Record(const std::string &id, const std::string &title) {
+  return "<!--*NB*" + id + "*--><!--*NBT*" + title + "*--><!--*NBC*clBlack*-->\r\n" +
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + title + "\\par}\r\n";
+}
+
+// The list's captions, "|" between them.
+std::string Captions(const TQVCustomListBox &list) {
+  std::string out;
+  for (int i = 0; i < list.count(); ++i)
+    out += (i ? "|" : "") + list.ItemText(i);
+  return out;
+}
+
+// The window on a private home (the settings go to its registry), the default
+// skin and an empty data folder; messages are recorded instead of shown.
+struct TBook {
+  PrivateHome home;
+  TempDir data;
+  TQVHostRestorer restore;
+  std::vector<std::string> messages;
+  TPwSettings settings{std::string(QV_DEFAULT_SKIN_DIR) + "/"};
+  TReminderList reminders;
+  std::string programDir = std::string(QV_DEFAULT_SKIN_DIR) + "/";
+  std::vector<std::string> opened; // what the desktop was asked to open
+  int clockOnly = 0, about = 0;
+  QPointer<TMainForm> form;
+
+  TBook() {
+    Host().MessageDialog = [this](const std::string &message, const std::string &, int,
+                                  const TQVMsgButtons &, int) {
+      messages.push_back(message);
+      return mrCancel;
+    };
+  }
+  ~TBook() { delete form.data(); }
+
+  bool Show() {
+    TOrganizerContext context;
+    context.ProgramDir = programDir;
+    context.DataDir = data.Path();
+    context.Settings = &settings;
+    context.Reminders = &reminders;
+    context.ClockOnlyView = [this] { ++clockOnly; };
+    context.ShowAbout = [this] { ++about; };
+    context.Starter.Run = [](const std::string &, const std::vector<std::string> &) {
+      return true;
+    };
+    context.Starter.Open = [this](const std::string &target) {
+      opened.push_back(target);
+      return true;
+    };
+    form = new TMainForm(context);
+    return form->ShowCover();
+  }
+  template <class T = QWidget> T *Child(const char *name) {
+    T *w = form->findChild<T *>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  // Clicks the middle of an area of a map, as a user does.
+  void ClickArea(const char *mapName, const std::string &area) {
+    auto *map = Child<TQVCustomImageMap>(mapName);
+    const int i = map->IndexOfArea(area);
+    ASSERT_GE(i, 0) << mapName << "/" << area;
+    const TRect &r = map->Area(i).Rect;
+    Click(map, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  }
+  // Types at the end of the section's editor.
+  void Type(const char *editorName, const QString &text) {
+    auto *editor = Child<TQVRichEditOLE>(editorName);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, text);
+  }
+};
+
+TEST(MainForm, TheCoverShowsFirstWithItsClockAndAreas) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  EXPECT_TRUE(book.form->isVisible());
+  EXPECT_FALSE(book.form->BookOpen());
+  EXPECT_EQ(book.form->size(), QSize(320, 480));
+  EXPECT_TRUE(book.Child("CoverMap")->isVisible());
+  EXPECT_FALSE(book.Child("InsidePanel")->isVisible());
+  EXPECT_EQ(static_cast<QWidget *>(book.form->ShownClock()), book.Child("Clock"));
+  EXPECT_TRUE(book.form->LoadPending()) << "the files are read when the book opens";
+  EXPECT_EQ(book.form->CurrentSection(), "");
+  auto *cover = book.Child<TQVCustomImageMap>("CoverMap");
+  EXPECT_GE(cover->IndexOfArea("clockonly"), 0);
+  book.ClickArea("CoverMap", "clockonly");
+  EXPECT_EQ(book.clockOnly, 1);
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-cover"));
+}
+
+TEST(MainForm, AMissingSkinShowsNothing) {
+  TBook book;
+  book.settings.Skin = "missing.pwr";
+  EXPECT_FALSE(book.Show());
+  EXPECT_FALSE(book.form->isVisible());
+}
+
+struct TTabCase {
+  const char *Name;
+  const char *Map;
+  const char *Area;
+  const char *Section;
+  const char *Panel;
+  const char *Editor; // typed into, then found in File; null: nothing is saved
+  const char *File;
+};
+
+class MainFormTabs : public testing::TestWithParam<TTabCase> {};
+
+TEST_P(MainFormTabs, AClickOpensTheSectionAndASecondSavesAndClosesIt) {
+  const TTabCase &c = GetParam();
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea(c.Map, c.Area);
+  EXPECT_TRUE(book.form->BookOpen());
+  EXPECT_EQ(book.form->size(), QSize(640, 480));
+  EXPECT_EQ(static_cast<QWidget *>(book.form->ShownClock()), book.Child("ClockInside"));
+  EXPECT_EQ(book.form->CurrentSection(), c.Section);
+  EXPECT_TRUE(book.Child(c.Panel)->isVisible());
+  if (c.Editor) {
+    EXPECT_TRUE(book.Child(c.Editor)->isVisible());
+    book.Type(c.Editor, "Zanzibar42");
+    EXPECT_FALSE(book.data.Read(c.File).find("Zanzibar42") != std::string::npos)
+        << "written before the tab was released";
+  }
+  book.ClickArea(c.Map, c.Area);
+  EXPECT_EQ(book.form->CurrentSection(), "");
+  EXPECT_FALSE(book.Child(c.Panel)->isVisible());
+  EXPECT_TRUE(book.form->BookOpen());
+  if (c.Editor) {
+    EXPECT_NE(book.data.Read(c.File).find("Zanzibar42"), std::string::npos) << c.File;
+    EXPECT_FALSE(book.Child(c.Editor)->isVisible());
+  }
+  if (c.File && !c.Editor) {
+    EXPECT_TRUE(std::filesystem::exists(book.data.File(c.File))) << c.File;
+  }
+  EXPECT_TRUE(book.messages.empty()) << book.messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTab, MainFormTabs,
+    testing::Values(
+        TTabCase{"Diary", "TabMap", "diary", "diary", "Diary", "DiaryRichEdit", "diary.dat"},
+        TTabCase{"Notes", "TabMap", "notes", "notes", "Notes", "NotesRichEdit", "notes.dat"},
+        TTabCase{"Address", "TabMap", "address", "address", "Address", "AddressRichEdit",
+                 "address.dat"},
+        TTabCase{"Reminder", "TabMap", "reminder", "reminder", "ReminderLeft", nullptr, "rem.dat"},
+        TTabCase{"Help", "TabMap", "help", "help", "Help", nullptr, nullptr}),
+    [](const testing::TestParamInfo<TTabCase> &tab) { return std::string(tab.param.Name); });
+
+TEST(MainForm, TheAlbumOpensOnTheLeftPageStaysOpenWhenMinimizedAndATabClosesIt) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  book.ClickArea("LeftMap", "photo");
+  EXPECT_EQ(book.form->CurrentSection(), "photo");
+  EXPECT_TRUE(book.Child("PhotoPanel")->isVisible());
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("TabMap")->GetAreaStateByName("notes"),
+            TAreaState::arsOff)
+      << "the album releases the tabs";
+  book.ClickArea("LeftMap", "mini");
+  EXPECT_TRUE(book.form->isMinimized());
+  EXPECT_EQ(book.form->CurrentSection(), "photo");
+  book.ClickArea("TabMap", "diary");
+  EXPECT_EQ(book.form->CurrentSection(), "diary");
+  EXPECT_FALSE(book.Child("PhotoPanel")->isVisibleTo(book.form));
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("LeftMap")->GetAreaStateByName("photo"),
+            TAreaState::arsOff);
+}
+
+TEST(MainForm, PressingAnotherTabSavesTheSectionThatWasOpen) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "diary");
+  book.Type("DiaryRichEdit", "Rainyday");
+  book.ClickArea("TabMap", "notes");
+  EXPECT_EQ(book.form->CurrentSection(), "notes");
+  EXPECT_NE(book.data.Read("diary.dat").find("Rainyday"), std::string::npos);
+  book.Type("NotesRichEdit", "Shopping");
+  book.ClickArea("LeftMap", "photo");
+  EXPECT_EQ(book.form->CurrentSection(), "photo");
+  EXPECT_NE(book.data.Read("notes.dat").find("Shopping"), std::string::npos);
+}
+
+TEST(MainForm, TheFirstOpeningReadsEveryFileAndLaterOnesDoNot) {
+  TBook book;
+  book.data.Write("notes.dat", Record("1", "Apples") + Record("2", "Pears"));
+  book.data.Write("address.dat", Record("1", "Ada Lovelace"));
+  book.data.Write("diary.dat", Record("2020/01/02", "New year"));
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  EXPECT_FALSE(book.form->LoadPending());
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("NotesListBox")), "Apples|Pears");
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("AddressListBox")), "Ada Lovelace");
+  EXPECT_NE(Captions(*book.Child<TQVCustomListBox>("DiaryListBox")).find("New year"),
+            std::string::npos);
+  EXPECT_GT(book.Child<TQVCustomListBox>("HelpListBox")->count(), 0) << "the built-in topics";
+
+  book.data.Write("notes.dat", Record("9", "Changed on disk"));
+  book.form->CloseBook();
+  book.form->PressTab("notes");
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("NotesListBox")), "Apples|Pears");
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-open-notes"));
+}
+
+TEST(MainForm, CloseCoversSavesAndReturnsToTheCover) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  const QPoint coverPos = book.form->pos();
+  book.ClickArea("TabMap", "address");
+  EXPECT_EQ(book.form->pos(), coverPos - QPoint(320, 0)) << "the book grows to the left";
+  book.Type("AddressRichEdit", "Baker Street");
+  book.ClickArea("LeftMap", "coverclose");
+  EXPECT_FALSE(book.form->BookOpen());
+  EXPECT_EQ(book.form->size(), QSize(320, 480));
+  EXPECT_EQ(book.form->pos(), coverPos);
+  EXPECT_TRUE(book.Child("CoverMap")->isVisible());
+  EXPECT_EQ(static_cast<QWidget *>(book.form->ShownClock()), book.Child("Clock"));
+  EXPECT_NE(book.data.Read("address.dat").find("Baker Street"), std::string::npos);
+}
+
+TEST(MainForm, ExitSavesTheSectionAndTheSettingsAndTheWindowGoes) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  QSignalSpy closed(book.form.data(), &TOrganizerWindow::Closed);
+  book.ClickArea("TabMap", "diary");
+  book.Type("DiaryRichEdit", "Goodbye");
+  book.settings.ShowLogo = false;
+  book.ClickArea("ExitMap", "exit");
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_NE(book.data.Read("diary.dat").find("Goodbye"), std::string::npos);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(book.form.isNull()) << "the window deletes itself";
+  TPwSettings stored(book.settings.ProgramDir());
+  EXPECT_TRUE(stored.ReadAll());
+  EXPECT_FALSE(stored.ShowLogo) << "the settings were written";
+}
+
+TEST(MainForm, AboutAndSaveAreasSaveTheSection) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  book.Type("NotesRichEdit", "Kept");
+  book.ClickArea("SaveMap", "save");
+  EXPECT_NE(book.data.Read("notes.dat").find("Kept"), std::string::npos);
+  book.Type("NotesRichEdit", "More");
+  book.ClickArea("ExitMap", "about");
+  EXPECT_EQ(book.about, 1);
+  EXPECT_NE(book.data.Read("notes.dat").find("KeptMore"), std::string::npos);
+  EXPECT_EQ(book.form->CurrentSection(), "notes");
+}
+
+TEST(MainForm, TheBoldAreaFormatsTheSelectionOfTheShownSection) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  book.Type("NotesRichEdit", "Heavy");
+  auto *editor = book.Child<TQVRichEditOLE>("NotesRichEdit");
+  editor->selectAll();
+  book.ClickArea("FontMap", "b");
+  EXPECT_EQ(editor->textCursor().charFormat().fontWeight(), QFont::Bold);
+  book.ClickArea("TabMap", "help");
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("FontMap")->GetAreaStateByName("b"),
+            TAreaState::arsDisabled)
+      << "help is read-only";
+  book.ClickArea("TabMap", "help");
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("FontMap")->GetAreaStateByName("b"), TAreaState::arsOff);
+}
+
+TEST(MainForm, TheSettingsReachTheSections) {
+  TBook book;
+  book.settings.WordWrap = false;
+  book.settings.DeleteConfirmation = false;
+  book.settings.DiarySortAsc = false;
+  book.settings.ImageBestFit = false;
+  book.settings.REFont.Name = "DejaVu Serif";
+  book.settings.REFont.Size = 14;
+  book.settings.REFont.Style = fsItalic;
+  ASSERT_TRUE(book.Show());
+  for (const char *section : {"diary", "notes", "address", "help"}) {
+    SCOPED_TRACE(section);
+    EXPECT_FALSE(book.form->Module(section)->WordWrap());
+    if (std::string(section) != "help") {
+      EXPECT_FALSE(book.form->Module(section)->DeleteConfirmation);
+      ASSERT_TRUE(book.form->Module(section)->DefaultFont.has_value());
+      EXPECT_EQ(book.form->Module(section)->DefaultFont->Font.family(), "DejaVu Serif");
+      EXPECT_TRUE(book.form->Module(section)->DefaultFont->Font.italic());
+      EXPECT_EQ(book.form->Module(section)->DefaultFont->Font.pointSize(), 14);
+    }
+  }
+  EXPECT_EQ(book.Child<TQVCustomListBox>("DiaryListBox")->SortStyle(),
+            TQVSortStyle::soDiaryDescending);
+  EXPECT_FALSE(static_cast<TNbThnModule *>(book.form->Module("photo"))->BestFit());
+  EXPECT_TRUE(book.form->Module("help")->ReadOnly);
+}
+
+TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
+  TBook book;
+  TempDir program;
+  std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
+                             program.File("default.pwr"));
+  QImage logo(60, 30, QImage::Format_RGB32);
+  logo.fill(QColor(0x20, 0x80, 0x40));
+  ASSERT_TRUE(logo.save(QString::fromStdString(program.File("logo.bmp")), "BMP"));
+  program.Write("logo.txt", "https://example.org/club\r\nsecond line\r\n");
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  EXPECT_TRUE(book.form->HasLogo());
+  EXPECT_EQ(book.form->LogoLink(), "https://example.org/club");
+  auto *banner = book.Child("QVBanner2");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->geometry(), QRect(46, 205, 225, 125));
+  EXPECT_EQ(QColor(PixelAt(book.form, QPoint(150, 260))), QColor(0x20, 0x80, 0x40));
+  Click(banner, QPoint(10, 10));
+  EXPECT_EQ(book.opened, std::vector<std::string>{"https://example.org/club"});
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-cover-logo"));
+  book.form->PressTab("diary");
+  EXPECT_FALSE(banner->isVisible()) << "the logo is on the cover only";
+  book.form->CloseBook();
+  EXPECT_TRUE(banner->isVisible());
+}
+
+TEST(MainForm, WithoutALogoFileThereIsNoBanner) {
+  TBook book;
+  TempDir program;
+  std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
+                             program.File("default.pwr"));
+  program.Write("logo.txt", "https://example.org/club\r\n");
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  EXPECT_FALSE(book.form->HasLogo());
+  EXPECT_FALSE(book.Child("QVBanner2")->isVisible());
+  EXPECT_TRUE(book.messages.empty());
+}
+
+// A mouse event with its own screen position, as a drag across the screen has.
+void MouseAt(QWidget *w, QEvent::Type type, QPoint local, QPoint global) {
+  QMouseEvent e(type, QPointF(local), QPointF(global),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(MainForm, DraggingTheTabStripMovesTheWindow) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  const QPoint start = book.form->pos();
+  auto *bevel = book.Child("TabBevel");
+  const QPoint local(5, 20), global = bevel->mapToGlobal(local);
+  MouseAt(bevel, QEvent::MouseButtonPress, local, global);
+  MouseAt(bevel, QEvent::MouseMove, local, global + QPoint(30, 12));
+  MouseAt(bevel, QEvent::MouseButtonRelease, local, global + QPoint(40, 15));
+  EXPECT_EQ(book.form->pos(), start + QPoint(40, 15));
+  MouseAt(bevel, QEvent::MouseMove, local, global + QPoint(90, 90));
+  EXPECT_EQ(book.form->pos(), start + QPoint(40, 15)) << "the drag ended with the release";
+}
+
+struct TDamagedCase {
+  const char *Name;
+  std::string Bytes;
+};
+
+std::string Enciphered() {
+  TempDir dir;
+  TNbDataList writer;
+  writer.Password = "secret";
+  writer.PutEntry("1", "Private", nbmReplace, 0, 0, "{\\rtf1 Private\\par}");
+  EXPECT_TRUE(writer.SaveFolder(dir.File("notes.dat"), {}, 0));
+  return dir.Read("notes.dat");
+}
+
+class MainFormDamaged : public testing::TestWithParam<TDamagedCase> {};
+
+TEST_P(MainFormDamaged, TheSectionStaysReadOnlyAndItsFileUntouched) {
+  TBook book;
+  const std::string bytes = GetParam().Bytes;
+  book.data.Write("notes.dat", bytes);
+  book.data.Write("address.dat", Record("1", "Ada Lovelace"));
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  ASSERT_EQ(book.messages.size(), 1u) << "the file's failure is told once";
+  EXPECT_FALSE(book.form->Module("notes")->Loaded());
+  auto *editor = book.Child<TQVRichEditOLE>("NotesRichEdit");
+  EXPECT_TRUE(editor->isReadOnly());
+  book.Type("NotesRichEdit", "Lost");
+  book.ClickArea("TabMap", "address");
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("AddressListBox")), "Ada Lovelace")
+      << "the other sections load";
+  book.ClickArea("ExitMap", "exit");
+  EXPECT_EQ(book.data.Read("notes.dat"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MainFormDamaged,
+    testing::Values(TDamagedCase{"EncipheredWithAnotherPassword", Enciphered()},
+                    TDamagedCase{"NotADataFile", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
+    [](const testing::TestParamInfo<TDamagedCase> &file) { return std::string(file.param.Name); });
+
+} // namespace
