@@ -46,3 +46,17 @@ std::string TQVInputFile::ReadAll() {
 std::string ReadWholeFile(const std::string &path, std::size_t maxSize) {
   return TQVInputFile(path, maxSize).ReadAll();
 }
+
+std::string ReadWholeStream(int fd, const std::string &name, std::size_t maxSize) {
+  std::string bytes;
+  int error = 0;
+  switch (qvos::ReadWholeStream(fd, bytes, maxSize, error)) {
+  case qvos::TInputStatus::Ok:
+    return bytes;
+  case qvos::TInputStatus::TooLarge:
+    throw EReadError("\"" + name + "\" is too large (more than " + std::to_string(maxSize) +
+                     " bytes)");
+  default:
+    RaiseReadError(name, error);
+  }
+}

@@ -40,3 +40,9 @@ private:
 
 // A whole regular file of at most maxSize bytes, raising as above.
 std::string ReadWholeFile(const std::string &path, std::size_t maxSize);
+
+// What an open descriptor (standard input, a pipe) gives up to its end, at most
+// maxSize bytes; name stands for it in the messages:
+//   EReadError   "<name>" is too large (more than <maxSize> bytes)
+//   EReadError   Cannot read "<name>": <strerror of read>
+std::string ReadWholeStream(int fd, const std::string &name, std::size_t maxSize);

@@ -1,6 +1,7 @@
 // The bounded open and read of regular files.
 #include "platform/InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,6 +64,43 @@ TInputStatus ReadWholeFile(const std::string &path, std::string &data, std::size
   if (status == TInputStatus::Ok) status = file.ReadAll(data);
   if (status != TInputStatus::Ok) data.clear();
   return status;
+}
+
+TInputStatus ReadWholeStream(int fd, std::string &data, std::size_t maxSize, int &error) {
+  data.clear();
+  error = 0;
+  // Grown in steps, so that memory follows what arrives and never passes the cap.
+  std::size_t got = 0;
+  while (true) {
+    if (got == data.size()) {
+      if (got == maxSize) {
+        // Full: one byte more means too large.
+        char probe;
+        ssize_t n;
+        do
+          n = ::read(fd, &probe, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) break;
+        if (n > 0) {
+          data.clear();
+          return TInputStatus::TooLarge;
+        }
+        return TInputStatus::Ok;
+      }
+      data.resize(std::min(maxSize, std::max<std::size_t>(got * 2, 1 << 16)));
+    }
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      data.resize(got);
+      return TInputStatus::Ok;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  error = errno;
+  data.clear();
+  return TInputStatus::ReadFailed;
 }
 
 } // namespace qvos

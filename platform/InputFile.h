@@ -53,4 +53,11 @@ private:
 // Open and ReadAll in one: the whole file in data, which is empty unless Ok.
 TInputStatus ReadWholeFile(const std::string &path, std::string &data, std::size_t maxSize);
 
+// Reads an open descriptor of any kind (a pipe, a terminal, a file) on to its
+// end, for what arrives on standard input. Its size is not known in advance: as
+// soon as more than maxSize bytes have arrived the read stops with TooLarge,
+// having taken at most maxSize bytes of memory. data is empty unless Ok; error
+// receives errno for ReadFailed.
+TInputStatus ReadWholeStream(int fd, std::string &data, std::size_t maxSize, int &error);
+
 } // namespace qvos

@@ -13,7 +13,7 @@ inline constexpr TColor RtfAutoColor = 0x1FFFFFFF;
 enum class TRtfVertical { Normal, Sub, Super };
 
 struct TRtfFont {
-  std::string Name;            // Windows-1252, without the closing ";"
+  std::string Name;            // UTF-8, without the closing ";"
   std::string Family = "fnil"; // the family word without the backslash: fswiss, froman, ...
   int CharSet = 0;             // \fcharset: 0 ANSI, 2 Symbol, ...
   int Pitch = 0;               // \fprq: 0 default, 1 fixed, 2 variable

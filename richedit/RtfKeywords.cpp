@@ -2,6 +2,7 @@
 // compile time.
 #include "richedit/RtfKeywords.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -26,7 +27,9 @@ constexpr TRtfKeyword kKeywords[] = {
     {"rdblquote", W::Special, R::Character, 0x201D},
     {"emspace", W::Special, R::Character, ' '}, {"enspace", W::Special, R::Character, ' '},
     // Groups around text or pictures, and list numbers.
-    {"field", W::field, R::Group}, {"fldrslt", W::fldrslt, R::Group},
+    {"field", W::field, R::Group}, {"fldrslt", W::fldrslt, R::Group}, {"ud", W::ud, R::Group},
+    {"nesttableprops", W::nesttableprops, R::Group},
+    {"upr", W::upr, R::Alternative},
     {"object", W::object, R::Group}, {"shppict", W::shppict, R::Group},
     {"pntext", W::pntext, R::NumberText}, {"listtext", W::listtext, R::NumberText},
     {"pn", W::pn, R::ListFormat},
@@ -39,7 +42,8 @@ constexpr TRtfKeyword kKeywords[] = {
     {"pict", W::pict, R::Destination}, {"fldinst", W::fldinst, R::Destination},
     {"objclass", W::objclass, R::Destination}, {"objdata", W::objdata, R::Destination},
     // Formatting and the properties of fonts, colours, pictures, objects and lists.
-    {"ansicpg", W::ansicpg}, {"b", W::b}, {"blue", W::blue}, {"cb", W::cb}, {"cf", W::cf},
+    {"ansi", W::ansi}, {"ansicpg", W::ansicpg}, {"mac", W::mac}, {"pc", W::pc}, {"pca", W::pca},
+    {"cpg", W::cpg}, {"b", W::b}, {"blue", W::blue}, {"cb", W::cb}, {"cf", W::cf},
     {"deff", W::deff}, {"deflang", W::deflang}, {"dibitmap", W::dibitmap}, {"dn", W::dn},
     {"emfblip", W::emfblip}, {"f", W::f}, {"fbidi", W::fbidi}, {"fcharset", W::fcharset},
     {"fdecor", W::fdecor}, {"fi", W::fi}, {"fmodern", W::fmodern}, {"fnil", W::fnil},
@@ -94,6 +98,11 @@ constexpr TRtfKeyword kKeywords[] = {
     {"wgrffmtfilter", W::Skipped, R::Destination}, {"blipuid", W::Skipped, R::Destination},
     {"picprop", W::Skipped, R::Destination}, {"defchp", W::Skipped, R::Destination},
     {"defpap", W::Skipped, R::Destination},
+    // Text for readers that lack a feature, and list definitions outside their tables.
+    {"nonesttables", W::Skipped, R::Destination}, {"list", W::Skipped, R::Destination},
+    {"listoverride", W::Skipped, R::Destination}, {"listlevel", W::Skipped, R::Destination},
+    {"leveltext", W::Skipped, R::Destination}, {"levelnumbers", W::Skipped, R::Destination},
+    {"listname", W::Skipped, R::Destination},
 };
 // clang-format on
 
@@ -128,6 +137,59 @@ constexpr auto kTable = [] {
 }();
 
 } // namespace
+
+std::size_t RtfGroupEnd(std::string_view in, std::size_t pos) {
+  std::size_t level = 1;
+  const char *p = in.data() + pos;
+  const char *end = in.data() + in.size();
+  while (p < end) {
+    // Hex data of pictures is most of what gets skipped: look only for the three
+    // bytes that matter.
+    const char *hit = p;
+    while (hit < end && *hit != '{' && *hit != '}' && *hit != '\\')
+      ++hit;
+    if (hit >= end) break;
+    p = hit + 1;
+    if (*hit == '{') {
+      ++level;
+    } else if (*hit == '}') {
+      if (--level == 0) return static_cast<std::size_t>(p - in.data());
+    } else if (p < end) {
+      if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && RtfIsDigit(p[3])) {
+        // The count is read as a control word's number is: ten digits at most.
+        p += 3;
+        std::size_t count = 0;
+        int digits = 0;
+        while (p < end && RtfIsDigit(*p)) {
+          if (digits++ < 10) count = count * 10 + static_cast<std::size_t>(*p - '0');
+          ++p;
+        }
+        count = std::min<std::size_t>(count, 2147483647);
+        if (p < end && *p == ' ') ++p;
+        p += std::min<std::size_t>(count, static_cast<std::size_t>(end - p));
+      } else {
+        ++p; // an escaped brace or backslash, or the first letter of a word
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::size_t RtfSkipBlanks(std::string_view in, std::size_t pos) {
+  while (pos < in.size() &&
+         (in[pos] == ' ' || in[pos] == '\t' || in[pos] == '\r' || in[pos] == '\n'))
+    ++pos;
+  return pos;
+}
+
+std::size_t RtfAlternativeEnd(std::string_view in, std::size_t pos) {
+  std::size_t open = pos;
+  while (open < in.size() && (in[open] == '\r' || in[open] == '\n'))
+    ++open;
+  if (open >= in.size() || in[open] != '{') return pos;
+  const std::size_t end = RtfGroupEnd(in, open + 1);
+  return end == std::string_view::npos ? in.size() : end;
+}
 
 const TRtfKeyword &RtfLookUpKeyword(std::string_view word, std::uint32_t hash) {
   static constexpr TRtfKeyword kUnknown{};

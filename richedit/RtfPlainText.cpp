@@ -5,6 +5,8 @@
 #include "richedit/RtfPlainText.h"
 
 #include "foundation/QVLimits.h"
+#include "richedit/RtfCodepage.h"
+#include "richedit/RtfFontTable.h"
 #include "richedit/RtfKeywords.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfText.h"
@@ -32,29 +34,18 @@ struct GroupState {
   std::uint8_t uc = 1;
   Mode mode = Mode::Text;
   bool numbered = false; // the paragraph format has a list style (\pn)
+  int font = -1;         // index in the font table, -1 before there is one
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Bytes that end a run of text: group and control characters, line ends and other
-// controls (dropped), and in UTF-8 output the bytes that need converting.
-constexpr std::array<bool, 256> StopTable(bool utf8) {
+// controls (dropped), and unless the text is copied as Windows-1252 the bytes above
+// ASCII, which are decoded.
+constexpr std::array<bool, 256> StopTable(bool decoded) {
   std::array<bool, 256> t{};
   for (int c = 0; c < 0x20; ++c)
     t[c] = c != '\t';
   t['\\'] = t['{'] = t['}'] = true;
-  if (utf8)
+  if (decoded)
     for (int c = 0x80; c < 0x100; ++c)
       t[c] = true;
   return t;
@@ -81,17 +72,29 @@ private:
       out_ += static_cast<char>(b < 0 ? '?' : b);
     }
   }
+  // A byte of text, decoded by the code page in force; Windows-1252 bytes go
+  // straight into Windows-1252 output.
   void PutByte(unsigned char b) {
-    if (b < 0x20 && b != '\t') return;
-    if (Utf8 || g_.mode != Mode::Text)
-      Put(RtfCp1252ToUnicode(b));
-    else
+    decoder_.Use(Codepage());
+    if (!Utf8 && b >= 0x20 && g_.mode == Mode::Text && !decoder_.Pending() &&
+        decoder_.Codepage().IsWindows1252())
       out_ += static_cast<char>(b);
+    else
+      decoder_.Text(b, [this](std::uint32_t cp) { Put(cp); });
+  }
+  // Ends a character of several bytes or a surrogate pair that is still open.
+  void Flush() {
+    decoder_.Flush([this](std::uint32_t cp) { Put(cp); });
+  }
+  // The code page of text here: that of the font in force, else the document's.
+  int Codepage() const {
+    const int codepage = fonts_.Codepage(g_.font);
+    return codepage > 0 ? codepage : documentCodepage_;
   }
   void Open() {
+    Flush(); // a character never spans a brace
     skip_ = 0;
     star_ = false;
-    high_ = 0; // a surrogate pair never spans a brace
     lastOpen_ = pos_;
     if (depth_ < kMaxDepth) stack_.push_back(g_);
     ++depth_;
@@ -99,9 +102,12 @@ private:
   bool Close(); // false at the end of the outermost group
   bool Overflow() const { return depth_ > kMaxDepth; }
   bool SkipGroup();
+  bool FontTable();
+  bool HexRun();
   bool ControlWord();
   bool TextWord(const TRtfKeyword &keyword, long long value, bool star);
   bool OtherWord(const TRtfKeyword &keyword, long long value, bool star);
+  void Property(const TRtfKeyword &keyword, long long value);
   void Unicode(long long value);
   void EndParagraph() {
     if (g_.mode != Mode::Text) return;
@@ -119,7 +125,9 @@ private:
   std::size_t depth_ = 0;
   std::size_t lastOpen_ = 0; // just after the last "{"
   int skip_ = 0;             // fallback characters after \u still to drop
-  std::uint32_t high_ = 0;
+  TRtfTextDecoder decoder_;
+  TRtfFontTable fonts_;
+  int documentCodepage_ = kRtfWindows1252;
   bool star_ = false;
   bool done_ = false;
   bool listStyled_ = false;        // the last \pn gave a numbering style
@@ -128,9 +136,9 @@ private:
 };
 
 template <bool Utf8> bool Extractor<Utf8>::Close() {
+  Flush();
   skip_ = 0;
   star_ = false;
-  high_ = 0;
   if (depth_ == 0) return false;
   if (depth_ == 1) { // the document ends with the paragraph it is in
     PutNumberText();
@@ -169,44 +177,103 @@ template <bool Utf8> void Extractor<Utf8>::PutNumberText() {
 
 // Jumps to the end of the open group; false when the input ends first.
 template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
-  std::size_t level = 1;
-  const char *p = in_.data() + pos_;
-  const char *end = in_.data() + in_.size();
-  while (p < end) {
-    // Hex data of pictures is most of what gets skipped: look only for the three
-    // bytes that matter.
-    const char *hit = p;
-    while (hit < end && *hit != '{' && *hit != '}' && *hit != '\\')
-      ++hit;
-    if (hit >= end) break;
-    p = hit + 1;
-    if (*hit == '{') {
-      ++level;
-    } else if (*hit == '}') {
-      if (--level == 0) {
-        pos_ = static_cast<std::size_t>(p - in_.data());
-        return Close();
-      }
-    } else if (p < end) {
-      if (end - p > 3 && p[0] == 'b' && p[1] == 'i' && p[2] == 'n' && IsDigit(p[3])) {
-        // The count is read as a control word's number is: ten digits at most.
-        p += 3;
-        std::size_t count = 0;
-        int digits = 0;
-        while (p < end && IsDigit(*p)) {
-          if (digits++ < 10) count = count * 10 + static_cast<std::size_t>(*p - '0');
-          ++p;
-        }
-        count = std::min<std::size_t>(count, 2147483647);
-        if (p < end && *p == ' ') ++p;
-        p += std::min<std::size_t>(count, static_cast<std::size_t>(end - p));
-      } else {
-        ++p; // an escaped brace or backslash, or the first letter of a word
-      }
-    }
+  const std::size_t end = RtfGroupEnd(in_, pos_);
+  if (end == std::string_view::npos) {
+    pos_ = in_.size();
+    return false;
   }
-  pos_ = in_.size();
-  return false;
+  pos_ = end;
+  return Close();
+}
+
+// \'hh bytes in a row in the document's text, each a character of one byte or a
+// lead and trail byte: how text in other code pages is mostly written, decoded
+// here without a call per byte. pos_ is just after a "\'". True when the row
+// ended at something else; false, with pos_ just after a "\'", for a byte to take
+// the general way (a lead byte without a \'hh trail, a pair that is none, a
+// control character, a bad or single hex digit, a fallback to skip).
+template <bool Utf8> bool Extractor<Utf8>::HexRun() {
+  static constexpr auto kHex = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<std::int8_t>(RtfHexValue(static_cast<char>(c)));
+    return t;
+  }();
+  if (g_.mode != Mode::Text || skip_ > 0 || decoder_.Pending()) return false;
+  decoder_.Use(Codepage());
+  const TRtfCodepage &table = decoder_.Codepage();
+  const auto *data = reinterpret_cast<const unsigned char *>(in_.data());
+  const std::size_t size = in_.size();
+  std::size_t p = pos_;
+  // Characters gather in a small buffer, appended in pieces.
+  char buffer[512];
+  std::size_t used = 0;
+  bool ended = false;
+  while (p + 2 <= size) {
+    const int high = kHex[data[p]], low = kHex[data[p + 1]];
+    if ((high | low) < 0) break;
+    const auto b = static_cast<unsigned char>(high * 16 + low);
+    if (b < 0x20) break;
+    if (used + 4 > sizeof buffer) {
+      out_.append(buffer, used);
+      used = 0;
+    }
+    if (table.Length(b) == 1) {
+      if constexpr (Utf8) {
+        std::memcpy(buffer + used, table.Utf8(b), 4);
+        used += table.Utf8Length(b);
+      } else {
+        buffer[used++] = table.SingleAnsi(b);
+      }
+      p += 2;
+    } else {
+      // A lead byte whose trail is the next \'hh, as Word writes East Asian text.
+      if (table.Length(b) != 2 || p + 6 > size || data[p + 2] != '\\' || data[p + 3] != '\'') break;
+      const int trailHigh = kHex[data[p + 4]], trailLow = kHex[data[p + 5]];
+      if ((trailHigh | trailLow) < 0) break;
+      const std::uint32_t cp = table.Pair(b, static_cast<unsigned char>(trailHigh * 16 + trailLow));
+      if (cp < 0x20) break; // no pair (0), or no text
+      if constexpr (Utf8) {
+        char *to = buffer + used;
+        if (cp < 0x800) {
+          to[0] = static_cast<char>(0xC0 | (cp >> 6));
+          to[1] = static_cast<char>(0x80 | (cp & 0x3F));
+          used += 2;
+        } else if (cp < 0x10000) {
+          to[0] = static_cast<char>(0xE0 | (cp >> 12));
+          to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          to[2] = static_cast<char>(0x80 | (cp & 0x3F));
+          used += 3;
+        } else {
+          break; // beyond the basic plane: the general way
+        }
+      } else {
+        // Windows-1252 holds nothing beyond U+2122 (and U+2011 is taken as "-").
+        const int ansi = cp > 0x2122 ? -1 : cp == 0x2011 ? '-' : RtfUnicodeToCp1252(cp);
+        buffer[used++] = static_cast<char>(ansi < 0 ? '?' : ansi);
+      }
+      p += 6;
+    }
+    if (p + 1 < size && data[p] == '\\' && data[p + 1] == '\'') {
+      p += 2;
+      continue;
+    }
+    ended = true;
+    break;
+  }
+  out_.append(buffer, used);
+  pos_ = p;
+  return ended;
+}
+
+// Reads the font table whose word was just read, and ends its group.
+template <bool Utf8> bool Extractor<Utf8>::FontTable() {
+  bool closed = false;
+  pos_ = fonts_.Read(in_, pos_, documentCodepage_, closed);
+  if (!closed) return false;
+  const bool more = Close();
+  if (g_.font < 0) g_.font = fonts_.DefaultIndex();
+  return more;
 }
 
 // \uN: a signed 16-bit number; surrogate pairs come as two words. Numbers that are
@@ -214,44 +281,20 @@ template <bool Utf8> bool Extractor<Utf8>::SkipGroup() {
 template <bool Utf8> void Extractor<Utf8>::Unicode(long long value) {
   skip_ = g_.uc;
   if (value < -32768 || value > 65535) return;
-  std::uint32_t cp = static_cast<std::uint32_t>(value < 0 ? value + 65536 : value) & 0xFFFF;
-  if (cp >= 0xD800 && cp <= 0xDBFF) {
-    high_ = cp;
-    return;
-  }
-  if (cp >= 0xDC00 && cp <= 0xDFFF) {
-    if (!high_) return;
-    cp = 0x10000 + ((high_ - 0xD800) << 10) + (cp - 0xDC00);
-  }
-  high_ = 0;
-  Put(cp);
+  decoder_.Unit(static_cast<std::uint16_t>(value < 0 ? value + 65536 : value),
+                [this](std::uint32_t cp) { Put(cp); });
 }
 
 // Handles the word after a backslash; false when the document ended.
 template <bool Utf8> bool Extractor<Utf8>::ControlWord() {
   const std::size_t wordStart = pos_ - 1; // its backslash
-  const std::size_t start = pos_;
-  std::uint32_t hash = kRtfKeywordHashStart;
-  while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
-    hash = RtfKeywordHashStep(hash, in_[pos_++]);
-  const std::string_view word = in_.substr(start, pos_ - start);
-  while (pos_ < in_.size() && IsLetter(in_[pos_]))
-    ++pos_; // an over-long word is cut
-  bool negative = false;
-  if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) negative = true, ++pos_;
-  long long value = 0;
-  int digits = 0;
-  while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-    if (digits++ < 10) value = value * 10 + (in_[pos_] - '0');
-    ++pos_;
-  }
-  if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-  if (negative) value = -value;
-  value = std::clamp<long long>(value, -2147483647LL, 2147483647LL);
-  const TRtfKeyword &keyword = RtfLookUpKeyword(word, hash);
+  const TRtfWordToken token = RtfReadWord(in_, pos_);
+  const long long value = token.Value;
+  const TRtfKeyword &keyword = RtfLookUpKeyword(token.Word, token.Hash);
   const bool star = star_;
   star_ = false;
   if (keyword.Role == Role::Binary) { // data, never a fallback character
+    Flush();
     pos_ +=
         value > 0 ? std::min<std::size_t>(static_cast<std::size_t>(value), in_.size() - pos_) : 0;
     return true;
@@ -260,6 +303,7 @@ template <bool Utf8> bool Extractor<Utf8>::ControlWord() {
     --skip_;
     return true;
   }
+  if (keyword.Role != Role::Unicode || value < -32768 || value > 65535) Flush();
   if (keyword.Role == Role::UnicodeSkip && !star) {
     g_.uc = static_cast<std::uint8_t>(std::clamp<long long>(value, 0, 16));
     return true;
@@ -284,8 +328,12 @@ template <bool Utf8>
 bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool star) {
   switch (keyword.Role) {
   case Role::Group:
-    return true; // \field, \fldrslt, \shppict: what they hold is read as it comes
+    return true; // \field, \fldrslt, \shppict, \ud: what they hold is read as it comes
+  case Role::Alternative:
+    pos_ = RtfAlternativeEnd(in_, pos_);
+    return true;
   case Role::Destination:
+    if (keyword.Id == TRtfWord::fonttbl && !Overflow()) return FontTable();
     return SkipGroup();
   case Role::NumberText:
     if (Overflow()) return SkipGroup();
@@ -318,10 +366,34 @@ bool Extractor<Utf8>::TextWord(const TRtfKeyword &keyword, long long value, bool
     Unicode(value);
     break;
   default:
-    if (keyword.Id == TRtfWord::pard) g_.numbered = false;
+    Property(keyword, value);
     break;
   }
   return true;
+}
+
+// The words of the document's text that change its code page or list format.
+template <bool Utf8> void Extractor<Utf8>::Property(const TRtfKeyword &keyword, long long value) {
+  if (const int codepage = RtfDocumentCodepage(keyword, value)) {
+    documentCodepage_ = codepage;
+    return;
+  }
+  switch (keyword.Id) {
+  case TRtfWord::pard:
+    g_.numbered = false;
+    break;
+  case TRtfWord::f:
+    g_.font = fonts_.IndexOf(static_cast<int>(value));
+    break;
+  case TRtfWord::plain:
+    g_.font = fonts_.DefaultIndex();
+    break;
+  case TRtfWord::deff:
+    fonts_.SetDefault(static_cast<int>(value));
+    break;
+  default:
+    break;
+  }
 }
 
 // A word in a list number, a \pn group or its texts: no text of the document.
@@ -368,33 +440,48 @@ bool Extractor<Utf8>::OtherWord(const TRtfKeyword &keyword, long long value, boo
     Unicode(value);
     break;
   default:
+    // The font of a number's text gives the code page of its bytes.
+    if (keyword.Id == TRtfWord::f)
+      g_.font = fonts_.IndexOf(static_cast<int>(value));
+    else if (keyword.Id == TRtfWord::plain)
+      g_.font = fonts_.DefaultIndex();
     break;
   }
   return true;
 }
 
 template <bool Utf8> std::string Extractor<Utf8>::Run() {
-  static constexpr std::array<bool, 256> kStop = StopTable(Utf8);
+  // Windows-1252 bytes are copied as they are into Windows-1252 output; all others
+  // are decoded.
+  static constexpr std::array<bool, 256> kCopyStop = StopTable(false);
+  static constexpr std::array<bool, 256> kDecodeStop = StopTable(true);
   if (!IsRtf(in_)) {
     if constexpr (Utf8) {
       // Every byte, line ends and other controls too, as the Windows-1252 text keeps them.
-      for (char c : in_)
+      out_.reserve(in_.size() + in_.size() / 8);
+      for (const char c : in_)
         RtfAppendUtf8(out_, RtfCp1252ToUnicode(static_cast<unsigned char>(c)));
       return std::move(out_);
     } else {
       return std::string(in_);
     }
   }
-  pos_ = in_.find('{');
   // Windows-1252 text is never longer than its RTF; UTF-8 seldom is.
   out_.reserve(in_.size());
+  pos_ = RtfDocumentStart(in_);
+  Open();
+  pos_ = RtfSkipBlanks(in_, pos_);
   const char *data = in_.data();
   const std::size_t size = in_.size();
   while (pos_ < size && !done_) {
-    // A run of ordinary text, copied at once unless \u fallbacks are pending.
-    if (g_.mode == Mode::Text) {
+    // A run of ordinary text, copied at once unless a character is pending.
+    if (g_.mode == Mode::Text && !kCopyStop[static_cast<unsigned char>(data[pos_])] &&
+        !decoder_.Pending()) {
+      decoder_.Use(Codepage());
+      const std::array<bool, 256> &stop =
+          !Utf8 && decoder_.Codepage().IsWindows1252() ? kCopyStop : kDecodeStop;
       std::size_t p = pos_;
-      while (p < size && !kStop[static_cast<unsigned char>(data[p])])
+      while (p < size && !stop[static_cast<unsigned char>(data[p])])
         ++p;
       if (p > pos_) {
         std::size_t from = pos_;
@@ -420,15 +507,16 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
     case '\\': {
       if (pos_ >= size) break;
       const char next = data[pos_];
-      if (IsLetter(next)) {
+      if (RtfIsLetter(next)) {
         if (!ControlWord()) pos_ = size;
         break;
       }
       ++pos_;
       if (next == '\'') {
+        if (HexRun()) break;
         int v = 0, n = 0;
-        while (n < 2 && pos_ < size && HexValue(data[pos_]) >= 0)
-          v = v * 16 + HexValue(data[pos_++]), ++n;
+        while (n < 2 && pos_ < size && RtfHexValue(data[pos_]) >= 0)
+          v = v * 16 + RtfHexValue(data[pos_++]), ++n;
         if (n == 0) break;
         if (skip_ > 0)
           --skip_;
@@ -444,6 +532,7 @@ template <bool Utf8> std::string Extractor<Utf8>::Run() {
         --skip_;
         break;
       }
+      Flush();
       switch (next) {
       case '\\':
       case '{':

@@ -3,6 +3,8 @@
 #include "richedit/RtfReader.h"
 
 #include "foundation/QVLimits.h"
+#include "richedit/RtfCodepage.h"
+#include "richedit/RtfFontTable.h"
 #include "richedit/RtfKeywords.h"
 #include "richedit/RtfText.h"
 
@@ -10,7 +12,6 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -19,7 +20,6 @@ constexpr std::size_t kMaxDepth = kQVMaxRtfDepth;
 
 enum class Dest : std::uint8_t {
   Text,
-  FontTable,
   ColorTable,
   Pict,
   ObjClass,
@@ -40,26 +40,13 @@ struct State {
   TRtfParaFormat para;
 };
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The reader's names of the control words, shared with the plain-text extractor.
 // Each word of the input is looked up once and handled by its keyword, so the
 // handlers do not compare the word's text again and again.
 using Kw = TRtfWord;
 
 // Bytes that end a piece of plain text: control characters, the three RTF
-// specials and everything above ASCII, which is decoded byte by byte.
+// specials and everything above ASCII, which is decoded by the code page.
 constexpr auto kEndsPlainText = [] {
   std::array<bool, 256> ends{};
   for (int c = 0; c < 256; ++c)
@@ -130,10 +117,10 @@ std::string CloseCutOffGroup(std::string raw) {
       raw.pop_back();
       break;
     }
-    if (raw.compare(i + 1, 3, "bin") == 0 && i + 4 < raw.size() && IsDigit(raw[i + 4])) {
+    if (raw.compare(i + 1, 3, "bin") == 0 && i + 4 < raw.size() && RtfIsDigit(raw[i + 4])) {
       std::size_t j = i + 4;
       unsigned long long count = 0;
-      while (j < raw.size() && IsDigit(raw[j])) {
+      while (j < raw.size() && RtfIsDigit(raw[j])) {
         count = std::min<unsigned long long>(count * 10 + (raw[j] - '0'), 1ULL << 40);
         ++j;
       }
@@ -173,19 +160,20 @@ private:
   void Binary(int count);
   void Char(std::uint32_t cp);
   void RawByte(unsigned char byte);
+  void TextByte(unsigned char byte);
+  void Flush();
+  int Codepage() const;
   void PlainText();
 
   // Content.
   TRtfCharFormat CurrentFormat() const;
   std::string &TextRun();
   void EndParagraph();
-  void CommitFont();
   void CommitColor();
   void FinishPicture();
   void FinishObject();
   void FinishPn();
   TColor ColorAt(int index) const;
-  int FontAt(int number) const;
   void FixNumbering(TRtfParaFormat &para, std::vector<TRtfRun> &runs);
   void Unicode(int param);
 
@@ -196,7 +184,8 @@ private:
   State st_;
   std::size_t overflow_ = 0;
   int ucSkip_ = 0;
-  std::uint32_t highSurrogate_ = 0;
+  TRtfTextDecoder decoder_;
+  int documentCodepage_ = kRtfWindows1252;
   TRtfDocument doc_;
 
   // Runs of the current paragraph. Text goes straight into the last run while the
@@ -206,12 +195,7 @@ private:
   std::vector<std::string> links_;
 
   // Font and colour tables.
-  std::unordered_map<int, int> fontNumbers_;
-  int defaultFontNumber_ = 0;
-  bool fontOpen_ = false;
-  std::size_t fontTableDepth_ = 0;
-  int fontNumber_ = 0;
-  TRtfFont font_;
+  TRtfFontTable fonts_;
   std::vector<std::optional<TColor>> colors_;
   int red_ = 0, green_ = 0, blue_ = 0;
   bool colorGiven_ = false;
@@ -238,13 +222,12 @@ private:
 };
 
 TRtfDocument Parser::Run() {
-  std::size_t start = 0;
   if (!IsRtf(in_)) throw ERtfError("Not an RTF document");
-  while (in_[start] != '{')
-    ++start;
-  pos_ = start;
+  pos_ = RtfDocumentStart(in_);
   st_.chr.Font = -1; // until the font table is read
   // Every group's state is saved on "{"; the outermost one is the document.
+  OpenGroup();
+  pos_ = RtfSkipBlanks(in_, pos_);
   while (pos_ < in_.size() && !done_) {
     const char c = in_[pos_];
     if (c == '{') {
@@ -256,7 +239,7 @@ TRtfDocument Parser::Run() {
     } else if (c == '\\') {
       ++pos_;
       if (pos_ >= in_.size()) break;
-      if (IsLetter(in_[pos_]))
+      if (RtfIsLetter(in_[pos_]))
         ControlWord();
       else
         ControlSymbol(in_[pos_++]);
@@ -264,7 +247,7 @@ TRtfDocument Parser::Run() {
       ++pos_;
       if (c != '\r' && c != '\n') --ucSkip_;
     } else if (st_.dest == Dest::Text && static_cast<unsigned char>(c) >= 0x20 &&
-               static_cast<unsigned char>(c) < 0x80) {
+               static_cast<unsigned char>(c) < 0x80 && !decoder_.Pending()) {
       PlainText();
     } else {
       ++pos_;
@@ -276,12 +259,14 @@ TRtfDocument Parser::Run() {
   while (!done_ && (overflow_ > 0 || !stack_.empty()))
     CloseGroup();
   if (!runs_.empty()) EndParagraph();
+  doc_.DefaultFont = fonts_.DocumentDefault();
+  doc_.Fonts = fonts_.TakeFonts();
   return std::move(doc_);
 }
 
 void Parser::OpenGroup() {
+  Flush(); // a character never spans a brace
   ucSkip_ = 0;
-  highSurrogate_ = 0; // a surrogate pair never spans a brace
   starPending_ = false;
   if (stack_.size() >= kMaxDepth) {
     ++overflow_;
@@ -292,8 +277,8 @@ void Parser::OpenGroup() {
 }
 
 void Parser::CloseGroup() {
+  Flush();
   ucSkip_ = 0;
-  highSurrogate_ = 0;
   starPending_ = false;
   if (overflow_ > 0) {
     --overflow_;
@@ -308,23 +293,16 @@ void Parser::CloseGroup() {
     // The document ends: its last paragraph has the format in effect here.
     if (!runs_.empty() || !numberText_.empty()) EndParagraph();
   }
-  const bool wasFontTable = st_.dest == Dest::FontTable;
   const Dest childDest = st_.dest;
   st_ = std::move(stack_.back());
   stack_.pop_back();
-  if (wasFontTable && st_.dest != Dest::FontTable) {
-    CommitFont();
-    if (st_.chr.Font < 0 && !doc_.Fonts.empty()) st_.chr.Font = doc_.DefaultFont;
-  }
   if (childDest == Dest::Pn && st_.dest != Dest::Pn) FinishPn();
   if (stack_.empty()) done_ = true;
 }
 
-// What ends with the group at the current depth: pictures, objects, fields, fonts.
+// What ends with the group at the current depth: pictures, objects, fields.
 void Parser::EndOfGroupActions() {
   const std::size_t depth = Depth();
-  if (st_.dest == Dest::FontTable && fontOpen_ && depth == fontTableDepth_ + 1)
-    CommitFont(); // {\f1 Name} without ";"
   if (pictDepth_ == depth) FinishPicture();
   if (resultDepth_ == depth) resultDepth_ = 0;
   if (objectDepth_ == depth) FinishObject();
@@ -333,74 +311,36 @@ void Parser::EndOfGroupActions() {
 }
 
 // Skips the rest of the group that is open now, braces counted, \bin data jumped.
+// The group ends as with any "}": what started in it before the skipped part (an
+// object, a picture, a field) ends with it. A cut-off group is closed at the end.
 void Parser::SkipGroup() {
-  int depth = 1;
-  bool closed = false;
-  while (pos_ < in_.size()) {
-    const char c = in_[pos_++];
-    if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      if (--depth == 0) {
-        closed = true;
-        break;
-      }
-    } else if (c == '\\' && pos_ < in_.size()) {
-      // \binN data may hold braces; everything else after a backslash is one symbol
-      // or the letters of a word, which are harmless here.
-      if (in_.compare(pos_, 3, "bin") == 0 && pos_ + 3 < in_.size() && IsDigit(in_[pos_ + 3])) {
-        pos_ += 3;
-        // The count is read as a control word's number is: ten digits at most.
-        long long count = 0;
-        int digits = 0;
-        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-          if (digits++ < 10) count = count * 10 + (in_[pos_] - '0');
-          ++pos_;
-        }
-        count = std::min(count, 2147483647LL);
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-        pos_ += static_cast<std::size_t>(std::min<long long>(count, in_.size() - pos_));
-        continue;
-      }
-      ++pos_;
-    }
+  const std::size_t end = RtfGroupEnd(in_, pos_);
+  if (end == std::string_view::npos) {
+    pos_ = in_.size();
+    return;
   }
-  // The group ends as with any "}": what started in it before the skipped part (an
-  // object, a picture, a field) ends with it. A cut-off group is closed at the end.
-  if (closed) CloseGroup();
+  pos_ = end;
+  CloseGroup();
 }
 
 void Parser::ControlWord() {
   wordStart_ = pos_ - 1;
-  const std::size_t start = pos_;
-  std::uint32_t hash = kRtfKeywordHashStart;
-  while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
-    hash = RtfKeywordHashStep(hash, in_[pos_++]);
-  const std::string_view word = in_.substr(start, pos_ - start);
-  while (pos_ < in_.size() && IsLetter(in_[pos_]))
-    ++pos_; // an over-long word is cut
-  bool hasParam = false, negative = false;
-  long long value = 0;
-  if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && IsDigit(in_[pos_ + 1])) {
-    negative = true;
-    ++pos_;
-  }
-  int digits = 0;
-  while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-    hasParam = true;
-    if (digits++ < 10) value = value * 10 + (in_[pos_] - '0');
-    ++pos_;
-  }
-  if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-  value = std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL);
+  const TRtfWordToken token = RtfReadWord(in_, pos_);
   const bool starred = starPending_;
   starPending_ = false;
-  const TRtfKeyword &keyword = RtfLookUpKeyword(word, hash);
-  if (ucSkip_ > 0 && keyword.Id != Kw::bin) {
+  const TRtfKeyword &keyword = RtfLookUpKeyword(token.Word, token.Hash);
+  const int param = static_cast<int>(token.Value);
+  if (keyword.Id == Kw::bin) { // data, never a fallback character
+    Flush();
+    Binary(param);
+    return;
+  }
+  if (ucSkip_ > 0) {
     --ucSkip_;
     return;
   }
-  Word(word, keyword, hasParam, static_cast<int>(value), starred);
+  if (keyword.Id != Kw::u || param < -32768 || param > 65535) Flush();
+  Word(token.Word, keyword, token.HasParam, param, starred);
 }
 
 void Parser::ControlSymbol(char c) {
@@ -416,6 +356,7 @@ void Parser::ControlSymbol(char c) {
     --ucSkip_;
     return;
   }
+  Flush();
   switch (c) {
   case '\\':
   case '{':
@@ -442,8 +383,8 @@ void Parser::ControlSymbol(char c) {
 
 void Parser::HexByte() {
   int value = 0, digits = 0;
-  while (digits < 2 && pos_ < in_.size() && HexValue(in_[pos_]) >= 0) {
-    value = value * 16 + HexValue(in_[pos_++]);
+  while (digits < 2 && pos_ < in_.size() && RtfHexValue(in_[pos_]) >= 0) {
+    value = value * 16 + RtfHexValue(in_[pos_++]);
     ++digits;
   }
   if (digits == 0) return; // "\'" with no hex digits says nothing
@@ -468,7 +409,7 @@ void Parser::RawByte(unsigned char byte) {
   switch (st_.dest) {
   case Dest::Pict:
   case Dest::ObjData: {
-    const int v = HexValue(static_cast<char>(byte));
+    const int v = RtfHexValue(static_cast<char>(byte));
     if (v < 0) return; // line breaks and bad hex are ignored
     int &nibble = st_.dest == Dest::Pict ? nibble_ : objectNibble_;
     std::string &data = st_.dest == Dest::Pict ? pict_.Data : object_.Data;
@@ -480,12 +421,6 @@ void Parser::RawByte(unsigned char byte) {
     }
     return;
   }
-  case Dest::FontTable:
-    if (byte == ';')
-      CommitFont();
-    else if (byte >= 0x20)
-      font_.Name += static_cast<char>(byte);
-    return;
   case Dest::ColorTable:
     if (byte == ';') CommitColor();
     return;
@@ -493,12 +428,29 @@ void Parser::RawByte(unsigned char byte) {
     if (byte >= 0x20) object_.ClassName += static_cast<char>(byte);
     return;
   default:
-    if (byte == '\r' || byte == '\n' || byte == 0) return;
-    if (byte == '\t')
-      Char('\t');
-    else if (byte >= 0x20)
-      Char(RtfCp1252ToUnicode(byte));
+    TextByte(byte);
   }
+}
+
+// A byte of text, decoded by the code page in force.
+void Parser::TextByte(unsigned char byte) {
+  decoder_.Use(Codepage());
+  decoder_.Text(byte, [this](std::uint32_t cp) { Char(cp); });
+}
+
+// Ends a character of several bytes or a surrogate pair that is still open.
+void Parser::Flush() {
+  decoder_.Flush([this](std::uint32_t cp) { Char(cp); });
+}
+
+// The code page of text here: that of the font in force (the number's font in a
+// list's number texts), else the document's.
+int Parser::Codepage() const {
+  int font = st_.chr.Font;
+  if ((st_.dest == Dest::PnTextBefore || st_.dest == Dest::PnTextAfter) && pn_.Font >= 0)
+    font = pn_.Font;
+  const int codepage = fonts_.Codepage(font);
+  return codepage > 0 ? codepage : documentCodepage_;
 }
 
 // A run of printable ASCII in the text destination, taken in one piece.
@@ -544,7 +496,6 @@ void Parser::Char(std::uint32_t cp) {
   case Dest::PnTextAfter:
     RtfAppendUtf8(pn_.TextAfter, cp);
     return;
-  case Dest::FontTable:
   case Dest::ObjClass:
   case Dest::ColorTable:
   case Dest::Pict:
@@ -641,23 +592,6 @@ void Parser::EndParagraph() {
   runs_.reserve(std::min<std::size_t>(runCount, 32));
 }
 
-void Parser::CommitFont() {
-  if (!fontOpen_) return;
-  fontOpen_ = false;
-  std::string name = font_.Name;
-  while (!name.empty() && name.back() == ' ')
-    name.pop_back();
-  while (!name.empty() && name.front() == ' ')
-    name.erase(0, 1);
-  font_.Name = name;
-  if (!fontNumbers_.count(fontNumber_)) {
-    fontNumbers_[fontNumber_] = static_cast<int>(doc_.Fonts.size());
-    if (fontNumber_ == defaultFontNumber_) doc_.DefaultFont = static_cast<int>(doc_.Fonts.size());
-    doc_.Fonts.push_back(font_);
-  }
-  font_ = TRtfFont();
-}
-
 void Parser::CommitColor() {
   if (colorGiven_)
     colors_.push_back(static_cast<TColor>(red_ | (green_ << 8) | (blue_ << 16)));
@@ -671,12 +605,6 @@ TColor Parser::ColorAt(int index) const {
   if (index < 0 || index >= static_cast<int>(colors_.size()) || !colors_[index])
     return RtfAutoColor;
   return *colors_[index];
-}
-
-int Parser::FontAt(int number) const {
-  const auto it = fontNumbers_.find(number);
-  if (it != fontNumbers_.end()) return it->second;
-  return doc_.Fonts.empty() ? -1 : doc_.DefaultFont;
 }
 
 void Parser::FinishPicture() {
@@ -720,8 +648,9 @@ void Parser::FinishPn() {
   TRtfNumbering n = std::move(pn_);
   pn_ = TRtfNumbering();
   if (n.Style == TRtfNumberStyle::Bullet) {
-    const bool symbol = n.Font >= 0 && n.Font < static_cast<int>(doc_.Fonts.size()) &&
-                        (doc_.Fonts[n.Font].CharSet == 2 || doc_.Fonts[n.Font].Name == "Symbol");
+    const std::vector<TRtfFont> &fonts = fonts_.Fonts();
+    const bool symbol = n.Font >= 0 && n.Font < static_cast<int>(fonts.size()) &&
+                        (fonts[n.Font].CharSet == 2 || fonts[n.Font].Name == "Symbol");
     n.Bullet = n.TextBefore;
     n.TextBefore.clear();
     n.TextAfter.clear();
@@ -736,19 +665,10 @@ void Parser::FinishPn() {
 void Parser::Unicode(int param) {
   ucSkip_ = st_.uc;
   if (param < -32768 || param > 65535) return; // not a UTF-16 unit
-  std::uint32_t cp = static_cast<std::uint32_t>(param < 0 ? param + 65536 : param) & 0xFFFF;
-  ucSkip_ = st_.uc;
-  if (cp >= 0xD800 && cp <= 0xDBFF) {
-    highSurrogate_ = cp;
-    return;
-  }
-  if (cp >= 0xDC00 && cp <= 0xDFFF) {
-    if (highSurrogate_ == 0) return;
-    cp = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00);
-  }
-  highSurrogate_ = 0;
-  if (cp < 0x20 && cp != '\t') return; // \u10 is no line break, \u0 no character
-  Char(cp);
+  decoder_.Unit(static_cast<std::uint16_t>(param < 0 ? param + 65536 : param),
+                [this](std::uint32_t cp) {
+                  if (cp >= 0x20 || cp == '\t') Char(cp); // \u10 is no line break, \u0 no character
+                });
 }
 
 void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam, int param,
@@ -786,33 +706,6 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
     return;
 
   switch (st_.dest) {
-  case Dest::FontTable:
-    switch (k) {
-    case Kw::f:
-      CommitFont();
-      fontOpen_ = true;
-      fontNumber_ = param;
-      return;
-    case Kw::fcharset:
-      font_.CharSet = param;
-      return;
-    case Kw::fprq:
-      font_.Pitch = param;
-      return;
-    case Kw::fnil:
-    case Kw::froman:
-    case Kw::fswiss:
-    case Kw::fmodern:
-    case Kw::fscript:
-    case Kw::fdecor:
-    case Kw::ftech:
-    case Kw::fbidi:
-      font_.Family = std::string(w);
-      return;
-    default:
-      if (starred || skipped) SkipGroup();
-      return;
-    }
   case Dest::ColorTable:
     if (k == Kw::red)
       red_ = param & 0xFF, colorGiven_ = true;
@@ -900,7 +793,7 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
       pn_.Indent = param;
       return;
     case Kw::pnf:
-      pn_.Font = FontAt(param);
+      pn_.Font = fonts_.IndexOf(param);
       return;
     case Kw::pntxtb:
       destination(Dest::PnTextBefore);
@@ -935,6 +828,10 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
       Unicode(param);
     else if (role == TRtfTextRole::Character)
       Char(special);
+    else if (k == Kw::f)
+      st_.chr.Font = fonts_.IndexOf(param); // the code page of what follows
+    else if (k == Kw::plain)
+      st_.chr.Font = fonts_.DefaultIndex();
     return;
   default:
     break;
@@ -945,12 +842,14 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
   case Kw::fonttbl:
   case Kw::colortbl:
     // An object's raw bytes may hold tables of their own, which are not the document's.
-    if (objectDepth_ != 0) {
+    if (objectDepth_ != 0 || overflow_ > 0) {
       SkipGroup();
     } else if (k == Kw::fonttbl) {
-      if (destination(Dest::FontTable)) {
-        fontOpen_ = false;
-        fontTableDepth_ = depth;
+      bool closed = false;
+      pos_ = fonts_.Read(in_, pos_, documentCodepage_, closed);
+      if (closed) {
+        CloseGroup();
+        if (st_.chr.Font < 0) st_.chr.Font = fonts_.DefaultIndex();
       }
     } else {
       if (destination(Dest::ColorTable)) colors_.clear(), colorGiven_ = false;
@@ -1023,6 +922,12 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
   case Kw::listtext:
     if (destination(Dest::NumberText)) numberText_.clear();
     return;
+  case Kw::ud:
+  case Kw::nesttableprops:
+    return; // the Unicode text of an \upr, a nested table's row: read even when starred
+  case Kw::upr:
+    pos_ = RtfAlternativeEnd(in_, pos_);
+    return;
   default:
     break;
   }
@@ -1037,6 +942,10 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
   }
 
   // Document, character and paragraph properties.
+  if (const int codepage = RtfDocumentCodepage(keyword, param)) {
+    documentCodepage_ = codepage;
+    return;
+  }
   switch (k) {
   case Kw::b:
     st_.chr.Bold = on;
@@ -1053,12 +962,9 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
   case Kw::tab:
     Char('\t');
     return;
-  case Kw::deff: {
-    defaultFontNumber_ = param;
-    const auto it = fontNumbers_.find(param);
-    if (it != fontNumbers_.end()) doc_.DefaultFont = it->second;
+  case Kw::deff:
+    fonts_.SetDefault(param);
     return;
-  }
   case Kw::deflang:
     doc_.Language = param;
     return;
@@ -1074,7 +980,7 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
     st_.chr.Vertical = TRtfVertical::Normal;
     return;
   case Kw::f:
-    st_.chr.Font = FontAt(param);
+    st_.chr.Font = fonts_.IndexOf(param);
     return;
   case Kw::fs:
     st_.chr.Size = param > 0 ? std::min(param, 3276) : 24;
@@ -1106,7 +1012,7 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
     return;
   case Kw::plain:
     st_.chr = TRtfCharFormat();
-    st_.chr.Font = doc_.Fonts.empty() ? -1 : doc_.DefaultFont;
+    st_.chr.Font = fonts_.DefaultIndex();
     return;
   case Kw::protect:
     st_.chr.Protected = on;
@@ -1171,18 +1077,16 @@ void Parser::Word(std::string_view w, const TRtfKeyword &keyword, bool hasParam,
     if (w.size() > 2 && w[0] == 'u' && w[1] == 'l') st_.chr.Underline = on;
     return;
   default:
-    return; // \ansicpg: texts are Windows-1252 throughout
+    return;
   }
 }
 
 } // namespace
 
 bool IsRtf(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size() &&
-         (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
-    ++i;
-  return bytes.substr(i, 5) == "{\\rtf";
+  const std::size_t open = RtfSkipBlanks(bytes, 0);
+  if (open >= bytes.size() || bytes[open] != '{') return false;
+  return bytes.substr(RtfSkipBlanks(bytes, open + 1), 4) == "\\rtf";
 }
 
 TRtfDocument ReadRtf(std::string_view rtf) {

@@ -2,6 +2,7 @@
 // format changes between runs.
 #include "richedit/RtfWriter.h"
 
+#include "richedit/RtfCodepage.h"
 #include "richedit/RtfText.h"
 
 #include <algorithm>
@@ -20,7 +21,9 @@ private:
   void Numbering(const TRtfParagraph &para, int number);
   void Runs(const std::vector<TRtfRun> &runs, std::size_t from, std::size_t to);
   void Format(const TRtfCharFormat &f);
-  void Text(const std::string &utf8);
+  void Text(const std::string &utf8, int font);
+  void Character(std::uint32_t cp, bool windows1252);
+  bool Windows1252(int font) const;
   void Picture(const TRtfPicture &p);
   void Object(const TRtfObject &o);
   void Word(const char *word, int param);
@@ -64,18 +67,12 @@ void Writer::Tables() {
     out_ += "\\fcharset" + std::to_string(f.CharSet);
     if (f.Pitch) out_ += "\\fprq" + std::to_string(f.Pitch);
     out_ += ' ';
-    for (char c : f.Name) {
-      // ";" ends the name, so a name never holds one; braces and backslashes are escaped.
-      const unsigned char b = static_cast<unsigned char>(c);
-      if (c == ';' || b < 0x20) continue;
-      if (c == '{' || c == '}' || c == '\\') out_ += '\\';
-      if (b >= 0x80) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "\\'%02x", b);
-        out_ += hex;
-      } else {
-        out_ += c;
-      }
+    needSpace_ = false;
+    const bool windows1252 = Windows1252(static_cast<int>(i));
+    for (std::size_t k = 0; k < f.Name.size();) {
+      // ";" ends the name, so a name never holds one.
+      const std::uint32_t cp = RtfNextUtf8(f.Name, k);
+      if (cp != ';' && cp >= 0x20) Character(cp, windows1252);
     }
     out_ += ";}";
   }
@@ -120,7 +117,53 @@ void Writer::Format(const TRtfCharFormat &f) {
   if (!ValidFont(f.Font)) cur_.Font = font;
 }
 
-void Writer::Text(const std::string &utf8) {
+// Whether text in font (an index, or none) may be written as Windows-1252 bytes:
+// readers decode \'hh by the font's code page, so in a font of another code page
+// every character beyond ASCII is written as \uN.
+bool Writer::Windows1252(int font) const {
+  if (!ValidFont(font)) return true; // the document's code page, 1252
+  const int codepage = RtfCharsetCodepage(doc_.Fonts[font].CharSet);
+  return codepage == 0 || codepage == kRtfWindows1252 || codepage == kRtfSymbolCodepage;
+}
+
+// One character of text or of a font name, tabs and line breaks aside.
+void Writer::Character(std::uint32_t cp, bool windows1252) {
+  if (needSpace_) {
+    out_ += ' ';
+    needSpace_ = false;
+  }
+  if (cp == '\\' || cp == '{' || cp == '}') {
+    out_ += '\\';
+    out_ += static_cast<char>(cp);
+    return;
+  }
+  if (cp < 0x80) {
+    out_ += static_cast<char>(cp);
+    return;
+  }
+  const int b = windows1252 ? RtfUnicodeToCp1252(cp) : -1;
+  char hex[16];
+  if (b >= 0) {
+    std::snprintf(hex, sizeof hex, "\\'%02x", b);
+    out_ += hex;
+    return;
+  }
+  // \u takes a signed 16-bit number; planes above the first go as a surrogate pair.
+  const auto unit = [this](std::uint32_t u) {
+    out_ +=
+        "\\u" + std::to_string(u > 32767 ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "?";
+  };
+  if (cp >= 0x10000) {
+    unit(0xD800 + ((cp - 0x10000) >> 10));
+    unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    unit(cp);
+  }
+}
+
+// Text in font, the font in force where it is read.
+void Writer::Text(const std::string &utf8, int font) {
+  const bool windows1252 = Windows1252(font);
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::uint32_t cp = RtfNextUtf8(utf8, i);
@@ -133,37 +176,7 @@ void Writer::Text(const std::string &utf8) {
       continue;
     }
     if (cp < 0x20) continue;
-    if (needSpace_) {
-      out_ += ' ';
-      needSpace_ = false;
-    }
-    if (cp == '\\' || cp == '{' || cp == '}') {
-      out_ += '\\';
-      out_ += static_cast<char>(cp);
-      continue;
-    }
-    if (cp < 0x80) {
-      out_ += static_cast<char>(cp);
-      continue;
-    }
-    const int b = RtfUnicodeToCp1252(cp);
-    char hex[16];
-    if (b >= 0) {
-      std::snprintf(hex, sizeof hex, "\\'%02x", b);
-      out_ += hex;
-      continue;
-    }
-    // \u takes a signed 16-bit number; planes above the first go as a surrogate pair.
-    const auto unit = [this](std::uint32_t u) {
-      out_ += "\\u" +
-              std::to_string(u > 32767 ? static_cast<int>(u) - 65536 : static_cast<int>(u)) + "?";
-    };
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
+    Character(cp, windows1252);
   }
 }
 
@@ -255,7 +268,7 @@ void Writer::Runs(const std::vector<TRtfRun> &runs, std::size_t from, std::size_
         if (static_cast<unsigned char>(c) < 0x20) continue; // the reader drops them too
         url += c == '"' ? std::string("%22") : std::string(1, c);
       }
-      Text(url);
+      Text(url, cur_.Font);
       out_ += "\"}}{\\fldrslt{";
       needSpace_ = false;
       const TRtfCharFormat saved = cur_;
@@ -274,7 +287,7 @@ void Writer::Runs(const std::vector<TRtfRun> &runs, std::size_t from, std::size_
     Format(run.Format);
     switch (run.Kind) {
     case TRtfRunKind::Text:
-      Text(run.Text);
+      Text(run.Text, cur_.Font);
       break;
     case TRtfRunKind::Picture:
       if (run.Index >= 0 && run.Index < static_cast<int>(doc_.Pictures.size()))
@@ -327,6 +340,8 @@ void Writer::Numbering(const TRtfParagraph &para, int number) {
   const TRtfNumbering &n = para.Format.Numbering;
   const bool symbolFont = ValidFont(n.Font) && doc_.Fonts[n.Font].CharSet == 2;
   const bool bullet = n.Style == TRtfNumberStyle::Bullet;
+  // The number's text is read in its font, else in the font in force.
+  const int numberFont = ValidFont(n.Font) ? n.Font : cur_.Font;
   out_ += "{\\pntext";
   if (ValidFont(n.Font)) out_ += "\\f" + std::to_string(n.Font);
   needSpace_ = true;
@@ -334,9 +349,9 @@ void Writer::Numbering(const TRtfParagraph &para, int number) {
     out_ += "\\'b7";
     needSpace_ = false;
   } else if (bullet) {
-    Text(n.Bullet);
+    Text(n.Bullet, numberFont);
   } else {
-    Text(n.TextBefore + NumberText(n.Style, number) + n.TextAfter);
+    Text(n.TextBefore + NumberText(n.Style, number) + n.TextAfter, numberFont);
   }
   out_ += "\\tab}{\\*\\pn";
   if (bullet) {
@@ -351,11 +366,11 @@ void Writer::Numbering(const TRtfParagraph &para, int number) {
   if (ValidFont(n.Font)) out_ += "\\pnf" + std::to_string(n.Font);
   out_ += "\\pnindent" + std::to_string(n.Indent);
   needSpace_ = true;
-  const auto part = [this](const char *word, const std::string &text) {
+  const auto part = [this, numberFont](const char *word, const std::string &text) {
     if (text.empty()) return;
     out_ += std::string("{\\") + word;
     needSpace_ = true;
-    Text(text);
+    Text(text, numberFont);
     out_ += "}";
   };
   if (bullet) {

@@ -110,4 +110,41 @@ TEST(QVInputFile, AFailedReadRaises) {
   }
 }
 
+TEST(QVInputFile, StreamsAreReadToTheirEndWithinTheCap) {
+  struct Case {
+    const char *name;
+    std::string sent;
+    std::size_t maxSize;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"within the cap", "abc\r\n", 10, "bytes [abc\r\n]"},
+      {"too large", "abcdef", 5, "EReadError \"standard input\" is too large (more than 5 bytes)"},
+  };
+  for (const Case &c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Small enough for the pipe's buffer: written whole before the read.
+    ASSERT_EQ(::write(fds[1], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    ::close(fds[1]);
+    std::string outcome;
+    try {
+      outcome = "bytes [" + ReadWholeStream(fds[0], "standard input", c.maxSize) + "]";
+    } catch (const EReadError &e) {
+      outcome = std::string("EReadError ") + e.what();
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(outcome, c.expected) << c.name;
+  }
+  const int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  try {
+    ReadWholeStream(folder, "standard input", 10);
+    ADD_FAILURE() << "no exception";
+  } catch (const EReadError &e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read \"standard input\": Is a directory");
+  }
+  ::close(folder);
+}
+
 } // namespace

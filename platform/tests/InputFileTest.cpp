@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +151,67 @@ TEST_F(InputFile, AFailedReadIsAnErrorNotAShortResult) {
   EXPECT_EQ(file.ReadAll(data), TInputStatus::ReadFailed);
   EXPECT_EQ(file.Error(), EISDIR);
   EXPECT_EQ(data, "");
+}
+
+// A stream read through a pipe, fed by a writer thread: what it gives, by size.
+std::string StreamResult(const std::string &sent, std::size_t maxSize) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    // A reader that gives up closes the pipe: the write then fails with EPIPE
+    // instead of raising SIGPIPE, which stays blocked in this thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    std::size_t done = 0;
+    while (done < sent.size()) {
+      const ssize_t n = ::write(fds[1], sent.data() + done, sent.size() - done);
+      if (n <= 0) break; // the reader gave up
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  std::string data = "left over";
+  int error = -1;
+  const TInputStatus status = qvos::ReadWholeStream(fds[0], data, maxSize, error);
+  ::close(fds[0]);
+  writer.join();
+  std::string result = StatusName(status);
+  if (status == TInputStatus::Ok) result += " " + std::to_string(data.size()) + " bytes";
+  if (data != (status == TInputStatus::Ok ? sent : std::string())) result += " wrong data";
+  if (error != 0) result += " errno " + std::to_string(error);
+  return result;
+}
+
+TEST(InputStream, WhatIsReadAndWhatIsRefused) {
+  struct Case {
+    const char *name;
+    std::string sent;
+    std::size_t maxSize;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, "Ok 0 bytes"},
+      {"short", "hello", 100, "Ok 5 bytes"},
+      {"exactly the cap", "hello", 5, "Ok 5 bytes"},
+      {"one byte too many", "hello!", 5, "TooLarge"},
+      {"many reads and steps", std::string(300000, 'x') + "end", 1 << 20, "Ok 300003 bytes"},
+      {"far too large", std::string(300000, 'x'), 70000, "TooLarge"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(StreamResult(c.sent, c.maxSize), c.expected) << c.name;
+}
+
+TEST(InputStream, AFailedReadIsAnError) {
+  const int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string data = "left over";
+  int error = 0;
+  EXPECT_EQ(qvos::ReadWholeStream(folder, data, 100, error), TInputStatus::ReadFailed);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(data, "");
+  ::close(folder);
 }
 
 } // namespace

@@ -82,7 +82,9 @@ const Case kCharacterCases[] = {
      "b}]\n"},
     {"NegativeUnicode", "\\u-3913?", "para[{\xEF\x82\xB7}]\n"},
     {"SurrogatePair", "\\u-10179?\\u-8704?!", "para[{\xF0\x9F\x98\x80!}]\n"},
-    {"LoneLowSurrogateDropped", "a\\u-8704?b", "para[{ab}]\n"},
+    {"LoneLowSurrogateIsReplaced", "a\\u-8704?b",
+     "para[{a\xEF\xBF\xBD"
+     "b}]\n"},
     {"ControlCharactersAreNotText", "a\\'01\\u2?\\u0?\\'09b", "para[{a\\tb}]\n"},
     {"BadHexIsIgnored", "a\\'zzb\\'4", "para[{azzb}]\n"},
     {"StarredDestinationSkipped", "a{\\*\\unknown b{c}\\bin2 }}}d", "para[{ad}]\n"},
@@ -176,6 +178,44 @@ const Case kInlineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Inlines, RtfReaderCases, testing::ValuesIn(kInlineCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// Whole documents in other code pages, dumped with their base font.
+struct DocumentCase {
+  const char *name;
+  std::string rtf;
+  std::string dump;
+};
+
+class RtfReaderDocuments : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(RtfReaderDocuments, Dump) {
+  EXPECT_EQ(DumpRtfDocument(ReadRtf(GetParam().rtf)), GetParam().dump);
+}
+
+const std::string kShiftJisHead =
+    "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 "
+    "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f1\\fcharset2 Symbol;}}";
+
+const DocumentCase kDocumentCases[] = {
+    {"FontNameAndTextInShiftJis", kShiftJisHead + "\\'82\\'a0\\'83A}",
+     "base(\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D "
+     "12)\npara[{\xE3\x81\x82\xE3\x82\xA2}]\n"},
+    {"SymbolBulletUnderShiftJis",
+     kShiftJisHead +
+         "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'B7}}x\\par}",
+     "base(\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D "
+     "12)\npara(bullet(\xE2\x80\xA2))[{x}]\n"},
+    {"ListtextInItsFontUnderShiftJis", kShiftJisHead + "{\\listtext\\pard\\plain\\f1\\'B7\\tab}x}",
+     "base(\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D "
+     "12)\npara(bullet(\xE2\x80\xA2))[{x}]\n"},
+    {"CyrillicRunsBesideWesternOnes",
+     "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+     "Arial;}{\\f1\\fswiss\\fcharset204 "
+     "Arial;}}\\f0 caf\\'e9 \\f1\\'cc\\'e8\\'f0}",
+     "base(Arial 12)\npara[{caf\xC3\xA9 } f=Arial{\xD0\x9C\xD0\xB8\xD1\x80}]\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Codepages, RtfReaderDocuments, testing::ValuesIn(kDocumentCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 TEST(RtfReader, PictureBytesAreDecoded) {
   const TRtfDocument doc = ReadRtf(kHead + "{\\pict\\pngblip 89504e470D0A1a0a}}");
   ASSERT_EQ(doc.Pictures.size(), 1u);
@@ -245,6 +285,11 @@ TEST(RtfReader, NotRtfIsRefused) {
   EXPECT_NO_THROW(ReadRtf("\r\n {\\rtf1 x}"));
   EXPECT_TRUE(IsRtf("  {\\rtf1"));
   EXPECT_FALSE(IsRtf("{\\urtf1"));
+  // Blanks between the brace and the word, as some writers put them.
+  EXPECT_TRUE(IsRtf("{ \\rtf1"));
+  EXPECT_TRUE(IsRtf("\r\n{\r\n\t\\rtf1"));
+  EXPECT_FALSE(IsRtf("{ x\\rtf1"));
+  EXPECT_FALSE(IsRtf("{ "));
 }
 
 struct Damaged {

@@ -1,6 +1,7 @@
 // Writing RTF: the exact dialect, escaping, and reading our own output back.
 #include "richedit/RtfWriter.h"
 
+#include "richedit/RtfPlainText.h"
 #include "richedit/RtfReader.h"
 
 #include <gtest/gtest.h>
@@ -174,13 +175,68 @@ TEST(RtfWriter, RoundTripOfEveryFixture) {
   EXPECT_GE(count, 3);
 }
 
+// Text in other scripts is written as \uN in a Windows-1252 document, so that
+// every reader, ours and others, reads it back the same.
+struct Script {
+  const char *name;
+  std::string utf8;
+};
+
+class RtfWriterScripts : public testing::TestWithParam<Script> {};
+
+TEST_P(RtfWriterScripts, RoundTripAsUnicode) {
+  const TRtfDocument doc = OneParagraph(GetParam().utf8);
+  const std::string rtf = WriteRtf(doc);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\", 0), 0u);
+  for (const char c : rtf)
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << rtf;
+  EXPECT_EQ(ReadRtf(rtf), doc);
+  EXPECT_EQ(RtfToPlainTextUtf8(rtf), GetParam().utf8 + "\r\n");
+}
+
+const Script kScripts[] = {
+    {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, caf\xC3\xA9"},
+    {"Greek", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
+    {"Japanese",
+     "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF \xE6\x97\xA5\xE6\x9C\xAC"},
+    {"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+    {"Korean", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+    {"BeyondTheBasicPlane", "\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E"},
+};
+INSTANTIATE_TEST_SUITE_P(Scripts, RtfWriterScripts, testing::ValuesIn(kScripts),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A document read from a Cyrillic file keeps its font's character set: in that
+// font even a Windows-1252 letter must be \uN, or readers would take \'e9 as a
+// Cyrillic letter.
+TEST(RtfWriter, FontOfAnotherCodepageGetsNoBytes) {
+  const TRtfDocument doc =
+      ReadRtf("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}"
+              "\\f0 \\'cf\\'f0\\'e8 caf\\u233?}");
+  ASSERT_EQ(doc.Fonts.size(), 1u);
+  EXPECT_EQ(doc.Fonts[0].CharSet, 204);
+  const std::string rtf = WriteRtf(doc);
+  EXPECT_NE(rtf.find("\\u1055?\\u1088?\\u1080? caf\\u233?"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\'"), std::string::npos) << rtf;
+  EXPECT_EQ(ReadRtf(rtf), doc);
+  EXPECT_EQ(RtfToPlainTextUtf8(rtf), "\xD0\x9F\xD1\x80\xD0\xB8 caf\xC3\xA9\r\n");
+}
+
 TEST(RtfWriter, FontNamesKeepTheirCharacters) {
   TRtfDocument doc;
   doc.FontIndex("A{b}\\c\xC3\xA9;");
+  doc.FontIndex("\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D", 128); // "ＭＳ 明朝"
   const std::string rtf = WriteRtf(doc);
-  EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset0 A\\{b\\}\\\\c\\'c3\\'a9;}"), std::string::npos) << rtf;
-  // The name is bytes (Windows-1252); only the ";" that would end it is lost.
-  EXPECT_EQ(ReadRtf(rtf).Fonts[0].Name, "A{b}\\c\xC3\xA9");
+  EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset0 A\\{b\\}\\\\c\\'e9;}"), std::string::npos) << rtf;
+  // In a font of another code page than 1252 every character beyond ASCII is \uN.
+  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset128 \\u-211?\\u-205? \\u26126?\\u26397?;}"),
+            std::string::npos)
+      << rtf;
+  // Names are UTF-8; only the ";" that would end one is lost.
+  const TRtfDocument back = ReadRtf(rtf);
+  ASSERT_EQ(back.Fonts.size(), 2u);
+  EXPECT_EQ(back.Fonts[0].Name, "A{b}\\c\xC3\xA9");
+  EXPECT_EQ(back.Fonts[1].Name, doc.Fonts[1].Name);
 }
 
 TEST(RtfWriter, EmptyDocument) {

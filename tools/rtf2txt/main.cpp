@@ -1,39 +1,24 @@
-// rtf2txt FILE [--utf8]: prints the plain text of an RTF file in Windows-1252, or in
-// UTF-8 with --utf8, through the same extractor that find and text export use.
+// rtf2txt FILE|- [--utf8]: prints the plain text of an RTF file (or of standard
+// input, "-") in Windows-1252, or in UTF-8 with --utf8, through the same
+// extractor that find and text export use. Input is read through the bounded
+// readers every tool uses, at most kQVMaxDataFileSize bytes.
+#include "foundation/QVInputFile.h"
+#include "foundation/QVLimits.h"
 #include "richedit/RtfPlainText.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
 int Usage() {
-  std::fputs("usage: rtf2txt FILE [--utf8]\n", stderr);
+  std::fputs("usage: rtf2txt FILE|- [--utf8]\n", stderr);
   return 2;
-}
-
-// Reads in one piece when the size is known, so that large files are not copied
-// while the buffer grows.
-bool ReadWholeFile(const char *path, std::string &bytes) {
-  std::FILE *file = std::fopen(path, "rb");
-  if (!file) return false;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-    std::rewind(file);
-  }
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.append(buffer, n);
-  const bool ok = !std::ferror(file);
-  const int saved = errno;
-  std::fclose(file);
-  errno = saved;
-  return ok;
 }
 
 } // namespace
@@ -52,8 +37,12 @@ int main(int argc, char **argv) {
   }
   if (!path) return Usage();
   std::string rtf;
-  if (!ReadWholeFile(path, rtf)) {
-    std::fprintf(stderr, "rtf2txt: cannot read %s: %s\n", path, std::strerror(errno));
+  try {
+    rtf = std::string_view(path) == "-"
+              ? ReadWholeStream(STDIN_FILENO, "standard input", kQVMaxDataFileSize)
+              : ReadWholeFile(path, kQVMaxDataFileSize);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "rtf2txt: %s\n", e.what());
     return 1;
   }
   const std::string text = utf8 ? RtfToPlainTextUtf8(rtf) : RtfToPlainText(rtf);

@@ -149,4 +149,51 @@ TEST(RtfTextDocument, DibPicturesAreDrawn) {
   EXPECT_EQ(RtfPictureImage(wmf).size(), QSize(100, 50)); // a placeholder of the goal size
 }
 
+// Documents whose text is stored in code pages other than Windows-1252 show as
+// written in the editor, font names too, and are saved as \uN that reads back
+// the same.
+struct CodepageCase {
+  const char *name;
+  std::string rtf;
+  const char *text;   // UTF-8
+  const char *family; // UTF-8, the first character's font
+};
+
+class RtfTextDocumentCodepages : public testing::TestWithParam<CodepageCase> {};
+
+TEST_P(RtfTextDocumentCodepages, ShownAndSavedAsWritten) {
+  QTextDocument doc;
+  RtfToTextDocument(ReadRtf(GetParam().rtf), doc);
+  EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(GetParam().text));
+  QTextCursor cursor(&doc);
+  cursor.movePosition(QTextCursor::NextCharacter);
+  const QStringList families = cursor.charFormat().fontFamilies().toStringList();
+  ASSERT_FALSE(families.isEmpty());
+  EXPECT_EQ(families.first(), QString::fromUtf8(GetParam().family));
+
+  const std::string saved = WriteRtf(TextDocumentToRtf(doc));
+  for (const char c : saved)
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << saved;
+  QTextDocument again;
+  RtfToTextDocument(ReadRtf(saved), again);
+  EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+}
+
+const CodepageCase kCodepageCases[] = {
+    {"RussianWordPad",
+     "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}"
+     "\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, caf\\u233?\\par}",
+     "Привет, café", "Arial"},
+    {"JapaneseWord",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 "
+     "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 \\'93\\'fa\\'96\\'7b\\'8c\\'ea\\par}",
+     "日本語", "ＭＳ 明朝"},
+    {"CzechFontInAnEnglishDocument",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}"
+     "\\f1 \\'8e\\'e1k \\'e8te\\par}",
+     "Žák čte", "Arial CE"},
+};
+INSTANTIATE_TEST_SUITE_P(Codepages, RtfTextDocumentCodepages, testing::ValuesIn(kCodepageCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 } // namespace
