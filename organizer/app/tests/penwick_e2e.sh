@@ -39,14 +39,13 @@ export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/m
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
-# A free display number.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number, so two runs at
+# once never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 started+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not come up: $(cat "$work/xvfb.log")"
+display=":$(head -1 "$work/display")"
 export DISPLAY="$display"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not come up"
@@ -73,7 +72,8 @@ EOF_PY
 "$work/prog/penwick" /A >"$work/first.log" 2>&1 &
 first=$!
 started+=($first)
-wait_for 100 xdotool search --onlyvisible --name "^$title\$" || fail "no clock window without a tray"
+wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
+  fail "no clock window without a tray: $(kill -0 $first 2>&1 && echo running; cat "$work/first.log")"
 [ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
   fail "clock window has no geometry"
 xdotool search --onlyvisible --name "^$title\$" getwindowgeometry
