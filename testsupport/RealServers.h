@@ -33,8 +33,13 @@ private:
 // (where that applies) and returns "" or the reason it could not start.
 std::string StartVsftpd(TServerProcess &server, const std::string &folder, const std::string &root,
                         int port);
+// With Certificate and Key (PEM files) nginx serves HTTPS (TLS 1.2 and 1.3)
+// instead of HTTP; Extra is more configuration inside its server block.
+struct TNginxOptions {
+  std::string Certificate, Key, Extra;
+};
 std::string StartNginx(TServerProcess &server, const std::string &folder, const std::string &root,
-                       int port);
+                       int port, const TNginxOptions &options = {});
 std::string StartPythonHTTP(TServerProcess &server, const std::string &root, int port,
                             const std::string &logFile);
 std::string StartTinyproxy(TServerProcess &server, const std::string &folder, int port);
