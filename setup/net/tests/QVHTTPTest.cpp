@@ -481,6 +481,35 @@ TEST(QVHTTPTest, HttpsToServersThatDoNotSpeakTLSFailsClearly) {
   }
 }
 
+// An https URL through a proxy asks for a tunnel with CONNECT (host and port,
+// no path, no credentials) and stops with the proxy's status when refused.
+TEST(QVHTTPTest, HttpsThroughAProxyAsksForATunnelAndStopsWhenRefused) {
+  const struct {
+    const char *Name, *Reply, *Message;
+  } table[] = {
+      {"forbidden", "HTTP/1.0 403 Forbidden\r\n\r\n",
+       "Proxy refused the tunnel: HTTP/1.0 403 Forbidden"},
+      {"closes after the header line", "HTTP/1.0 200 Connection established\r\n",
+       "Connection closed before the reply was complete"},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", "Invalid Reply"},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TScriptedServer proxy(Reply(c.Reply));
+    TQVHTTP http;
+    http.TimeOut = 2000;
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = proxy.Port();
+    EXPECT_EQ(Transact(http, "https://user:secret@files.example.test:8443/a/b.bin").Error,
+              c.Message);
+    const std::vector<std::string> received = proxy.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), "CONNECT files.example.test:8443 HTTP/1.0");
+    for (const std::string &line : received)
+      EXPECT_EQ(line.find("Authorization"), std::string::npos) << line;
+  }
+}
+
 // Each hostile server must give a clear failure, keep memory bounded (the
 // line and header limits) and never hold the caller past the time-out.
 TEST(QVHTTPTest, HostileServersFailClearly) {
