@@ -4,10 +4,15 @@
 // (group killed, bounded waits) when the object goes away.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+// size pseudo-random bytes, the same for the same seed (served test files).
+std::string RandomBytes(std::size_t size, unsigned seed);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string &file);
 // A free TCP port on 127.0.0.1 (bound and released again).
 int FreePort();
 // The full path of a program in PATH, /usr/sbin or /sbin; empty when absent.

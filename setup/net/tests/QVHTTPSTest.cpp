@@ -22,19 +22,6 @@
 namespace {
 constexpr std::size_t kDataSize = 5 * 1024 * 1024 + 3; // many TLS records, odd length
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char &c : bytes)
-    c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-std::string ReadAll(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a shell command quietly; "" or what failed.
 std::string Run(const std::string &command) {
   const int status = std::system((command + " >/dev/null 2>&1").c_str());
