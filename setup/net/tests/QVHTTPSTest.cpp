@@ -243,6 +243,47 @@ TEST_F(HTTPSTest, TunnelsThroughTheProxyWithConnect) {
             "Server certificate rejected: certificate has expired");
 }
 
+// A body without a length ends with the connection; over TLS only the
+// server's end-of-data message tells that end from a cut. A small Python TLS
+// server sends 100000 bytes without a length, then ends properly (/clean)
+// or drops the TCP connection without that message (/cut).
+TEST_F(HTTPSTest, BodyWithoutLengthNeedsTheTLSEnd) {
+  const std::string python = FindProgram("python3");
+  if (python.empty()) QV_SKIP_OR_FAIL_IN_CI("python3 is not installed");
+  const std::string script = local.Write("server.py", R"(import socket, ssl, sys
+port, certificate, key = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certificate, key)
+listener = socket.create_server(("127.0.0.1", port))
+while True:
+    plain, _ = listener.accept()
+    try:
+        tls = context.wrap_socket(plain, server_side=True)
+        request = b""
+        while b"\r\n\r\n" not in request:
+            request += tls.recv(4096)
+        tls.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + b"x" * 100000)
+        if b" /clean " in request:
+            tls.unwrap()
+        tls.close()
+    except (OSError, ssl.SSLError):
+        pass
+)");
+  TempDir serverFolder;
+  const int port = FreePort();
+  TServerProcess server;
+  const std::string failure = server.Start(
+      {python, script, std::to_string(port), folder_->File("good.pem"), folder_->File("good.key")},
+      port, serverFolder.File("server.log"));
+  if (!failure.empty()) QV_SKIP_OR_FAIL_IN_CI("python TLS server could not start: " + failure);
+  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(Download(base + "/clean"), "");
+  EXPECT_EQ(local.Read("out.bin"), std::string(100000, 'x'));
+  std::filesystem::remove(local.File("out.bin"));
+  EXPECT_EQ(Download(base + "/cut"), "Secure connection cut off without its end");
+  EXPECT_EQ(FilesIn(local.Path()), std::vector<std::string>{"server.py"});
+}
+
 #ifdef QVFETCH_PATH
 TEST_F(HTTPSTest, QvfetchTakesHttpsURLsAndACAFile) {
   const auto run = [](const std::string &arguments) {
