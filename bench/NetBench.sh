@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Downloads a 1 GiB file over loopback with qvfetch and with curl from the same
-# nginx (HTTP) and vsftpd (FTP, passive) in one run and prints, per protocol,
+# nginx (HTTP, and HTTPS with a certificate of a throw-away authority that the
+# script makes with openssl and both clients trust through --cacert) and
+# vsftpd (FTP, passive) in one run and prints, per protocol,
 # throughput and client CPU seconds per GiB of both and the goal line
 # (qvfetch >= 0.9 of curl's throughput). Servers run on the first core, the
 # clients on the second, writing to /dev/shm so that no disk takes part.
@@ -12,14 +14,14 @@
 # Run it under the shared build lock:
 #   flock /tmp/qv-build.lock bench/NetBench.sh [PAIRS]   (default 7)
 # QV_BUILD_DIR names the build folder (default: build); qvfetch must be built.
-# Exit status 0 when both protocols meet the goal, 1 when one does not.
+# Exit status 0 when every protocol meets the goal, 1 when one does not.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
 pairs="${1:-7}"
 qvfetch="$build/tools/qvfetch/qvfetch"
 [ -x "$qvfetch" ] || { echo "NetBench: build qvfetch first" >&2; exit 2; }
-for p in curl nginx vsftpd python3; do
+for p in curl nginx vsftpd python3 openssl; do
   command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "NetBench: $p missing (scripts/bootstrap)" >&2; exit 2; }
 done
 
@@ -48,7 +50,17 @@ wait_port() {
 mkdir -p "$work/www" "$work/empty"
 head -c 1073741824 /dev/urandom > "$work/www/big.bin"
 
+# The HTTPS server's certificate (for 127.0.0.1) and its authority.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+  -keyout "$work/ca.key" -out "$work/ca.pem" -subj "/CN=NetBench CA" 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+echo "subjectAltName=IP:127.0.0.1" > "$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -set_serial 1 \
+  -days 2 -extfile "$work/server.ext" -out "$work/server.pem" 2>/dev/null
+
 http_port=$(free_port)
+https_port=$(free_port)
 cat > "$work/nginx.conf" <<NGINX
 daemon off; master_process off; worker_processes 1;
 pid $work/nginx.pid; error_log $work/nginx.err;
@@ -56,7 +68,9 @@ events { worker_connections 64; }
 http { access_log off; sendfile on; tcp_nopush on;
   client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
   uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
-  server { listen 127.0.0.1:$http_port; root $work/www; } }
+  server { listen 127.0.0.1:$http_port; root $work/www; }
+  server { listen 127.0.0.1:$https_port ssl; root $work/www; ssl_protocols TLSv1.2 TLSv1.3;
+    ssl_certificate $work/server.pem; ssl_certificate_key $work/server.key; } }
 NGINX
 setsid taskset -c 0 nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
 pids+=($!)
@@ -88,20 +102,25 @@ VSFTPD
 setsid taskset -c 0 "$(command -v vsftpd || echo /usr/sbin/vsftpd)" "$work/vsftpd.conf" >/dev/null 2>&1 &
 pids+=($!)
 wait_port "$http_port"
+wait_port "$https_port"
 wait_port "$ftp_port"
 
-python3 - "$pairs" "$qvfetch" "$http_port" "$ftp_port" "$out_dir" "$work/www/big.bin" <<'PY'
+python3 - "$pairs" "$qvfetch" "$http_port" "$ftp_port" "$out_dir" "$work/www/big.bin" \
+  "$https_port" "$work/ca.pem" <<'PY'
 import os, resource, subprocess, sys, time, statistics
-pairs, qvfetch, http_port, ftp_port, out_dir, source = int(sys.argv[1]), *sys.argv[2:]
+pairs, qvfetch, http_port, ftp_port, out_dir, source, https_port, ca = int(sys.argv[1]), *sys.argv[2:]
 size = os.path.getsize(source)
 gib = size / 2**30
 mib = 2**20
 http_url = f"http://127.0.0.1:{http_port}/big.bin"
 ftp_url = f"ftp://127.0.0.1:{ftp_port}/big.bin"
+https_url = f"https://127.0.0.1:{https_port}/big.bin"
 out = os.path.join(out_dir, "out.bin")
 clients = {
     ("http", "curl"): ["curl", "-s", "-f", "-o", out, http_url],
     ("http", "qvfetch"): [qvfetch, http_url, "-o", out, "--quiet"],
+    ("https", "curl"): ["curl", "-s", "-f", "--cacert", ca, "-o", out, https_url],
+    ("https", "qvfetch"): [qvfetch, https_url, "-o", out, "--cacert", ca, "--quiet"],
     ("ftp", "curl"): ["curl", "-s", "-f", "-o", out, ftp_url],
     ("ftp", "qvfetch"): [qvfetch, ftp_url, "-o", out, "--passive", "--quiet"],
 }
@@ -122,7 +141,8 @@ def run(proto, name):
     return wall, cpu
 
 # Warm the page cache and both clients; check qvfetch's bytes once per protocol.
-for proto in ("http", "ftp"):
+protocols = ("http", "https", "ftp")
+for proto in protocols:
     run(proto, "curl")
     run(proto, "qvfetch")
     if subprocess.run(["cmp", "-s", out, source]).returncode != 0:
@@ -130,7 +150,7 @@ for proto in ("http", "ftp"):
 
 ok = True
 print(f"NetBench: 1 GiB over loopback, {pairs} pairs per protocol, order alternating")
-for proto in ("http", "ftp"):
+for proto in protocols:
     runs = {"qvfetch": [], "curl": []}
     ratios, cpu_ratios = [], []
     for i in range(pairs):

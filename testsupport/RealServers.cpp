@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,6 +42,19 @@ void WriteFile(const std::string &path, const std::string &text) {
   std::ofstream(path) << text;
 }
 } // namespace
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char &c : bytes)
+    c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string ReadAll(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 int FreePort() {
   const qvos::TUniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -144,10 +159,15 @@ std::string StartVsftpd(TServerProcess &server, const std::string &folder, const
 }
 
 std::string StartNginx(TServerProcess &server, const std::string &folder, const std::string &root,
-                       int port) {
+                       int port, const TNginxOptions &options) {
   const std::string program = FindProgram("nginx");
   if (program.empty()) return "nginx is not installed (scripts/bootstrap installs it)";
   const std::string config = folder + "/nginx.conf";
+  const std::string tls = options.Certificate.empty()
+                              ? ""
+                              : " ssl;\n  ssl_certificate " + options.Certificate +
+                                    ";\n  ssl_certificate_key " + options.Key +
+                                    ";\n  ssl_protocols TLSv1.2 TLSv1.3";
   WriteFile(config, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + folder +
                         "/nginx.pid;\nerror_log " + folder +
                         "/nginx.err;\n"
@@ -156,10 +176,11 @@ std::string StartNginx(TServerProcess &server, const std::string &folder, const 
                         folder + "/cb;\n proxy_temp_path " + folder + "/pt;\n fastcgi_temp_path " +
                         folder + "/ft;\n uwsgi_temp_path " + folder + "/ut;\n scgi_temp_path " +
                         folder + "/st;\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
-                        ";\n  root " + root +
+                        tls + ";\n  root " + root +
                         ";\n  location = /moved { return 302 /hello.txt; }\n"
                         "  location = /moved-bare { return 302 hello.txt; }\n"
-                        "  location = /chain { return 301 /moved; }\n }\n}\n");
+                        "  location = /chain { return 301 /moved; }\n" +
+                        options.Extra + "\n }\n}\n");
   return server.Start({program, "-p", folder, "-c", config, "-e", folder + "/nginx.err"}, port,
                       folder + "/nginx.out");
 }

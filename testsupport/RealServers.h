@@ -4,10 +4,15 @@
 // (group killed, bounded waits) when the object goes away.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+// size pseudo-random bytes, the same for the same seed (served test files).
+std::string RandomBytes(std::size_t size, unsigned seed);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string &file);
 // A free TCP port on 127.0.0.1 (bound and released again).
 int FreePort();
 // The full path of a program in PATH, /usr/sbin or /sbin; empty when absent.
@@ -33,8 +38,13 @@ private:
 // (where that applies) and returns "" or the reason it could not start.
 std::string StartVsftpd(TServerProcess &server, const std::string &folder, const std::string &root,
                         int port);
+// With Certificate and Key (PEM files) nginx serves HTTPS (TLS 1.2 and 1.3)
+// instead of HTTP; Extra is more configuration inside its server block.
+struct TNginxOptions {
+  std::string Certificate, Key, Extra;
+};
 std::string StartNginx(TServerProcess &server, const std::string &folder, const std::string &root,
-                       int port);
+                       int port, const TNginxOptions &options = {});
 std::string StartPythonHTTP(TServerProcess &server, const std::string &root, int port,
                             const std::string &logFile);
 std::string StartTinyproxy(TServerProcess &server, const std::string &folder, int port);

@@ -40,7 +40,7 @@ bool StartsWithUpper(std::string_view line, std::string_view name) {
 std::string HostPort(const TQVURLParts &parts) {
   std::string host =
       parts.Host.find(':') != std::string::npos ? "[" + parts.Host + "]" : parts.Host;
-  if (parts.Port != 80) host += ":" + std::to_string(parts.Port);
+  if (parts.Port != TQVURL::DefaultPort(parts.Scheme)) host += ":" + std::to_string(parts.Port);
   return host;
 }
 
@@ -123,11 +123,14 @@ void TQVHTTP::Head(const std::string &url) {
 
 std::vector<std::string> TQVHTTP::BuildRequest(const std::string &url) const {
   const TQVURLParts parts = TQVURL::Split(url);
-  if (parts.Scheme != "http") throw EQVSocketError(kQVUnsupportedProtocol);
+  if (parts.Scheme != "http" && parts.Scheme != "https")
+    throw EQVSocketError(kQVUnsupportedProtocol);
   for (const std::string *field : {&Cookie, &Referer, &UserName, &Password, &Method})
     if (field->find_first_of("\r\n") != std::string::npos) throw EQVSocketError(kQVInvalidCommand);
 
-  const bool viaProxy = !ProxyHost.empty();
+  // An https request goes through the proxy's tunnel straight to the
+  // server, so it names only the path, as to the server itself.
+  const bool viaProxy = !ProxyHost.empty() && parts.Scheme == "http";
   TQVURLParts target = parts;
   target.UserName.clear();
   target.Password.clear();
@@ -222,6 +225,10 @@ void TQVHTTP::Transact(const std::string &url) {
 
       if (Connected()) TQVSocket::Disconnect();
       Connect();
+      if (parts.Scheme == "https") {
+        if (!ProxyHost.empty()) OpenTunnel(parts);
+        StartTLS(parts.Host);
+      }
       SendText(request);
       Status("Waiting for reply");
 
@@ -274,6 +281,9 @@ void TQVHTTP::Transact(const std::string &url) {
         if (reply.Location.empty()) throw EQVSocketError(kQVRedirectWithoutLocation);
         const std::string next = ResolveLocation(reply.Location, current);
         const TQVURLParts nextParts = TQVURL::Split(next);
+        // What was asked for over TLS must not come back in the clear.
+        if (parts.Scheme == "https" && nextParts.Scheme != "https")
+          throw EQVSocketError(kQVInsecureRedirect + TQVURL::Join(nextParts));
         const bool sameServer = nextParts.Scheme == parts.Scheme && nextParts.Host == parts.Host &&
                                 nextParts.Port == parts.Port;
         // Cookies and credentials stay with the server that asked for them.
@@ -306,6 +316,22 @@ void TQVHTTP::Transact(const std::string &url) {
     if (OnFailure) OnFailure(*this, error.what());
     throw;
   }
+}
+
+void TQVHTTP::OpenTunnel(const TQVURLParts &parts) {
+  std::string authority =
+      parts.Host.find(':') != std::string::npos ? "[" + parts.Host + "]" : parts.Host;
+  authority += ":" + std::to_string(parts.Port);
+  Status("Opening a tunnel to " + authority);
+  SendText("CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n\r\n");
+  TQVHTTPReplyParser reply;
+  std::string line;
+  while (!reply.Complete()) {
+    if (!ReadLine(line)) throw EQVSocketError(kQVIncompleteReply);
+    reply.Feed(line);
+  }
+  if (reply.StatusCode < 200 || reply.StatusCode > 299)
+    throw EQVSocketError(kQVProxyTunnelFailed + reply.StatusLine);
 }
 
 void TQVHTTP::ReceiveBody(std::int64_t contentLength, bool chunked) {

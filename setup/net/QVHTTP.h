@@ -1,4 +1,5 @@
-// TQVHTTP: HTTP/1.0 GET and HEAD on TQVSocket, with proxy, Basic
+// TQVHTTP: HTTP/1.0 GET and HEAD on TQVSocket, over TLS for https:// URLs
+// (through a proxy by CONNECT), with proxy, Basic
 // authentication, cookies carried into redirects and the reply body written to
 // a file or kept in memory; TQVHTTPReplyParser reads the reply header.
 #pragma once
@@ -6,6 +7,7 @@
 #include "foundation/QVLimits.h"
 
 #include "setup/net/QVSocket.h"
+#include "setup/net/QVURL.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +86,9 @@ public:
 
 private:
   void Transact(const std::string &url);
+  // Asks the proxy (connected) for a tunnel to the URL's server; a refusal
+  // raises "Proxy refused the tunnel: " + its status line.
+  void OpenTunnel(const TQVURLParts &parts);
   void ReceiveBody(std::int64_t contentLength, bool chunked);
   void CaptureChunked(const std::function<void(const char *, std::size_t)> &sink);
 

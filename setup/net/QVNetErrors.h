@@ -23,7 +23,6 @@ inline constexpr const char *kQVConnectionFailed = "Connection Failed";
 inline constexpr const char *kQVNotConnected = "Not connected";
 inline constexpr const char *kQVUnknownError = "Unknown Error No. ";
 inline constexpr const char *kQVEmptyURL = "Empty URL";
-inline constexpr const char *kQVHTTPSNotSupported = "HTTP Secure Socket is not supported";
 inline constexpr const char *kQVUnsupportedProtocol = "Unsupported protocol";
 inline constexpr const char *kQVInvalidURLCharacter = "Invalid character in URL";
 inline constexpr const char *kQVInvalidHost = "Invalid host in URL";
@@ -43,6 +42,12 @@ inline constexpr const char *kQVInvalidChunk = "Invalid chunked reply";
 inline constexpr const char *kQVUnsupportedTransferEncoding = "Unsupported transfer encoding: ";
 inline constexpr const char *kQVInvalidCommand = "Invalid character in command";
 inline constexpr const char *kQVInvalidPasvReply = "Invalid PASV Reply";
+inline constexpr const char *kQVTLSFailed = "Secure connection failed: ";
+inline constexpr const char *kQVCertificateRejected = "Server certificate rejected: ";
+inline constexpr const char *kQVCannotReadCAFile = "Cannot read CA file ";
+inline constexpr const char *kQVTLSTruncated = "Secure connection cut off without its end";
+inline constexpr const char *kQVInsecureRedirect = "Redirect from HTTPS to HTTP refused: ";
+inline constexpr const char *kQVProxyTunnelFailed = "Proxy refused the tunnel: ";
 inline constexpr const char *kQVActiveNeedsIPv4 = "Active mode needs an IPv4 connection";
 
 // "Connection refused" and the like for an errno value, else

@@ -4,6 +4,7 @@
 #include "setup/net/QVSocket.h"
 
 #include "platform/UniqueFd.h"
+#include "setup/net/QVTLS.h"
 #include "setup/net/QVWaitTimer.h"
 
 #include "foundation/QVHost.h"
@@ -334,27 +335,68 @@ void TQVSocket::ConnectSocket() {
 }
 
 void TQVSocket::Disconnect() {
+  tls_.reset();
   fd_.Reset();
   listenFd_.Reset();
   lines_.Clear();
 }
 
+void TQVSocket::StartTLS(const std::string &serverName) {
+  if (!Connected()) throw EQVSocketError(kQVNotConnected);
+  // Whatever came before the handshake belongs to the plain conversation;
+  // bytes left over would be the server's speaking out of turn.
+  if (!lines_.Pending().empty()) throw EQVSocketError(kQVInvalidReply);
+  Status("Securing the connection to " + serverName);
+  auto tls = std::make_unique<TQVTLS>(fd_.Get(), serverName, CAFile);
+  short wait = 0;
+  while (!tls->Handshake(wait))
+    WaitFor(fd_.Get(), wait);
+  Status("Secured with " + tls->Description());
+  tls_ = std::move(tls);
+}
+
+ssize_t TQVSocket::SendSome(const char *bytes, std::size_t count, short &wait) {
+  if (tls_) return tls_->Write(bytes, count, wait);
+  for (;;) {
+    const ssize_t sent = ::send(fd_.Get(), bytes, count, MSG_NOSIGNAL);
+    if (sent >= 0) return sent;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait = POLLOUT;
+      return -1;
+    }
+    if (errno != EINTR) throw EQVSocketError(SocketErrorText(errno));
+  }
+}
+
+ssize_t TQVSocket::ReceiveSome(char *buffer, std::size_t size, short &wait) {
+  if (tls_) return tls_->Read(buffer, size, wait);
+  for (;;) {
+    const ssize_t got = ::recv(fd_.Get(), buffer, size, 0);
+    if (got >= 0) return got;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait = POLLIN;
+      return -1;
+    }
+    if (errno != EINTR) throw EQVSocketError(SocketErrorText(errno));
+  }
+}
+
 void TQVSocket::SendText(std::string_view text) {
   if (!Connected()) throw EQVSocketError(kQVNotConnected);
   while (!text.empty()) {
-    const ssize_t sent = ::send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL);
-    if (sent > 0) {
+    short wait = 0;
+    const ssize_t sent = SendSome(text.data(), text.size(), wait);
+    if (sent > 0)
       text.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WaitFor(fd_.Get(), POLLOUT);
-    } else if (sent < 0 && errno != EINTR) {
-      throw EQVSocketError(SocketErrorText(errno));
-    }
+    else if (sent < 0)
+      WaitFor(fd_.Get(), wait);
   }
 }
 
 void TQVSocket::SendNow(std::string_view text) {
-  if (Connected()) (void)::send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Over TLS a part-written record would garble the stream: nothing then.
+  if (Connected() && !tls_)
+    (void)::send(fd_.Get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 bool TQVSocket::ReadLine(std::string &line) {
@@ -370,16 +412,15 @@ bool TQVSocket::ReadLine(std::string &line) {
     case TQVLineBuffer::TResult::Incomplete:
       break;
     }
-    const ssize_t got = ::recv(fd_.Get(), chunk, sizeof chunk, 0);
+    short wait = 0;
+    const ssize_t got = ReceiveSome(chunk, sizeof chunk, wait);
     if (got > 0) {
       lines_.Append(chunk, static_cast<std::size_t>(got));
       PumpWhileBusy();
     } else if (got == 0) {
       return false;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd_.Get(), POLLIN);
-    } else if (errno != EINTR) {
-      throw EQVSocketError(SocketErrorText(errno));
+    } else {
+      WaitFor(fd_.Get(), wait);
     }
   }
 }
@@ -427,17 +468,16 @@ bool TQVSocket::CaptureBlocks(const std::function<void(const char *, std::size_t
     const std::size_t want =
         limit < 0 ? kBlockSize
                   : static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, limit - got));
-    const ssize_t n = ::recv(fd_.Get(), block_.get(), want, 0);
+    short wait = 0;
+    const ssize_t n = ReceiveSome(block_.get(), want, wait);
     if (n > 0) {
       sink(block_.get(), static_cast<std::size_t>(n));
       got += n;
       Received(n);
     } else if (n == 0) {
       return true;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd_.Get(), POLLIN);
-    } else if (errno != EINTR) {
-      throw EQVSocketError(SocketErrorText(errno));
+    } else {
+      WaitFor(fd_.Get(), wait);
     }
   }
 }
@@ -452,8 +492,9 @@ bool TQVSocket::CaptureToFile(int fileFd, const std::string &fileName, std::int6
     WriteAll(fileFd, bytes, count, fileName);
   };
   std::int64_t got = TakePending(write, limit);
+  // splice would move the encrypted bytes: TLS goes through this process.
   struct stat info {};
-  if (::fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (!tls_ && ::fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode)) {
     bool closed = false;
     if (SpliceToFile(fileFd, fileName, limit, got, closed)) return closed;
   }
@@ -553,6 +594,7 @@ void TQVSocket::Accept(const std::string &allowedPeer) {
     // deliver the file.
     if (NumericAddress(peer) != allowedPeer) continue; // accepted closes
     listenFd_.Reset();
+    tls_.reset();
     fd_ = std::move(accepted);
     lines_.Clear();
     lastPump_ = NowMicroseconds();

@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+
+class TQVTLS;
 
 class TQVSocket {
 public:
@@ -32,11 +35,15 @@ public:
   int ProxyPort = 0;
   int TimeOut = 0; // milliseconds a single wait may last; 0 = none
   std::size_t MaxLineLength = kQVMaxReplyLine;
+  // A PEM file of certificates trusted for TLS besides the system's own
+  // (a private server's authority, the tests' one); empty: the system's only.
+  std::string CAFile;
 
   TNotify OnConnected, OnConnectionFailed, OnInvalidHost, OnPacketReceived;
   TStatusEvent OnStatus;
 
   bool Connected() const { return fd_.Valid(); }
+  bool Secure() const { return tls_ != nullptr; }
   bool Cancelled() const;
   bool TimedOut() const { return timedOut_; }
   std::int64_t BytesReceived() const { return bytesReceived_; }
@@ -50,6 +57,11 @@ public:
   // safe to call from the message pump and from events.
   virtual void Abort();
 
+  // Turns the connection into a TLS one with serverName (the host of the
+  // URL, also through a proxy's tunnel): handshake within the time-out, the
+  // certificate checked (see TQVTLS). Everything sent and received after it
+  // is encrypted. Failures raise with the reason.
+  void StartTLS(const std::string &serverName);
   void SendText(std::string_view text);
   // The next line without its CR LF; false when the peer closed first.
   bool ReadLine(std::string &line);
@@ -97,6 +109,11 @@ protected:
 
 private:
   void WaitFor(int fd, short events);
+  // Sends or receives what can go at once through TLS or the plain socket:
+  // > 0 bytes, 0 (receive only) the peer closed, -1 nothing now, wait for
+  // the poll event in wait. Failures raise.
+  ssize_t SendSome(const char *bytes, std::size_t count, short &wait);
+  ssize_t ReceiveSome(char *buffer, std::size_t size, short &wait);
   // Bytes that arrived together with the last line, up to limit, go to sink
   // first; returns their count.
   bool CaptureBlocks(const std::function<void(const char *, std::size_t)> &sink, std::int64_t limit,
@@ -115,6 +132,7 @@ private:
 
   qvos::TUniqueFd fd_;
   qvos::TUniqueFd listenFd_;
+  std::unique_ptr<TQVTLS> tls_; // over fd_ when the connection is secured
   bool cancelled_ = false;
   bool timedOut_ = false;
   TQVSocket *owner_ = nullptr;

@@ -81,8 +81,8 @@ TQVURLParts TQVURL::Split(std::string_view url) {
   } else {
     parts.Scheme = "http";
   }
-  if (parts.Scheme == "https") throw EQVSocketError(kQVHTTPSNotSupported);
-  if (parts.Scheme != "http" && parts.Scheme != "ftp") throw EQVSocketError(kQVUnsupportedProtocol);
+  if (parts.Scheme != "http" && parts.Scheme != "https" && parts.Scheme != "ftp")
+    throw EQVSocketError(kQVUnsupportedProtocol);
 
   const auto pathStart = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, pathStart);

@@ -1,4 +1,4 @@
-// TQVURL: percent-encoding of URL parts and the split of http:// and ftp://
+// TQVURL: percent-encoding of URL parts and the split of http://, https:// and ftp://
 // URLs into scheme, credentials, host, port and path.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string_view>
 
 struct TQVURLParts {
-  std::string Scheme;             // "http" or "ftp", lower case
+  std::string Scheme;             // "http", "https" or "ftp", lower case
   std::string UserName, Password; // from "user:password@", percent-decoded
   std::string Host;
   int Port = 0;     // the scheme's default when the URL names none
@@ -22,9 +22,8 @@ public:
   static std::string Decode(std::string_view text);
 
   // Splits url; a URL without a scheme is taken as http. Raises EQVSocketError
-  // with "Empty URL", "HTTP Secure Socket is not supported", "Unsupported
-  // protocol", "Invalid character in URL" (control bytes such as CR and LF,
-  // spaces), "Invalid host in URL" or "Invalid port in URL".
+  // with "Empty URL", "Unsupported protocol", "Invalid character in URL" (control bytes such as CR
+  // and LF, spaces), "Invalid host in URL" or "Invalid port in URL".
   static TQVURLParts Split(std::string_view url);
   // "scheme://host[:port]path" without credentials; the port only when it is
   // not the scheme's default.

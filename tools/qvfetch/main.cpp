@@ -1,4 +1,4 @@
-// qvfetch: fetches one http:// or ftp:// URL into a file with the client
+// qvfetch: fetches one http://, https:// or ftp:// URL into a file with the client
 // library, for people and for the benchmark. Exit status 0 only when the
 // whole file arrived.
 #include "foundation/QVHost.h"
@@ -20,8 +20,10 @@ void Usage() {
   std::fprintf(
       stderr,
       "usage: qvfetch URL -o FILE [--proxy HOST:PORT] [--resume] [--passive] [--head]\n"
-      "       [--timeout SECONDS] [--quiet]\n"
-      "  http:// and ftp:// URLs; ftp logs in as \"anonymous\" unless the URL names a user.\n"
+      "       [--timeout SECONDS] [--cacert FILE] [--quiet]\n"
+      "  http://, https:// and ftp:// URLs; ftp logs in as \"anonymous\" unless the URL names a\n"
+      "  user. https checks the server's certificate against the system's authorities and\n"
+      "  those in --cacert FILE (PEM), and its host name; a redirect to http is refused.\n"
       "  --resume continues an ftp download from the local file's length.\n"
       "  --head prints the reply header of an http URL (no FILE needed).\n");
 }
@@ -69,7 +71,7 @@ bool SplitHostPort(const std::string &text, std::string &host, int &port) {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string url, output, proxy;
+  std::string url, output, proxy, caFile;
   bool resume = false, passive = false, head = false, quiet = false;
   int timeoutSeconds = 60;
   for (int i = 1; i < argc; ++i) {
@@ -79,6 +81,8 @@ int main(int argc, char **argv) {
       output = argv[++i];
     else if (arg == "--proxy" && hasValue)
       proxy = argv[++i];
+    else if (arg == "--cacert" && hasValue)
+      caFile = argv[++i];
     else if (arg == "--timeout" && hasValue)
       timeoutSeconds = std::atoi(argv[++i]);
     else if (arg == "--resume")
@@ -117,7 +121,7 @@ int main(int argc, char **argv) {
   try {
     const TQVURLParts parts = TQVURL::Split(url);
     if (parts.Scheme == "ftp") {
-      if (head) throw EQVSocketError("--head works only with http:// URLs");
+      if (head) throw EQVSocketError("--head works only with http:// and https:// URLs");
       TQVFTP ftp;
       ftp.Host = parts.Host;
       ftp.Port = parts.Port;
@@ -162,6 +166,7 @@ int main(int argc, char **argv) {
     TQVHTTP http;
     http.ProxyHost = proxyHost;
     http.ProxyPort = proxyPort;
+    http.CAFile = caFile;
     http.TimeOut = timeoutSeconds * 1000;
     Host().ProcessMessages = [&] {
       if (interrupted) http.Abort();

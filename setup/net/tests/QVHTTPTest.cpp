@@ -10,6 +10,7 @@
 #include "testsupport/TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -444,13 +445,69 @@ TEST(QVHTTPTest, URLCredentialsFollowARedirectOnlyToTheSameServer) {
   }
 }
 
-TEST(QVHTTPTest, HttpsAndBrokenURLsFailBeforeAnyConnection) {
+TEST(QVHTTPTest, BrokenURLsFailBeforeAnyConnection) {
   TQVHTTP http;
-  EXPECT_EQ(Transact(http, "https://127.0.0.1/f").Error, "HTTP Secure Socket is not supported");
+  EXPECT_EQ(Transact(http, "gopher://127.0.0.1/f").Error, "Unsupported protocol");
   EXPECT_EQ(Transact(http, "").Error, "Empty URL");
   EXPECT_EQ(Transact(http, "ftp://127.0.0.1/f").Error, "Unsupported protocol");
   EXPECT_EQ(Transact(http, "http://127.0.0.1/a\r\nHost: evil").Failures,
             std::vector<std::string>{"Invalid character in URL"});
+}
+
+// An https URL whose server does not finish a TLS handshake fails clearly,
+// within the time-out.
+TEST(QVHTTPTest, HttpsToServersThatDoNotSpeakTLSFailsClearly) {
+  const struct {
+    const char *Name;
+    TScriptedServer::TScript Script;
+    const char *Message;
+  } table[] = {
+      {"answers in plain HTTP", [](TScriptPeer &peer) { peer.Send("HTTP/1.0 200 OK\r\n\r\nhi"); },
+       "Secure connection failed: wrong version number"},
+      {"closes at once", [](TScriptPeer &peer) { peer.Close(); },
+       "Secure connection failed: Connection closed before the reply was complete"},
+      {"never answers", [](TScriptPeer &peer) { peer.Hold(10000); }, "Connection Timed out"},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TScriptedServer server(c.Script);
+    TQVHTTP http;
+    http.TimeOut = 300;
+    const auto started = std::chrono::steady_clock::now();
+    const TOutcome outcome =
+        Transact(http, "https://127.0.0.1:" + std::to_string(server.Port()) + "/f");
+    EXPECT_EQ(outcome.Error, c.Message);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  }
+}
+
+// An https URL through a proxy asks for a tunnel with CONNECT (host and port,
+// no path, no credentials) and stops with the proxy's status when refused.
+TEST(QVHTTPTest, HttpsThroughAProxyAsksForATunnelAndStopsWhenRefused) {
+  const struct {
+    const char *Name, *Reply, *Message;
+  } table[] = {
+      {"forbidden", "HTTP/1.0 403 Forbidden\r\n\r\n",
+       "Proxy refused the tunnel: HTTP/1.0 403 Forbidden"},
+      {"closes after the header line", "HTTP/1.0 200 Connection established\r\n",
+       "Connection closed before the reply was complete"},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", "Invalid Reply"},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TScriptedServer proxy(Reply(c.Reply));
+    TQVHTTP http;
+    http.TimeOut = 2000;
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = proxy.Port();
+    EXPECT_EQ(Transact(http, "https://user:secret@files.example.test:8443/a/b.bin").Error,
+              c.Message);
+    const std::vector<std::string> received = proxy.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), "CONNECT files.example.test:8443 HTTP/1.0");
+    for (const std::string &line : received)
+      EXPECT_EQ(line.find("Authorization"), std::string::npos) << line;
+  }
 }
 
 // Each hostile server must give a clear failure, keep memory bounded (the
@@ -480,8 +537,8 @@ TEST(QVHTTPTest, HostileServersFailClearly) {
        "Too Many Redirects"},
       {"redirect without location", Reply("HTTP/1.0 302 Found\r\n\r\n"),
        "Redirect without a location"},
-      {"redirect to https", Reply("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1/\r\n\r\n"),
-       "HTTP Secure Socket is not supported"},
+      {"redirect to https where nothing listens",
+       Reply("HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:1/\r\n\r\n"), "Connection Failed"},
       {"not HTTP at all", Reply("220 ftp server ready\r\n"), "Invalid Reply"},
       {"never answers", [](TScriptPeer &peer) { peer.Hold(10000); }, "Connection Timed out"},
       {"answers the header, then stalls",

@@ -38,6 +38,8 @@ TEST(QVURLTest, SplitsIntoParts) {
       {"ftp with credentials", "ftp://bob:s%40cret@h:2121/pub/f",
        "ftp user=bob pass=s@cret host=h port=2121 path=/pub/f"},
       {"ftp default port", "ftp://h/f", "ftp user= pass= host=h port=21 path=/f"},
+      {"https default port", "https://h/f", "https user= pass= host=h port=443 path=/f"},
+      {"https in upper case", "HTTPS://h:8443/f", "https user= pass= host=h port=8443 path=/f"},
       {"IPv6 literal", "http://[::1]:81/", "http user= pass= host=::1 port=81 path=/"},
   };
   for (const auto &c : table) {
@@ -53,8 +55,6 @@ TEST(QVURLTest, RefusesBadURLsWithTheirMessages) {
     const char *Message;
   } table[] = {
       {"empty", "", "Empty URL"},
-      {"https", "https://h/f", "HTTP Secure Socket is not supported"},
-      {"https in upper case", "HTTPS://h/f", "HTTP Secure Socket is not supported"},
       {"other scheme", "gopher://h/", "Unsupported protocol"},
       {"CR LF smuggling a header", "http://h/a\r\nX-Evil: 1", "Invalid character in URL"},
       {"bare LF", "http://h/a\nb", "Invalid character in URL"},
@@ -77,6 +77,8 @@ TEST(QVURLTest, JoinsWithoutDefaultPortOrCredentials) {
   EXPECT_EQ(TQVURL::Join(TQVURL::Split("http://u:p@h:80/x")), "http://h/x");
   EXPECT_EQ(TQVURL::Join(TQVURL::Split("http://h:8080/x?y")), "http://h:8080/x?y");
   EXPECT_EQ(TQVURL::Join(TQVURL::Split("ftp://h:21/f")), "ftp://h/f");
+  EXPECT_EQ(TQVURL::Join(TQVURL::Split("https://h:443/f")), "https://h/f");
+  EXPECT_EQ(TQVURL::Join(TQVURL::Split("https://h:80/f")), "https://h:80/f");
 }
 
 TEST(QVURLTest, PercentEncodesAndDecodes) {

@@ -20,19 +20,6 @@ namespace {
 constexpr std::size_t kDataSize = 3 * 1024 * 1024 + 17;  // a few blocks, odd length
 constexpr std::size_t kLargeSize = 64 * 1024 * 1024 + 5; // the large file
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char &c : bytes)
-    c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-std::string ReadAll(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The served files, made once for all suites.
 struct TServedFiles {
   TServedFiles() {
