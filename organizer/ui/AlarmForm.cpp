@@ -15,6 +15,7 @@
 
 #include <QAudioDevice>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -149,6 +150,33 @@ TAlarmForm::TAlarmForm(const TAlarmFormSetup &setup, QWidget *parent)
           }));
 }
 
+namespace {
+// Whether the file is a whole RIFF WAVE file: its "fmt " chunk and all of its
+// "data" chunk are there. Qt's sound effect never finishes loading a file cut
+// short (and keeps what it read until the program ends), so such files take
+// the no-sound path before they reach it.
+bool IsWholeWav(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const QByteArray head = file.read(12);
+  if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
+  bool format = false;
+  for (qint64 at = 12; at + 8 <= size;) {
+    if (!file.seek(at)) return false;
+    const QByteArray chunk = file.read(8);
+    if (chunk.size() != 8) return false;
+    const quint32 length = quint32(quint8(chunk[4])) | quint32(quint8(chunk[5])) << 8 |
+                           quint32(quint8(chunk[6])) << 16 | quint32(quint8(chunk[7])) << 24;
+    const qint64 end = at + 8 + qint64(length);
+    if (chunk.startsWith("fmt ")) format = length >= 16 && end <= size;
+    if (chunk.startsWith("data")) return format && length > 0 && end <= size;
+    at = end + (length & 1); // chunks are padded to even sizes
+  }
+  return false;
+}
+} // namespace
+
 TAlarmForm::~TAlarmForm() = default;
 
 void TAlarmForm::Prepare(const std::string &title, const std::string &note, int snoozeInterval,
@@ -160,7 +188,7 @@ void TAlarmForm::Prepare(const std::string &title, const std::string &note, int 
   soundPath_ = soundPath;
   // The file is read (in the background) now, so the first ring starts at once.
   const QFileInfo file(QString::fromLocal8Bit(soundPath_.c_str()));
-  if (file.isFile() && file.isReadable())
+  if (file.isFile() && file.isReadable() && IsWholeWav(file.absoluteFilePath()))
     MediaPlayer->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
@@ -174,8 +202,8 @@ void TAlarmForm::Ring() {
   AudioOff->hide();
   soundFailed_ = false;
   const QFileInfo file(QString::fromLocal8Bit(soundPath_.c_str()));
-  if (!file.isFile() || !file.isReadable() || QMediaDevices::audioOutputs().isEmpty() ||
-      MediaPlayer->status() == QSoundEffect::Error) {
+  if (!file.isFile() || !file.isReadable() || !IsWholeWav(file.absoluteFilePath()) ||
+      QMediaDevices::audioOutputs().isEmpty() || MediaPlayer->status() == QSoundEffect::Error) {
     PlayerFailed();
     return;
   }

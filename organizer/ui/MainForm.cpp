@@ -650,9 +650,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
                 return w->objectName() == QLatin1String(n);
               }) == kDragSurfaces.end())
       return;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+      return;
     auto *mouse = static_cast<QMouseEvent *>(event);
     auto *map = qobject_cast<TQVCustomImageMap *>(w);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton) return;
       if (map && map->HitTest(TPoint{int(mouse->position().x()), int(mouse->position().y())}) >= 0)

@@ -37,6 +37,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
 export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
 export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: libxkbcommon hands strndup a buffer that is not
+# NUL-terminated, which is allowed, and only the strict string checks object.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
 # Xvfb picks a free display itself and writes its number, so two runs at
