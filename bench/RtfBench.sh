@@ -50,16 +50,12 @@ def mixed(path):
         f.write("".join(parts))
     return paragraphs
 
-def cyrillic(path):
-    """Russian text as WordPad writes it: every letter a \\'hh byte of code page 1251."""
-    letters = [0xE0 + i for i in range(32)] + [0xC0 + i for i in range(32)]
-    def word():
-        return "".join("\\'%02x" % rng.choice(letters) for _ in range(rng.randint(2, 9)))
-    head = ("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}"
-            "\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ")
+def dense(path, head, word, words_per_paragraph, paragraph_end):
+    """20 MB of paragraphs of words from word(), a marker word in each, under head."""
     parts, size, paragraphs = [head], len(head), 0
     while size < 20 * 1000 * 1000:
-        p = " ".join(word() if i != 7 else "Quorvane" for i in range(40)) + ",\\par\r\n"
+        p = " ".join(word() if i != 7 else "Quorvane"
+                     for i in range(words_per_paragraph)) + paragraph_end
         parts.append(p)
         size += len(p)
         paragraphs += 1
@@ -68,6 +64,15 @@ def cyrillic(path):
         f.write("".join(parts))
     return paragraphs
 
+def cyrillic(path):
+    """Russian text as WordPad writes it: every letter a \\'hh byte of code page 1251."""
+    letters = [0xE0 + i for i in range(32)] + [0xC0 + i for i in range(32)]
+    def word():
+        return "".join("\\'%02x" % rng.choice(letters) for _ in range(rng.randint(2, 9)))
+    head = ("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}"
+            "\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ")
+    return dense(path, head, word, 40, ",\\par\r\n")
+
 def japanese(path):
     """Japanese text as Word writes it: every character a lead and a trail byte of
     code page 932, each a \\'hh."""
@@ -75,16 +80,7 @@ def japanese(path):
         return "".join("\\'82\\'%02x" % rng.randint(0x9F, 0xF1) for _ in range(rng.randint(2, 8)))
     head = ("{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1041{\\fonttbl{\\f0\\fnil\\fcharset128 "
             "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ")
-    parts, size, paragraphs = [head], len(head), 0
-    while size < 20 * 1000 * 1000:
-        p = " ".join(word() if i != 7 else "Quorvane" for i in range(30)) + "\\par\r\n"
-        parts.append(p)
-        size += len(p)
-        paragraphs += 1
-    parts.append("}\r\n")
-    with open(path, "w", encoding="ascii", newline="") as f:
-        f.write("".join(parts))
-    return paragraphs
+    return dense(path, head, word, 30, "\\par\r\n")
 
 def timed(command, path, runs):
     best, out = None, None

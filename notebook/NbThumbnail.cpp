@@ -6,19 +6,12 @@
 #include "platform/ByteCursor.h"
 #include "platform/InputFile.h"
 #include "skin/QVDib.h"
+#include "skin/QVFit.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// round(numerator / denominator) for positive values, halves to even.
-int RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
-  std::int64_t quotient = numerator / denominator;
-  const std::int64_t twice = 2 * (numerator % denominator);
-  if (twice > denominator || (twice == denominator && (quotient & 1))) ++quotient;
-  return static_cast<int>(quotient);
-}
 
 // For one axis scaled from `from` pixels to `to`: the source pixels each
 // destination pixel covers and how much of each, in units of 1/to of a
@@ -100,11 +93,8 @@ constexpr std::size_t kBitmapHeadersSize = 14 + 40; // file header + info header
 } // namespace
 
 TNbSize NbFitSize(int W, int H, int w, int h) {
-  if ((W <= w && H <= h) || W <= 0 || H <= 0) return {W, H};
-  // A box side that is not positive leaves nothing to draw in.
-  if (w <= 0 || h <= 0) return {0, 0};
-  TNbSize size{w, RoundHalfEven(std::int64_t(w) * H, W)};
-  if (size.Height > h) size = {RoundHalfEven(std::int64_t(W) * h, H), h};
+  TNbSize size;
+  FitIntoBox(W, H, w, h, size.Width, size.Height);
   return size;
 }
 

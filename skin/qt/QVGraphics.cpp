@@ -4,6 +4,7 @@
 #include "foundation/QVColors.h"
 #include "foundation/QVStream.h"
 #include "skin/QVDib.h"
+#include "skin/QVFit.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,16 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-// Round to nearest, halves to the even neighbour.
-int RoundEven(double v) {
-  const double f = std::floor(v);
-  const double diff = v - f;
-  if (diff > 0.5) return int(f) + 1;
-  if (diff < 0.5) return int(f);
-  return (static_cast<long long>(f) % 2 == 0) ? int(f) : int(f) + 1;
-}
-} // namespace
+namespace {} // namespace
 
 void TQVBitmap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) {
@@ -93,14 +85,7 @@ void TQVBitmap::CenterFrom(const QImage *graphic, int width, int height) {
 }
 
 void FitSize(int &width, int &height, int maxWidth, int maxHeight) {
-  if (width <= 0 || height <= 0 || (maxWidth >= width && maxHeight >= height)) return;
-  const int w = width, h = height;
-  width = maxWidth;
-  height = RoundEven(double(maxWidth) * h / w);
-  if (height > maxHeight) {
-    height = maxHeight;
-    width = RoundEven(double(w) * maxHeight / h);
-  }
+  FitIntoBox(width, height, maxWidth, maxHeight, width, height);
 }
 
 bool ClipArea(TRect &r, const TRect &area, const TRect &clip) {
