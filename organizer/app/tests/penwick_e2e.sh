@@ -76,7 +76,8 @@ EOF_PY
 first=$!
 started+=($first)
 wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
-  fail "no clock window without a tray: $(kill -0 $first 2>&1 && echo running; cat "$work/first.log")"
+  fail "no clock window without a tray: $(kill -0 $first 2>/dev/null && echo running ||
+    { wait $first; echo "ended with status $?"; }); $(cat "$work/first.log"); Xvfb: $(cat "$work/xvfb.log")"
 [ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
   fail "clock window has no geometry"
 xdotool search --onlyvisible --name "^$title\$" getwindowgeometry
