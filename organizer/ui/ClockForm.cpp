@@ -7,9 +7,12 @@
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/MainFormAreas.h"
+#include "organizer/ui/RemMapForm.h"
+#include "organizer/ui/SkinRemList.h"
 #include "platform/Registry.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
@@ -66,6 +69,10 @@ TClockForm::TClockForm(TClockFormSetup setup, QWidget *parent)
   setWindowTitle(QString::fromLatin1(kPwApplicationTitle));
   setWindowIcon(BookIcon());
   reminders_->Clock = setup_.Clock;
+  if (!setup_.Starter.Run) setup_.Starter = SystemProgramStarter();
+  skinRem_ = new TQVSkinRemList(this);
+  skinRem_->Schedule().Clock = setup_.Clock;
+  if (setup_.Settings) skinRem_->SetRegPath(setup_.Settings->KeyName());
   timer_ = new TClockTimer(this, setup_.Clock);
   timer_->setObjectName("ClockTimer");
   // The display follows the organizer window before each tick, so the tick
@@ -111,6 +118,8 @@ TClockForm::TClockForm(TClockFormSetup setup, QWidget *parent)
 
 TClockForm::~TClockForm() {
   if (organizer_) delete organizer_.data();
+  for (const auto &note : notes_)
+    delete note.data();
 }
 
 QAction *TClockForm::Action(const char *name) const {
@@ -162,7 +171,8 @@ void TClockForm::MakeActions() {
 }
 
 bool TClockForm::LoadSkin(const std::string &skinFile) {
-  return LoadClockSkin(this, setup_.ProgramDir, skinFile, AppSkin(), skin_);
+  return LoadClockSkin(this, setup_.ProgramDir, skinFile, AppSkin(), skin_,
+                       [this] { skinRem_->Clear(); });
 }
 
 bool TClockForm::Start() {
@@ -204,6 +214,10 @@ void TClockForm::StartAlarms() {
   schedule_ =
       std::make_unique<TAlarmSchedule>(*reminders_, setup_.Clock ? *setup_.Clock : HostClock());
   schedule_->FileName = setup_.DataDir + "rem.dat";
+  schedule_->SkinRem = &skinRem_->Schedule();
+  skinRem_->Schedule().OnStartReminder = [this](TSkinReminders &, const TRemItem &item) {
+    StartSkinReminder(item);
+  };
   schedule_->OnShowAlarm = [this](const std::string &title, const std::string &note, int snooze,
                                   bool loop, const std::string &sound) {
     ShowAlarm(alarmSetup_, title, note, snooze, loop, sound);
@@ -214,6 +228,36 @@ void TClockForm::StartAlarms() {
           GuardSlot([this] { schedule_->ClockTimerDay(); }));
   connect(this, &TClockForm::TimeChanged, this, GuardSlot([this] { schedule_->TimeChanged(); }));
   schedule_->Start();
+}
+
+// What a skin reminder does when it starts: a note window for remMap, its
+// link for RemLink; the other types only count their starts.
+void TClockForm::StartSkinReminder(const TRemItem &item) {
+  if (item.RemType == RemLink) {
+    OpenSkinReminderLink(item);
+    return;
+  }
+  if (item.RemType != remMap) return;
+  auto *note = new TRemMapForm(
+      item.RegID, [this] { StartDownloadAssistant(); }, AppSkin());
+  if (!note->HasSkin()) {
+    delete note; // the skin names a note it does not draw
+    return;
+  }
+  // Centred across, a third down: clear of the clock window in the middle.
+  if (const QScreen *screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    note->move(area.x() + (area.width() - note->width()) / 2,
+               area.y() + area.height() / 3 - note->height() / 2);
+  }
+  notes_.erase(std::remove(notes_.begin(), notes_.end(), nullptr), notes_.end());
+  notes_.emplace_back(note);
+  note->show();
+  note->raise();
+}
+
+bool TClockForm::StartDownloadAssistant() {
+  return ::StartDownloadAssistant(DownloadAssistantPath(), setup_.ExePath, setup_.Starter);
 }
 
 void TClockForm::SyncAutostart() {
@@ -276,6 +320,8 @@ void TClockForm::ShowCover() {
   context.Settings = setup_.Settings;
   context.Reminders = reminders_.get();
   context.ClockOnlyView = [this] { Action("actShowClock")->trigger(); };
+  context.StartDownloadAssistant = [this] { StartDownloadAssistant(); };
+  context.Starter = setup_.Starter;
   TOrganizerWindow *window = nullptr;
   bool shown = false;
   const bool made = Guarded([&] {

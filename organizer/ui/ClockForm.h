@@ -28,6 +28,8 @@ class TClock;
 class TClockTimer;
 class TQVClock;
 class TQVClockJumpWatch;
+class TQVSkinRemList;
+struct TRemItem;
 
 // The application title: maker, product and version.
 inline constexpr char kPwApplicationTitle[] = "Quorvane Penwick 3.7";
@@ -46,6 +48,9 @@ struct TClockFormSetup {
   TOrganizerWindowFactory MakeOrganizer;
   const TQVClock *Clock = nullptr;     // null: the host's clock
   std::function<bool()> TrayAvailable; // empty: QSystemTrayIcon::isSystemTrayAvailable
+  // Starts the Download Assistant and what the skin's links run; empty:
+  // SystemProgramStarter().
+  TPwProgramStarter Starter;
 };
 
 // The command that starts the program at login: the path, quoted when it holds
@@ -76,6 +81,11 @@ public:
   TReminderList &Reminders() { return *reminders_; }
   // The reminders' ringing; null before Start.
   TAlarmSchedule *Schedule() const { return schedule_.get(); }
+  // The skin's own reminders (SkinRem).
+  TQVSkinRemList &SkinRem() const { return *skinRem_; }
+  // Starts the installed Download Assistant with this program's path; false
+  // when none is installed.
+  bool StartDownloadAssistant();
   TOrganizerWindow *OrganizerWindow() const { return organizer_; }
   bool Terminating() const { return terminating_; }
   const TClockSkinResult &SkinResult() const { return skin_; }
@@ -129,10 +139,13 @@ private:
   void DragTo(QPoint local);
 
   void StartAlarms();
+  void StartSkinReminder(const TRemItem &item);
 
   TClockFormSetup setup_;
   std::unique_ptr<TReminderList> reminders_;
   std::unique_ptr<TAlarmSchedule> schedule_; // from Start on
+  TQVSkinRemList *skinRem_ = nullptr;
+  std::vector<QPointer<QWidget>> notes_; // the skin reminders' open notes
   TAlarmFormSetup alarmSetup_;
   TClockTimer *timer_ = nullptr;
   std::unique_ptr<TQVClockJumpWatch> jumpWatch_;

@@ -426,6 +426,8 @@ void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
     if (context_.ShowAbout) context_.ShowAbout();
   } else if (area == "save") {
     SaveAll();
+  } else if (area == "fetchmate") {
+    if (context_.StartDownloadAssistant) context_.StartDownloadAssistant();
   } else if (mapName == "FontMap") {
     FontArea(area);
   } else if (mapName == "CoverMap") {

@@ -22,7 +22,8 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;  // the program's reminder list ("rem.dat")
   std::function<void()> ClockOnlyView; // the "clockonly" area
   std::function<void()> ShowAbout;     // the "about" area
-  TPwProgramStarter Starter;           // cover links and logo; empty: SystemProgramStarter()
+  std::function<void()> StartDownloadAssistant; // the "fetchmate" area
+  TPwProgramStarter Starter; // cover links and logo; empty: SystemProgramStarter()
 };
 
 class TOrganizerWindow : public QWidget {

@@ -224,6 +224,8 @@ bool TQVSkinControlData::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonPress: {
       auto *e = static_cast<QMouseEvent *>(event);
       handled = MouseDown(e->button(), e->position().toPoint());
+      pressPassed_ = handled && ControlTakesPress && ControlTakesPress(e->position().toPoint());
+      if (pressPassed_) handled = false;
       break;
     }
     case QEvent::MouseMove:
@@ -232,6 +234,8 @@ bool TQVSkinControlData::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonRelease: {
       auto *e = static_cast<QMouseEvent *>(event);
       handled = MouseUp(e->button(), e->position().toPoint());
+      if (handled && pressPassed_) handled = false;
+      pressPassed_ = false;
       break;
     }
     default:

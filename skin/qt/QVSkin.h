@@ -129,6 +129,10 @@ public:
   std::vector<QPointer<QWidget>> MovedControls;
   bool Dragging = false;
   QPoint DragStart;
+  // Whether the control itself acts on a press at this point (a map's area):
+  // such a press still starts the drag, but the control also gets the press
+  // and its release, so an area can be clicked on a window dragged by its map.
+  std::function<bool(QPoint)> ControlTakesPress;
 
   // Puts the data object's mouse handling in front of the control's own; with
   // addToMoved the control itself follows drags.
@@ -145,6 +149,7 @@ protected:
 private:
   void MoveBy(QPoint delta);
   bool hooked_ = false;
+  bool pressPassed_ = false; // the drag's press went to the control too
 };
 
 class TQVSkinData : public TQVSkinControlData {

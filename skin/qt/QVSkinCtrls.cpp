@@ -159,6 +159,7 @@ TQVSkinMap::TQVSkinMap(QWidget *parent, TAppSkin *appSkin) : QWidget(parent) {
   setMouseTracking(true);
   LinkExpand = [](const std::string &text) { return ExpandPathMacros(text); };
   RunLink = RunMapLink;
+  skin_->ControlTakesPress = [this](QPoint p) { return HitTest(p) >= 0; };
 }
 
 TQVSkinMap::~TQVSkinMap() {

@@ -4,11 +4,14 @@
 # with status 0 and its settings in the registry store; with a tray host the
 # tray icon appears, without one the clock window shows; text typed into the
 # book reaches its data file when the tab closes and when SIGTERM ends it.
+# The tray icon's menu opens the book and ends the program after its question.
+# Pictures of the screen at each step go to SHOTS (e2e-*.png).
 #
-#   penwick_e2e.sh PENWICK DEFAULT_SKIN
+#   penwick_e2e.sh PENWICK DEFAULT_SKIN [SHOTS]
 set -uo pipefail
 penwick="$1"
 skin="$2"
+shots="${3:-}"
 title="Quorvane Penwick 3.7"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,7 +20,7 @@ need() {
   case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
   fail "$1 is missing and CI=$CI"
 }
-for tool in Xvfb xdotool trayer python3; do need "$tool"; done
+for tool in Xvfb xdotool trayer python3 import; do need "$tool"; done
 
 work="$(mktemp -d /tmp/penwick-e2e-XXXXXX)"
 started=()
@@ -60,6 +63,12 @@ wait_for() {
   for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
+# A picture of the whole screen, for a person to look at.
+shot() {
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  import -window root "$shots/e2e-$1.png" || echo "no screenshot $1" >&2
+}
 running_copies() { pgrep -fc "^$work/prog/penwick" || true; }
 stored_value() {
   python3 - "$QUORVANE_USER_REGISTRY" "$1" <<'EOF_PY'
@@ -81,6 +90,8 @@ wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
 [ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
   fail "clock window has no geometry"
 xdotool search --onlyvisible --name "^$title\$" getwindowgeometry
+sleep 0.3
+shot first-start # the clock window, and the skin's welcome note of the first start
 
 # --- A second start asks the first to open and ends with status 0.
 timeout 20 "$work/prog/penwick" >"$work/second.log" 2>&1
@@ -117,10 +128,50 @@ xwininfo -tree -id "$tray_window" | grep -E '^ +0x' | head -3
 sleep 0.5
 xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 &&
   fail "the clock window shows although the tray icon does"
-kill -TERM "$intray"
+
+# The tray menu, opened by a right click on the icon: "Open" shows the book;
+# "Exit" asks, and Yes ends the program with status 0 and its settings saved.
+# The icon: the program's small shown window, embedded in trayer's panel at
+# the bottom of the 768-pixel screen.
+tray_icon() {
+  for w in $(xdotool search --pid "$intray"); do
+    read -r y width height viewable < <(xwininfo -id "$w" |
+      awk '/Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF}
+           /Map State/ {v=($NF == "IsViewable")} END {print y, w, h, v}')
+    [ "$viewable" = 1 ] && [ "$width" -le 64 ] && [ "$height" -le 64 ] && [ "$y" -ge 700 ] &&
+      echo "$w" && return 0
+  done
+  return 1
+}
+wait_for 50 tray_icon || fail "the tray icon's window is not inside trayer"
+icon="$(tray_icon)"
+open_menu() {
+  xdotool mousemove --window "$icon" 8 8 click 3
+  sleep 0.6 # the menu pops up
+}
+book_shows() {
+  for w in $(xdotool search --onlyvisible --pid "$intray"); do
+    xdotool getwindowgeometry "$w" | grep -q "Geometry: 320x480" && return 0
+  done
+  return 1
+}
+open_menu
+shot tray-menu
+xdotool key Down Return # the first entry: "Open"
+wait_for 100 book_shows || fail "the tray menu's Open did not show the book"
+echo "tray menu: Open shows the book"
+shot tray-open
+open_menu
+xdotool key Up Return # the last entry: "Exit"
+sleep 0.5
+shot exit-question
+xdotool key Return # "Yes" is the default answer
+for _ in $(seq 100); do kill -0 "$intray" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$intray" 2>/dev/null && fail "Exit from the tray menu did not end the program"
 wait "$intray"
 status=$?
-[ $status -eq 0 ] || fail "SIGTERM in the tray ended with $status"
+[ $status -eq 0 ] || fail "Exit from the tray menu ended with $status: $(cat "$work/tray.log")"
+echo "tray menu: Exit asks and ends the program"
 
 # --- The book: click the Notes tab, type into the entry, click the tab again
 # (the section saves as it closes), and find the text in notes.dat; then type
@@ -138,11 +189,13 @@ organizer_window() {
 width_is() { xdotool getwindowgeometry "$(organizer_window)" | grep -q "Geometry: $1x480"; }
 wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/book.log")"
 window="$(organizer_window)"
+shot cover
 # Notes is the second tab on the cover's right edge.
 xdotool mousemove --window "$window" 301 167 click 1
 wait_for 50 width_is 640 || fail "the book did not open"
 xdotool mousemove --window "$window" 476 206 click 1
 xdotool type --delay 20 "Typed by a person"
+shot book-notes
 # The open book grew 320 pixels to the left: the tab is 320 pixels further in.
 xdotool mousemove --window "$window" 621 167 click 1
 wait_for 50 grep -q "Typed by a person" "$work/prog/notes.dat" ||

@@ -4,17 +4,21 @@
 // entry and the skin's fallback.
 #include "organizer/ui/ClockForm.h"
 
+#include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/ui/AlarmForm.h"
+#include "organizer/ui/RemMapForm.h"
 
 #include "foundation/QVClock.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVRegistry.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 #include "organizer/core/Settings.h"
 #include "platform/Autostart.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
+#include "skin/qt/QVSkinCtrls.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
@@ -26,6 +30,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +113,7 @@ protected:
     setup.Settings = &settings;
     setup.Clock = &clock;
     setup.TrayAvailable = [tray] { return tray; };
+    setup.Starter = starter;
     if (withOrganizer)
       setup.MakeOrganizer = [this](const TOrganizerContext &context) {
         contexts.push_back(context);
@@ -126,6 +132,7 @@ protected:
   TempDir program;
   TPwSettings settings;
   TQVManualClock clock{At(10, 15, 0)};
+  TPwProgramStarter starter; // empty: the system's
   std::vector<std::string> messages, log;
   std::vector<int> icons;
   std::vector<TOrganizerContext> contexts;
@@ -456,3 +463,58 @@ TEST(AutoRunCommand, QuotesPathsWithSpaces) {
 }
 
 } // namespace
+
+// The default skin's welcome note: a skinned window that opens at the first
+// start only, starts the Download Assistant from its link, and closes by its
+// "close" area; a drag on its face moves it.
+TEST_F(ClockFormTest, TheSkinsWelcomeNoteOpensAtTheFirstStartAndClosesByItsArea) {
+  const std::string assistantDir = program.Path() + "qvui/";
+  std::filesystem::create_directories(assistantDir);
+  std::ofstream(assistantDir + "fetchmate") << "#!/bin/sh\n";
+  {
+    TQVRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kPwInstallKey, true));
+    reg.WriteString(kPwAssistantValue, assistantDir);
+  }
+  std::vector<std::string> runs;
+  auto notes = [] {
+    std::vector<TRemMapForm *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *note = qobject_cast<TRemMapForm *>(w); note && note->isVisible())
+        found.push_back(note);
+    return found;
+  };
+  starter.Run = [&](const std::string &file, const std::vector<std::string> &args) {
+    runs.push_back(file + " " + (args.empty() ? "" : args[0]));
+    return true;
+  };
+  Make();
+  ASSERT_TRUE(started);
+  ASSERT_EQ(notes().size(), 1u);
+  TRemMapForm *note = notes()[0];
+  EXPECT_EQ(note->size(), QSize(240, 100));
+  EXPECT_EQ(note->Map()->objectName(), "RemMap1");
+  Settle();
+  EXPECT_TRUE(WriteScreenshot(*note, "welcome-note"));
+
+  const QPoint before = note->pos();
+  Press(note->Map(), {100, 40});
+  DragMove(note->Map(), {110, 45});
+  Release(note->Map(), {100, 40}); // the note moved with the pointer
+  EXPECT_EQ(note->pos(), before + QPoint(10, 5));
+
+  Press(note->Map(), {100, 74}); // "fetchmate"
+  Release(note->Map(), {100, 74});
+  EXPECT_EQ(runs, (std::vector<std::string>{assistantDir + "fetchmate " + program.Path() +
+                                            "my penwick"}));
+  Press(note->Map(), {220, 20}); // "close"
+  Release(note->Map(), {220, 20});
+  Settle();
+  EXPECT_TRUE(notes().empty());
+
+  // The count is kept: the next start shows no note.
+  form.reset();
+  Settle();
+  Make();
+  EXPECT_TRUE(notes().empty());
+}

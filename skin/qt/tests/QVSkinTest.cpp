@@ -182,6 +182,22 @@ TEST(QVSkinControlData, HookMouseDragsTheMovedControls) {
   EXPECT_TRUE(downs.empty());          // the drag took the press
   Press(map, {5, 5}, Qt::RightButton); // other buttons pass on
   EXPECT_EQ(downs.size(), 1u);
+  Release(map, {5, 5}, Qt::RightButton);
+
+  // A press on an area drags too, and the area still gets its click.
+  auto *area = map->Areas()->Add();
+  area->DisplayName = "close";
+  area->SetAreaText("40,40,60,60");
+  std::vector<QString> clicks;
+  QObject::connect(map, &TQVSkinMap::OnMapClick,
+                   [&](QObject *, const QString &name, int) { clicks.push_back(name); });
+  const QPoint start = map->pos();
+  Press(map, {45, 45});
+  Move(map, {47, 46});
+  Release(map, {45, 45});
+  EXPECT_EQ(map->pos(), start + QPoint(2, 1));
+  EXPECT_EQ(clicks, (std::vector<QString>{"close"}));
+  EXPECT_TRUE(downs.size() == 1u); // the area's press is the map's, not OnMouseDown's
 }
 
 #include "QVSkinTest.moc"
