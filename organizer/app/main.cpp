@@ -8,11 +8,19 @@
 #include "foundation/qt/QVDialogs.h"
 #include "platform/Folders.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +43,34 @@ bool CatchTerminateSignals() {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP})
     ::sigaction(sig, &action, nullptr);
   return true;
+}
+
+// The resident set size in kilobytes, from /proc.
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// For start-up measurements (bench/OrganizerBench.sh): with
+// PENWICK_STARTUP_PROBE=tray the program reports its memory once started
+// and its first events are handled, and ends as "Exit" would; with
+// PENWICK_STARTUP_PROBE=notes it first opens the book at the Notes tab (which
+// reads every data file) and reports how long that took.
+void RunStartupProbe(TClockForm *clock, const char *probe) {
+  QTimer::singleShot(0, clock, [clock, notes = std::strcmp(probe, "notes") == 0] {
+    std::fprintf(stderr, "probe ready rss_kb=%ld\n", ResidentKilobytes());
+    if (notes) {
+      QElapsedTimer opening;
+      opening.start();
+      clock->Action("actOpenNotes")->trigger();
+      QCoreApplication::processEvents();
+      std::fprintf(stderr, "probe notes ms=%lld rss_kb=%ld\n",
+                   static_cast<long long>(opening.elapsed()), ResidentKilobytes());
+    }
+    clock->Terminate();
+  });
 }
 
 } // namespace
@@ -72,5 +108,6 @@ int main(int argc, char **argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, clock,
                    [clock](QSessionManager &) { clock->SaveForEnd(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, clock, [clock] { clock->Terminate(); });
+  if (const char *probe = std::getenv("PENWICK_STARTUP_PROBE")) RunStartupProbe(clock, probe);
   return app.exec();
 }
