@@ -10,6 +10,7 @@
 #include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/AboutForm.h"
 #include "organizer/ui/MainFormAreas.h"
 #include "organizer/ui/RemMapForm.h"
 #include "organizer/ui/SkinRemList.h"
@@ -256,6 +257,12 @@ void TClockForm::StartSkinReminder(const TRemItem &item) {
   note->raise();
 }
 
+void TClockForm::ShowAbout() {
+  if (organizer_) organizer_->SaveAll();
+  if (!about_) about_ = new TAboutForm(this);
+  about_->ShowAbout();
+}
+
 bool TClockForm::StartDownloadAssistant() {
   return ::StartDownloadAssistant(DownloadAssistantPath(), setup_.ExePath, setup_.Starter);
 }
@@ -321,6 +328,7 @@ void TClockForm::ShowCover() {
   context.Reminders = reminders_.get();
   context.ClockOnlyView = [this] { Action("actShowClock")->trigger(); };
   context.StartDownloadAssistant = [this] { StartDownloadAssistant(); };
+  context.ShowAbout = [this] { ShowAbout(); };
   context.Starter = setup_.Starter;
   TOrganizerWindow *window = nullptr;
   bool shown = false;
@@ -441,6 +449,7 @@ void TClockForm::Terminate() {
   // Whatever fails on the way, the program still ends.
   Guarded([&] {
     if (tray_) tray_->hide();
+    if (about_) about_->close();
     terminating_ = true;
     SaveForEnd();
     if (organizer_) organizer_->close();

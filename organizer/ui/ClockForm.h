@@ -28,6 +28,7 @@ class TClock;
 class TClockTimer;
 class TQVClock;
 class TQVClockJumpWatch;
+class TAboutForm;
 class TQVSkinRemList;
 struct TRemItem;
 
@@ -83,6 +84,9 @@ public:
   TAlarmSchedule *Schedule() const { return schedule_.get(); }
   // The skin's own reminders (SkinRem).
   TQVSkinRemList &SkinRem() const { return *skinRem_; }
+  // Saves the open section, then shows the About window at its first page.
+  void ShowAbout();
+  TAboutForm *AboutForm() const { return about_; }
   // Starts the installed Download Assistant with this program's path; false
   // when none is installed.
   bool StartDownloadAssistant();
@@ -145,6 +149,7 @@ private:
   std::unique_ptr<TReminderList> reminders_;
   std::unique_ptr<TAlarmSchedule> schedule_; // from Start on
   TQVSkinRemList *skinRem_ = nullptr;
+  TAboutForm *about_ = nullptr;          // made at the first request
   std::vector<QPointer<QWidget>> notes_; // the skin reminders' open notes
   TAlarmFormSetup alarmSetup_;
   TClockTimer *timer_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/ReminderList.h"
+#include "organizer/ui/AboutForm.h"
 #include "organizer/ui/AlarmForm.h"
 #include "organizer/ui/RemMapForm.h"
 
@@ -25,7 +26,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -517,4 +520,31 @@ TEST_F(ClockFormTest, TheSkinsWelcomeNoteOpensAtTheFirstStartAndClosesByItsArea)
   Settle();
   Make();
   EXPECT_TRUE(notes().empty());
+}
+
+// "about" on the book saves the open section and shows one About window at
+// its first page; ending the program closes it.
+TEST_F(ClockFormTest, AboutSavesThenShowsOneWindowAtItsFirstPage) {
+  TClockForm &f = Make();
+  f.Action("actShowCover")->trigger();
+  ASSERT_EQ(contexts.size(), 1u);
+  log.clear();
+  contexts[0].ShowAbout();
+  TAboutForm *about = f.AboutForm();
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"SaveAll"}));
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_TRUE(about->isModal());
+  EXPECT_EQ(about->Pages()->currentIndex(), 0);
+  auto *first = qobject_cast<QLabel *>(about->Pages()->widget(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->text().contains(kPwApplicationTitle));
+  Settle();
+  EXPECT_TRUE(WriteScreenshot(*about, "about"));
+  about->Pages()->setCurrentIndex(1);
+  contexts[0].ShowAbout();
+  EXPECT_EQ(f.AboutForm(), about);
+  EXPECT_EQ(about->Pages()->currentIndex(), 0);
+  f.Action("actAppTerminate")->trigger();
+  EXPECT_FALSE(about->isVisible());
 }
