@@ -7,6 +7,7 @@
 #include "foundation/QVStrings.h"
 
 #include <algorithm>
+#include <set>
 
 TQVDlAssistant::TQVDlAssistant() {
   Dialog.HTTP = &HTTP;
@@ -98,25 +99,36 @@ std::string TQVDlAssistant::UpdateCaption() const {
 }
 
 bool TQVDlAssistant::Update() {
-  std::vector<std::string> files, urls;
-  for (const auto &group : Download.Groups) {
-    if (group->URL.empty()) continue;
-    const std::string file = GroupFile(*group);
-    if (file.empty()) continue;
-    files.push_back(file);
-    urls.push_back(group->URL);
-  }
-  TQVDownloadBox &main = MainBox();
-  const std::string savedTitle = main.Title;
-  main.Title = "Updating Table of Contents";
-  const bool ok = main.FetchFiles(files, urls);
-  main.Title = savedTitle;
-  if (!ok) return false;
+  // Every group's file once: the groups known before the update, then those
+  // that the new main catalogue links for the first time, so that one update
+  // fills every page.
+  std::set<std::string> fetched;
+  auto fetch = [&](std::set<std::string> &done) {
+    std::vector<std::string> files, urls;
+    for (const auto &group : Download.Groups) {
+      if (group->URL.empty()) continue;
+      const std::string file = GroupFile(*group);
+      if (file.empty() || done.count(file)) continue;
+      files.push_back(file);
+      urls.push_back(group->URL);
+    }
+    if (files.empty()) return true;
+    TQVDownloadBox &main = MainBox();
+    const std::string savedTitle = main.Title;
+    main.Title = "Updating Table of Contents";
+    const bool ok = main.FetchFiles(files, urls);
+    main.Title = savedTitle;
+    if (ok) done.insert(files.begin(), files.end());
+    return ok;
+  };
+  if (!fetch(fetched)) return false;
 
-  const bool links = main.LoadPanels();
+  const bool links = MainBox().LoadPanels();
+  const bool linkedFetched = !links || fetch(fetched);
   const double now = HostClock().Now();
   for (const auto &group : Download.Groups) {
-    group->RefreshDate = now;
+    const std::string file = GroupFile(*group);
+    if (fetched.count(file)) group->RefreshDate = now;
     group->Save();
   }
   if (links) {
@@ -125,5 +137,5 @@ bool TQVDlAssistant::Update() {
     for (std::size_t i = 1; i < Pages.size(); ++i)
       Pages[i].Box->LoadPanels();
   }
-  return true;
+  return linkedFetched;
 }

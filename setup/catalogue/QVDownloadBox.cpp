@@ -188,7 +188,7 @@ std::string TQVDownloadBox::TargetPath(const TQVDlContents &item) const {
         break;
       }
     }
-  return SafeLocalPath(item.LocalPath, folder);
+  return SafeLocalPath(item.LocalPath, folder.empty() ? ExeFolder : folder);
 }
 
 bool TQVDownloadBox::FetchFiles(const std::vector<std::string> &files,

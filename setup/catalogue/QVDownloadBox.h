@@ -53,7 +53,9 @@ public:
   std::set<std::int32_t> GroupNumbers; // the groups shown in this box
   std::string Title;                   // of the download dialog; "" means "Download"
   std::string StartingProgram;         // the program that started the Download Assistant
-  std::string ExeFolder;               // "<exe>" of catalogue file names; "" the program's
+  // "<exe>" where no related program gives one (catalogue files, downloads
+  // of items no installed product claims); "" means the program's folder.
+  std::string ExeFolder;
 
   // The shown items, in file and record order (the window's panels).
   std::vector<TQVDlContents> Items;
