@@ -163,6 +163,7 @@ void TQVDownloadDlg::Start() {
 }
 
 int TQVDownloadDlg::Execute(const TQVDownloadJob &job) {
+  if (Window) return Window(job);
   if (Prepare(job)) Start();
   return modalResult_;
 }

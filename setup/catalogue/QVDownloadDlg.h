@@ -72,6 +72,10 @@ public:
   // "http://host[:port]" of the counter script; empty: no counter request.
   std::string CounterServer;
   TView View;
+  // The dialog's window, when there is one: Execute hands it the job, and it
+  // runs Prepare, shows itself, runs Start from its timer and returns
+  // ModalResult once it has closed.
+  std::function<int(const TQVDownloadJob &job)> Window;
 
   // Steps before the dialog shows: the save dialog, the folders, the
   // overwrite question. False when the run ended there (ModalResult says how).
