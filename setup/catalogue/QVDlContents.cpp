@@ -143,19 +143,23 @@ std::string WriteItemRecord(const TQVDlContents &item) {
   return out;
 }
 
-std::vector<std::string> ProductList(std::string_view text) {
-  std::vector<std::string> numbers;
+std::vector<std::string> SplitFields(std::string_view text, std::string_view separators) {
+  std::vector<std::string> fields;
   std::string current;
   for (const char c : text) {
-    if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      if (!current.empty()) numbers.push_back(std::move(current));
+    if (separators.find(c) != std::string_view::npos) {
+      if (!current.empty()) fields.push_back(std::move(current));
       current.clear();
     } else {
       current.push_back(c);
     }
   }
-  if (!current.empty()) numbers.push_back(std::move(current));
-  return numbers;
+  if (!current.empty()) fields.push_back(std::move(current));
+  return fields;
+}
+
+std::vector<std::string> ProductList(std::string_view text) {
+  return SplitFields(text, ", \t\r\n");
 }
 
 std::string DigestToHex(std::string_view digest) {

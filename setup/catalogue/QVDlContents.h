@@ -82,6 +82,9 @@ public:
 TQVDlContents ReadItemRecord(std::string_view bytes);
 std::string WriteItemRecord(const TQVDlContents &item);
 
+// The non-empty runs of text between any of the separator characters.
+std::vector<std::string> SplitFields(std::string_view text, std::string_view separators);
+
 // Product numbers of a required or excluded list: separated by commas or
 // spaces, each kept as its decimal text ("007" stays "007").
 std::vector<std::string> ProductList(std::string_view text);

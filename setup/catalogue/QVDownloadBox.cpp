@@ -27,20 +27,6 @@ bool IsLink(const std::string &path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::vector<std::string> SplitWords(const std::string &text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word.push_back(c);
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
 } // namespace
 
 std::string SafeLocalPath(const std::string &localPath, const std::string &exeFolder) {
@@ -237,7 +223,7 @@ bool TQVDownloadBox::StartDownload(const TQVDlContents &item, const std::string 
         AskStart ? AskStart(path)
                  : MessageDialog("Do you want to start application " + path, "Download Completed",
                                  mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) == mrYes;
-    if (start) qvos::RunDetached(path, SplitWords(params));
+    if (start) qvos::RunDetached(path, SplitFields(params, " \t"));
   }
   return true;
 }

@@ -15,21 +15,6 @@
 #include <unistd.h>
 
 namespace {
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r' || c == '\n') {
-      if (!line.empty()) lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 // Size of a regular file; -1 when it is missing or not a regular file.
 std::int64_t FileSize(const std::string &path) {
   struct stat info {};
@@ -94,8 +79,8 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
     target_ = chosen;
   }
   if (job.ListMode) {
-    urls_ = Lines(job.URL);
-    targets_ = Lines(job.Target);
+    urls_ = SplitFields(job.URL, "\r\n");
+    targets_ = SplitFields(job.Target, "\r\n");
     if (urls_.size() != targets_.size()) {
       reason_ = "The update lists " + std::to_string(urls_.size()) + " addresses for " +
                 std::to_string(targets_.size()) + " files";
