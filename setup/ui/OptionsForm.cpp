@@ -36,6 +36,7 @@ TOptionsForm::TOptionsForm(double now, QWidget *parent) : QDialog(parent) {
   QFont bold = next_->font();
   bold.setBold(true);
   next_->setFont(bold);
+  next_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("September")) + 4);
   nextRow->addWidget(next_);
   nextRow->addStretch(1);
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

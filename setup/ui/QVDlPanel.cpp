@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 
@@ -34,8 +35,7 @@ QLabel *MakeLink(const QString &text, QWidget *parent) {
 
 TQVDlPanel::TQVDlPanel(TQVDlContents item, QWidget *parent)
     : TQVIdxPanel(parent), item_(std::move(item)) {
-  setAutoFillBackground(true);
-  setBackgroundRole(QPalette::Base);
+  connect(this, &TQVIdxPanel::OnSelected, this, [this] { update(); });
   frame_ = new QFrame(this);
   frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   frame_->setLineWidth(2);
@@ -107,4 +107,14 @@ void TQVDlPanel::Lay(int width) {
   const int linkTop = height() - readMore_->sizeHint().height() - 6;
   readMore_->move(left, linkTop);
   download_->move(width - download_->sizeHint().width() - 12, linkTop);
+}
+
+void TQVDlPanel::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  // The selected panel is tinted; a rule parts each panel from the next.
+  const QPalette &colours = palette();
+  p.fillRect(rect(), Selected() ? colours.color(QPalette::Highlight).lighter(185)
+                                : colours.color(QPalette::Base));
+  p.setPen(colours.color(QPalette::Mid));
+  p.drawLine(8, height() - 1, width() - 8, height() - 1);
 }

@@ -26,6 +26,7 @@ signals:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   int Scaled(int pixels) const;

@@ -29,6 +29,7 @@ void TQVIdxPanel::mousePressEvent(QMouseEvent *event) {
 
 TQVPanelsBox::TQVPanelsBox(QWidget *parent) : QScrollArea(parent), client_(new QWidget) {
   client_->setObjectName("PanelsClient");
+  setBackgroundRole(QPalette::Base);
   setWidget(client_);
   setWidgetResizable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -273,6 +273,7 @@ TEST_F(DlFormTest, ProxySettingsAreUsableOnlyWhenEnabledAndStoredOnOK) {
   proxy.FTPPortEdit()->setText("2121");
   TQVProxySettings applied;
   proxy.OnApply = [&](const TQVProxySettings &s) { applied = s; };
+  Settle();
   EXPECT_TRUE(WriteScreenshot(proxy, "proxy-settings"));
   ASSERT_TRUE(proxy.Store());
   EXPECT_EQ(applied.HTTPPort, 3128);
@@ -312,6 +313,7 @@ TEST_F(DlFormTest, ReminderOptionsReadRepairAndStoreThePeriod) {
   EXPECT_EQ(options.NextLabel()->text(), "January");
   options.Choice(4)->setChecked(true);
   EXPECT_EQ(options.NextLabel()->text(), "Never");
+  Settle();
   EXPECT_TRUE(WriteScreenshot(options, "reminder-options"));
   ASSERT_TRUE(options.Store());
   TQVRegistry reg;
