@@ -28,6 +28,11 @@ inline constexpr std::int64_t kQVMaxSkinEntrySize = 64 << 20;    // one entry of
 inline constexpr std::int64_t kQVMaxPackageRecordSize = 1 << 20; // an install object or tagged text
 inline constexpr std::int64_t kQVMaxPackageDocumentSize = 64 << 20; // pictures, licence, skin
 
+// Download catalogues: one item record (strings and picture) and the number
+// of items one catalogue file may hold.
+inline constexpr std::int64_t kQVMaxCatalogueItemSize = 16 << 20;
+inline constexpr int kQVMaxCatalogueItems = 100000;
+
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
 // A folder notebook's header (one line) and field file (one name a line): a

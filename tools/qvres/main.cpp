@@ -1,12 +1,13 @@
 // qvres: lists, extracts and creates resource containers.
 //
-//   qvres list FILE [--offset N]
+//   qvres list FILE [--offset N]     (a catalogue's items are shown too)
 //   qvres extract FILE INDEX OUTFILE [--offset N]
 //   qvres create OUTFILE --version HEX KIND:INFILE...
 #include "foundation/QVFiles.h"
 #include "foundation/QVRStream.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "setup/catalogue/QVDlFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -37,6 +38,38 @@ bool TakeOffset(std::vector<std::string> &args, std::int32_t &offset) {
   return true;
 }
 
+// One catalogue item below its entry, a field a line; false when the entry
+// is not a whole item record.
+bool ListItem(TQVResReader &reader, int index) {
+  try {
+    const TQVDlContents item = ReadItemRecord(reader.ReadToString(index));
+    const TQVDlIntegrity integrity = item.Integrity();
+    std::printf("  type %u group %d product %d flags %u size %u picture %zu\n",
+                unsigned(item.ItemType), item.Group, item.Product, item.Flags, item.Size,
+                item.Picture.size());
+    const std::pair<const char *, const std::string *> fields[] = {
+        {"title", &item.Title},
+        {"version", &item.Version},
+        {"required", &item.Required},
+        {"excluded", &item.Excluded},
+        {"description", &item.Description},
+        {"ftp", &item.FTPServer},
+        {"url", &item.DownloadURL},
+        {"info", &item.InfoURL},
+        {"local", &item.LocalPath},
+        {"params", &item.Parameters}};
+    for (const auto &[name, value] : fields)
+      if (!value->empty()) std::printf("  %s: %s\n", name, value->c_str());
+    if (integrity.Size >= 0) std::printf("  checked size: %lld\n", (long long)integrity.Size);
+    if (!integrity.SHA256.empty())
+      std::printf("  sha256: %s\n", DigestToHex(integrity.SHA256).c_str());
+    return true;
+  } catch (const std::exception &e) {
+    std::printf("  damaged: %s\n", e.what());
+    return false;
+  }
+}
+
 int List(std::vector<std::string> args) {
   std::int32_t offset;
   if (!TakeOffset(args, offset) || args.size() != 1) return Usage();
@@ -48,11 +81,14 @@ int List(std::vector<std::string> args) {
     return 1;
   }
   std::printf("%08X\n", probe.Version);
+  const bool catalogue = probe.Version == kQVCatalogueVersion;
+  int status = 0;
   for (int i = 0; i < probe.Count(); ++i) {
     const TQVResEntry e = probe.GetEntry(i);
     std::printf("%d %d %u\n", i, e.Kind, e.Size);
+    if (catalogue && !ListItem(probe, i)) status = 1;
   }
-  return 0;
+  return status;
 }
 
 int Extract(std::vector<std::string> args) {

@@ -1,0 +1,138 @@
+// The Download Assistant's proxy, server and reminder values.
+#include "setup/catalogue/QVDlSettings.h"
+
+#include "foundation/QVDates.h"
+#include "foundation/QVRegistry.h"
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
+#include "setup/net/QVURL.h"
+
+#include <exception>
+
+namespace {
+bool HostNameUsable(const std::string &host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (const char c : host)
+    if (static_cast<unsigned char>(c) <= 32 || c == 127 || c == '/' || c == '@') return false;
+  return true;
+}
+} // namespace
+
+bool TQVProxySettings::Load() {
+  *this = TQVProxySettings();
+  try {
+    TQVRegistry reg;
+    if (!reg.OpenKeyReadOnly(kQVAssistantKey)) return true;
+    TQVProxySettings read;
+    read.Enabled = reg.ValueExists("ProxyEnabled") && reg.ReadBool("ProxyEnabled");
+    read.HTTPHost = reg.ReadString("ProxyHTTP");
+    read.FTPHost = reg.ReadString("ProxyFTP");
+    read.HTTPPort = reg.ValueExists("ProxyPortHTTP") ? reg.ReadInteger("ProxyPortHTTP") : 0;
+    read.FTPPort = reg.ValueExists("ProxyPortFTP") ? reg.ReadInteger("ProxyPortFTP") : 0;
+    *this = read;
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+void TQVProxySettings::Save() const {
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteBool("ProxyEnabled", Enabled);
+  reg.WriteString("ProxyHTTP", HTTPHost);
+  reg.WriteString("ProxyFTP", FTPHost);
+  reg.WriteInteger("ProxyPortHTTP", HTTPPort);
+  reg.WriteInteger("ProxyPortFTP", FTPPort);
+}
+
+std::string TQVProxySettings::Problem() const {
+  if (!Enabled) return {};
+  if (HTTPHost.empty() && FTPHost.empty()) return "The proxy is enabled without a server";
+  if (!HTTPHost.empty() && !HostNameUsable(HTTPHost))
+    return "The HTTP proxy \"" + HTTPHost + "\" is not a host name";
+  if (!FTPHost.empty() && !HostNameUsable(FTPHost))
+    return "The FTP proxy \"" + FTPHost + "\" is not a host name";
+  if (!HTTPHost.empty() && (HTTPPort < 1 || HTTPPort > 65535))
+    return "The HTTP proxy port " + std::to_string(HTTPPort) + " is not 1 to 65535";
+  if (!FTPHost.empty() && (FTPPort < 1 || FTPPort > 65535))
+    return "The FTP proxy port " + std::to_string(FTPPort) + " is not 1 to 65535";
+  return {};
+}
+
+void TQVProxySettings::Apply(TQVHTTP &http, TQVHTTP &counter, TQVFTP &ftp) const {
+  const bool on = Enabled;
+  for (TQVHTTP *h : {&http, &counter}) {
+    h->ProxyHost = on ? HTTPHost : std::string();
+    h->ProxyPort = on ? HTTPPort : 0;
+  }
+  ftp.ProxyHost = on ? FTPHost : std::string();
+  ftp.ProxyPort = on ? FTPPort : 0;
+}
+
+std::string ReadCatalogueServer() {
+  try {
+    TQVRegistry reg;
+    if (!reg.OpenKeyReadOnly(kQVAssistantKey)) return {};
+    return reg.ReadString("CatalogueServer");
+  } catch (const std::exception &) {
+    return {};
+  }
+}
+
+std::string TrimServer(const std::string &url) {
+  std::string out = url;
+  while (!out.empty() && out.back() == '/')
+    out.pop_back();
+  return out;
+}
+
+std::string CatalogueServerProblem(const std::string &url) {
+  if (url.empty()) return "No catalogue server is set (the value CatalogueServer or --server URL)";
+  const std::string trimmed = TrimServer(url);
+  if (trimmed.rfind("http://", 0) != 0 && trimmed.rfind("https://", 0) != 0)
+    return "The catalogue server \"" + url + "\" is not an http:// or https:// address";
+  try {
+    const TQVURLParts parts = TQVURL::Split(trimmed);
+    if (parts.Path != "/")
+      return "The catalogue server \"" + url + "\" holds a path; give only scheme, host and port";
+  } catch (const std::exception &e) {
+    return "The catalogue server \"" + url + "\" is not an address: " + e.what();
+  }
+  return {};
+}
+
+void TQVReminderOptions::Load(double now) {
+  Started = now;
+  StartOptions = 1;
+  try {
+    TQVRegistry reg;
+    if (reg.OpenKeyReadOnly(kQVAssistantKey)) {
+      if (reg.ValueExists("Started")) Started = reg.ReadDateTime("Started");
+      if (reg.ValueExists("StartOptions")) StartOptions = reg.ReadInteger("StartOptions");
+    }
+  } catch (const std::exception &) {
+    // Unreadable values count as missing.
+  }
+  if (StartOptions < 0 || StartOptions > 4) StartOptions = 1;
+  try {
+    Save();
+  } catch (const std::exception &) {
+    // Written again by OK.
+  }
+}
+
+void TQVReminderOptions::Save() const {
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteDateTime("Started", Started);
+  reg.WriteInteger("StartOptions", StartOptions);
+}
+
+std::string TQVReminderOptions::NextReminder() const {
+  static const int months[] = {1, 3, 6, 12};
+  if (StartOptions < 0 || StartOptions > 3) return "Never";
+  int year = 0, month = 0, day = 0;
+  DecodeDate(IncMonth(Started, months[StartOptions]), year, month, day);
+  return LongMonthName(month);
+}

@@ -1,0 +1,56 @@
+// The Download Assistant's own registry values under the current user's
+// "Software\Quorvane\Download Assistant": the proxy servers, the catalogue
+// server's address and the reminder schedule.
+#pragma once
+
+#include <string>
+
+class TQVHTTP;
+class TQVFTP;
+
+inline constexpr char kQVAssistantKey[] = "\\Software\\Quorvane\\Download Assistant";
+// The main catalogue's path below the catalogue server's address.
+inline constexpr char kQVMainCataloguePath[] = "/toc/main0_2.toc";
+inline constexpr char kQVMainCatalogueFile[] = "<exe>main0_2.toc";
+
+// "ProxyEnabled", "ProxyHTTP", "ProxyPortHTTP", "ProxyFTP", "ProxyPortFTP".
+struct TQVProxySettings {
+  bool Enabled = false;
+  std::string HTTPHost, FTPHost;
+  int HTTPPort = 0, FTPPort = 0;
+
+  // False when a value cannot be read; the proxy then stays disabled.
+  bool Load();
+  // Raises ERegistryException when the values cannot be written.
+  void Save() const;
+  // "" when the settings can be used, else what is wrong with them (an
+  // enabled proxy needs a host name without spaces or control characters
+  // and a port of 1 to 65535 for each host given).
+  std::string Problem() const;
+  // HTTP proxy to both HTTP components, FTP proxy to the FTP component; all
+  // cleared (port 0) when disabled.
+  void Apply(TQVHTTP &http, TQVHTTP &counter, TQVFTP &ftp) const;
+};
+
+// The string value "CatalogueServer" ("http://host:port"); "" when missing.
+std::string ReadCatalogueServer();
+// "" when url can serve as the catalogue server (http:// or https://, a
+// host, no path beyond "/"), else what is wrong with it.
+std::string CatalogueServerProblem(const std::string &url);
+// The server's address without a trailing "/".
+std::string TrimServer(const std::string &url);
+
+// The reminder options: "Started" (date-time) and "StartOptions" (0 once a
+// month, 1 every three months, 2 every six months, 3 once a year, 4 never).
+struct TQVReminderOptions {
+  double Started = 0;
+  int StartOptions = 1;
+
+  // Reads both ("Started" now when missing, "StartOptions" 1 when missing or
+  // out of 0 to 4) and writes them back, as the options window does when it
+  // opens.
+  void Load(double now);
+  void Save() const;
+  // The month's full name that lies the period after "Started", or "Never".
+  std::string NextReminder() const;
+};

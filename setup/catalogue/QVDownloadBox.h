@@ -1,0 +1,95 @@
+// TQVDownloadBox without its panels: one page of the catalogue. It reads its
+// catalogue files, takes their group links into the groups of TQVDownload,
+// decides which items are shown (the filtering rules), works out where a
+// download goes (TargetPath, which never leads outside the folder a path
+// macro names) and runs downloads and catalogue updates through the download
+// dialog. The window shows Items as panels.
+#pragma once
+
+#include "setup/catalogue/QVDlContents.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TQVDownload;
+class TQVDownloadDlg;
+
+// A local path from a catalogue that would write outside its folder: no
+// leading path macro, "..", a symbolic link on the way.
+class EQVDlUnsafePath : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kQVErrorLoadingContents[] = "Error loading contents file ";
+
+// The path a catalogue's local path names, with "<exe>" taken as exeFolder
+// when that is not empty. The path must start with one of the path macros
+// and may not hold "..", another macro, a backslash or control characters
+// after it; no existing part of it below the macro's folder may be a
+// symbolic link, the file itself included. Raises EQVDlUnsafePath.
+std::string SafeLocalPath(const std::string &localPath, const std::string &exeFolder = {});
+
+// The panel's download link: "Download (%0.2f MB)" of size / 1048576.
+std::string DownloadLinkText(std::uint32_t size);
+
+// Whether a required or excluded list holds "0" or one of the numbers.
+bool ListMatches(const std::string &list, const std::set<std::int32_t> &installed);
+
+class TQVDownloadBox {
+public:
+  TQVDownloadBox(TQVDownload &download, TQVDownloadDlg &dialog)
+      : Download(download), Dialog(dialog) {}
+
+  TQVDownload &Download;
+  TQVDownloadDlg &Dialog;
+  std::vector<std::string> Files; // local catalogue files, path macros expanded
+  std::vector<std::string> URLs;  // the same order
+  std::set<std::int32_t> InstalledNumbers;
+  std::set<std::int32_t> GroupNumbers; // the groups shown in this box
+  std::string Title;                   // of the download dialog; "" means "Download"
+  std::string StartingProgram;         // the program that started the Download Assistant
+  // "<exe>" where no related program gives one (catalogue files, downloads
+  // of items no installed product claims); "" means the program's folder.
+  std::string ExeFolder;
+
+  // The shown items, in file and record order (the window's panels).
+  std::vector<TQVDlContents> Items;
+  // The contents-file messages of the last LoadPanels.
+  std::vector<std::string> Errors;
+  // Shows a contents-file message; empty: the host's message dialog
+  // (warning icon).
+  std::function<void(const std::string &message)> OnLoadError;
+  // After a download completed (before the start question).
+  std::function<void(const TQVDlContents &item, const std::string &path)> OnDownloadComplete;
+  // "Do you want to start application ..." for types 1 and 3: true starts
+  // it; empty: the host's message dialog.
+  std::function<bool(const std::string &path)> AskStart;
+
+  // Reads every existing catalogue file; group links go into Download's
+  // groups; Items are the shown items. True when a file held group links.
+  bool LoadPanels();
+  // Whether an item (not a group link) is shown in this box.
+  bool Shows(const TQVDlContents &item) const;
+  // Where the item's download goes; raises EQVDlUnsafePath.
+  std::string TargetPath(const TQVDlContents &item) const;
+  // Fetches the files from the URLs in one list-mode run of the dialog
+  // (no question, no counting); true when it completed.
+  bool FetchFiles(const std::vector<std::string> &files, const std::vector<std::string> &urls);
+  // FetchFiles of the box's own files, then LoadPanels.
+  bool Refresh();
+  // Runs the item's download (the save dialog for types 2 and 3 starts at
+  // the target path; targetOverride replaces the target path); on success
+  // raises OnDownloadComplete and, for types 1 and 3, offers to start the
+  // file with the parameters (the given ones or the item's "<param>"
+  // section). path receives the file written. True on success.
+  bool StartDownload(const TQVDlContents &item, const std::string &parameters, std::string &path,
+                     const std::string &targetOverride = {});
+
+private:
+  void ReportLoadError(const std::string &message);
+};

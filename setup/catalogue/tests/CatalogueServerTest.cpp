@@ -1,0 +1,459 @@
+// The Download Assistant against a maker's server on 127.0.0.1: nginx serves
+// the catalogue files, the skins and the counter script (its requests go to
+// their own log), vsftpd serves a program, tinyproxy stands in front for the
+// proxy case. The window-less mode updates, lists and downloads; the
+// transfer resumes an FTP download cut by the server's death; corrupted
+// downloads are refused and removed; a damaged catalogue file and a server
+// that is down leave what they should.
+#include "setup/catalogue/QVDlAssistant.h"
+#include "setup/catalogue/QVDlBatch.h"
+#include "setup/catalogue/QVDlFile.h"
+#include "setup/catalogue/QVDlIntegrity.h"
+
+#include "foundation/QVCodepage.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVRegistry.h"
+#include "setup/engine/QVInstMacros.h"
+#include "testsupport/RealServers.h"
+#include "testsupport/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+constexpr std::size_t kSkinSize = 300 * 1024 + 7;
+constexpr std::size_t kToolSize = 48 * 1024 * 1024 + 3; // room for a cut in the middle
+
+struct TRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::size_t Count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+class CatalogueServerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    served_ = std::make_unique<TempDir>();
+    folder_ = std::make_unique<TempDir>();
+    std::filesystem::create_directories(served_->Path() + "toc");
+    std::filesystem::create_directories(served_->Path() + "skins");
+    std::filesystem::create_directories(served_->Path() + "pub");
+    served_->Write("skins/blue.pwr", RandomBytes(kSkinSize, 3));
+    served_->Write("skins/corrupt.pwr", RandomBytes(kSkinSize, 4));
+    served_->Write("pub/tool.bin", RandomBytes(kToolSize, 5));
+    std::filesystem::permissions(served_->Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    httpPort_ = FreePort();
+    nginx_ = std::make_unique<TServerProcess>();
+    TNginxOptions options;
+    options.Extra = "  location = /cgi-bin/cgiwrap/quorvane/dac.cgi { access_log " +
+                    folder_->File("counter.log") + "; return 200 \"counted\"; }";
+    nginxFailure_ = StartNginx(*nginx_, folder_->Path(), served_->Path(), httpPort_, options);
+    ftpPort_ = FreePort();
+    vsftpd_ = std::make_unique<TServerProcess>();
+    std::filesystem::create_directories(folder_->Path() + "ftp");
+    vsftpdFailure_ = StartVsftpd(*vsftpd_, folder_->Path() + "ftp", served_->Path(), ftpPort_);
+  }
+  static void TearDownTestSuite() {
+    nginx_.reset();
+    vsftpd_.reset();
+    served_.reset();
+    folder_.reset();
+  }
+
+  void SetUp() override {
+    if (!nginxFailure_.empty()) {
+      QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + nginxFailure_);
+    }
+    RefreshFolders();
+    exeDir = home.dir.Path() + "assistant/";
+    organizerDir = home.dir.Path() + "penwick/";
+    std::filesystem::create_directories(exeDir);
+    std::filesystem::create_directories(organizerDir);
+    organizer = organizerDir + "penwick";
+    // The organizer is installed: product 12 of the main group.
+    TQVRegistry reg;
+    reg.OpenKey(std::string(kQVInstalledDataKey) + RegSafeName(AnsiUpperCase(organizer)), true);
+    reg.WriteInteger("Group", 0);
+    reg.WriteInteger("Data", 12);
+    reg.WriteString("PathInstall", "Penwick Lite");
+    reg.WriteString("Ver", "3.5.0.1");
+    reg.OpenKey(kQVInstallKey, true);
+    reg.WriteString("Penwick Lite", organizerDir);
+    reg.OpenKey(kQVAssistantKey, true);
+    reg.WriteString("CatalogueServer", Server());
+    WriteCatalogues();
+  }
+  void TearDown() override {
+    home.env.Set("HOME", "/nonexistent-after-test");
+    RefreshFolders();
+  }
+
+  static std::string Server() { return "http://127.0.0.1:" + std::to_string(httpPort_); }
+  static std::string Served(const std::string &name) { return ReadAll(served_->File(name)); }
+
+  static TQVDlContents Item(const std::string &title, const std::string &file) {
+    TQVDlContents item;
+    item.Title = title;
+    item.Version = "1.0.0.0";
+    item.Required = "12";
+    item.ItemType = kQVDlSaveAs;
+    item.Group = 8;
+    item.DownloadURL = Server() + "/" + file;
+    item.LocalPath = "<exe>" + file;
+    return item;
+  }
+  static TQVDlIntegrity IntegrityOf(const std::string &bytes) {
+    TQVDlIntegrity integrity;
+    integrity.Size = static_cast<std::int64_t>(bytes.size());
+    integrity.SHA256 = BytesSHA256(bytes);
+    return integrity;
+  }
+
+  // main0_2.toc links the skins group and offers the FTP tool; skins.toc
+  // holds a good skin, one whose served bytes are not the catalogue's, one
+  // whose size is wrong, and one for a product that is not installed.
+  void WriteCatalogues() {
+    TQVDlContents link;
+    link.ItemType = kQVDlGroupLink;
+    link.Group = 8;
+    link.Title = "Skins";
+    link.Required = "0";
+    link.Flags = kQVDlFlagShowEmpty;
+    link.LocalPath = "<exe>skins.toc";
+    link.DownloadURL = Server() + "/toc/skins.toc";
+    TQVDlContents tool;
+    tool.Title = "Tool";
+    tool.Version = "2.0.0.0";
+    tool.Required = "0";
+    tool.ItemType = kQVDlProgram;
+    tool.FTPServer = "127.0.0.1:" + std::to_string(ftpPort_);
+    tool.DownloadURL = "pub/tool.bin";
+    tool.LocalPath = "<exe>tool.bin";
+    tool.Size = kToolSize;
+    tool.SetIntegrity(IntegrityOf(Served("pub/tool.bin")));
+    TQVDlContents info;
+    info.Title = "News";
+    info.Required = "0";
+    WriteCatalogueFile(served_->File("toc/main0_2.toc"), {link, tool, info});
+
+    TQVDlContents blue = Item("Blue Skin", "skins/blue.pwr");
+    blue.Size = kSkinSize;
+    blue.SetIntegrity(IntegrityOf(Served("skins/blue.pwr")));
+    TQVDlContents corrupt = Item("Corrupt Skin", "skins/corrupt.pwr");
+    corrupt.SetIntegrity(IntegrityOf(Served("skins/blue.pwr"))); // not what is served
+    TQVDlContents sized = Item("Sized Skin", "skins/blue.pwr");
+    sized.LocalPath = "<exe>skins/sized.pwr";
+    TQVDlIntegrity wrongSize;
+    wrongSize.Size = kSkinSize - 1;
+    sized.SetIntegrity(wrongSize);
+    TQVDlContents hidden = Item("Hidden Skin", "skins/blue.pwr");
+    hidden.Required = "99";
+    WriteCatalogueFile(served_->File("toc/skins.toc"), {blue, corrupt, sized, hidden});
+  }
+
+  TRun Batch(const std::vector<std::string> &args) {
+    std::ostringstream out, err;
+    TRun run;
+    run.status = RunDownloadAssistantBatch(args, out, err, exeDir);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+  static double RefreshDateOf(int group) {
+    TQVRegistry reg;
+    if (!reg.OpenKeyReadOnly(std::string(kQVGroupDataKey) + std::to_string(group))) return -1;
+    return reg.ValueExists("RefreshDate") ? reg.ReadDateTime("RefreshDate") : -1;
+  }
+  static std::string CounterLog() { return ReadAll(folder_->File("counter.log")); }
+
+  PrivateHome home;
+  std::string exeDir, organizerDir, organizer;
+  static inline std::unique_ptr<TempDir> served_, folder_;
+  static inline std::unique_ptr<TServerProcess> nginx_, vsftpd_;
+  static inline int httpPort_ = 0, ftpPort_ = 0;
+  static inline std::string nginxFailure_, vsftpdFailure_;
+};
+} // namespace
+
+TEST_F(CatalogueServerTest, UpdatesListsAndDownloadsASkinIntoTheOrganizersFolder) {
+  TRun run = Batch({organizer, "--update", "--list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Main\tTool\t2.0.0.0\t" + std::to_string(kToolSize) +
+                         "\nMain\tNews\t\t0\n"
+                         "Skins\tBlue Skin\t1.0.0.0\t" +
+                         std::to_string(kSkinSize) +
+                         "\nSkins\tCorrupt Skin\t1.0.0.0\t0\nSkins\tSized Skin\t1.0.0.0\t0\n");
+  EXPECT_EQ(run.err, "");
+  // The catalogue files are kept beside the program, the groups dated.
+  EXPECT_EQ(ReadAll(exeDir + "main0_2.toc"), Served("toc/main0_2.toc"));
+  EXPECT_EQ(ReadAll(exeDir + "skins.toc"), Served("toc/skins.toc"));
+  EXPECT_GT(RefreshDateOf(0), 0);
+  EXPECT_GT(RefreshDateOf(8), 0);
+  EXPECT_EQ(Count(CounterLog(), "dac.cgi"), 0u) << "catalogue updates are not counted";
+
+  // Listing again without --update reads the kept files.
+  EXPECT_EQ(Batch({organizer, "--list"}).out, run.out);
+
+  run = Batch({organizer, "--get", "Blue Skin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, organizerDir + "skins/blue.pwr\n");
+  EXPECT_TRUE(ReadAll(organizerDir + "skins/blue.pwr") == Served("skins/blue.pwr"));
+  // Counted once, with the URL as it is.
+  EXPECT_EQ(Count(CounterLog(), "GET /cgi-bin/cgiwrap/quorvane/dac.cgi?dl=" + Server() +
+                                    "/skins/blue.pwr HTTP/1.0"),
+            1u)
+      << CounterLog();
+
+  // --to puts it elsewhere; an existing file is replaced.
+  const std::string to = home.dir.Path() + "elsewhere.pwr";
+  std::filesystem::copy_file(organizerDir + "skins/blue.pwr", to);
+  run = Batch({organizer, "--get", "Blue Skin", "--to", to});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadAll(to) == Served("skins/blue.pwr"));
+}
+
+TEST_F(CatalogueServerTest, ACorruptedDownloadIsRefusedAndRemoved) {
+  ASSERT_EQ(Batch({organizer, "--update"}).status, 0);
+  struct Case {
+    const char *title, *file, *reason;
+  } cases[] = {
+      {"Corrupt Skin", "skins/corrupt.pwr", "has SHA-256 "},
+      {"Sized Skin", "skins/sized.pwr", "has 307207 bytes, the catalogue says 307206"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    const TRun run = Batch({organizer, "--get", c.title});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("Downloaded file ") + organizerDir + c.file),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("it was removed"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(organizerDir + c.file));
+  }
+  // Counted even though refused.
+  EXPECT_EQ(Count(CounterLog(), "dl=" + Server() + "/skins/corrupt.pwr"), 1u);
+}
+
+TEST_F(CatalogueServerTest, ADamagedCatalogueFileLeavesTheOtherPagesLoaded) {
+  const std::string good = Served("toc/skins.toc");
+  served_->Write("toc/skins.toc", good.substr(0, good.size() / 2));
+  const TRun run = Batch({organizer, "--update", "--list"});
+  served_->Write("toc/skins.toc", good);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "fetchmate: Error loading contents file " + exeDir + "skins.toc\n");
+  EXPECT_EQ(run.out, "Main\tTool\t2.0.0.0\t" + std::to_string(kToolSize) + "\nMain\tNews\t\t0\n");
+}
+
+TEST_F(CatalogueServerTest, AServerThatIsDownLeavesTheOldCatalogueAndDates) {
+  ASSERT_EQ(Batch({organizer, "--update"}).status, 0);
+  const std::string main = ReadAll(exeDir + "main0_2.toc"), skins = ReadAll(exeDir + "skins.toc");
+  const double mainDate = RefreshDateOf(0), skinsDate = RefreshDateOf(8);
+  const std::string listing = Batch({organizer, "--list"}).out;
+
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort());
+  TRun run = Batch({organizer, "--server", down, "--update", "--list"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Unable to connect! Please check your Internet connection or try again "
+                         "later. (Connection Failed)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ReadAll(exeDir + "main0_2.toc") == main);
+  EXPECT_TRUE(ReadAll(exeDir + "skins.toc") == skins);
+  EXPECT_EQ(RefreshDateOf(0), mainDate);
+  EXPECT_EQ(RefreshDateOf(8), skinsDate);
+  EXPECT_EQ(Batch({organizer, "--list"}).out, listing);
+  EXPECT_FALSE(std::filesystem::exists(exeDir + "main0_2.toc.download"));
+
+  // Settings that are no address fail before anything is fetched.
+  run = Batch({organizer, "--server", "ftp://127.0.0.1/", "--update"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fetchmate: The catalogue server \"ftp://127.0.0.1/\" is not an http:// or "
+                     "https:// address\n");
+}
+
+TEST_F(CatalogueServerTest, BadArgumentsAndUnknownTitles) {
+  EXPECT_EQ(Batch({"--get"}).status, 2);
+  EXPECT_EQ(Batch({"--list", "--get", "x"}).status, 2);
+  EXPECT_EQ(Batch({"--to", "/tmp/x", "--list"}).status, 2);
+  ASSERT_EQ(Batch({organizer, "--update"}).status, 0);
+  TRun run = Batch({organizer, "--get", "Hidden Skin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fetchmate: no item \"Hidden Skin\" in the catalogue\n");
+  run = Batch({organizer, "--get", "News"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fetchmate: \"News\" has nothing to download\n");
+}
+
+// ---- FTP
+
+class CatalogueFTPTest : public CatalogueServerTest {
+protected:
+  void SetUp() override {
+    CatalogueServerTest::SetUp();
+    if (!vsftpdFailure_.empty()) {
+      QV_SKIP_OR_FAIL_IN_CI("vsftpd could not start: " + vsftpdFailure_);
+    }
+    if (!IsSkipped()) {
+      ASSERT_EQ(Batch({organizer, "--update"}).status, 0);
+    }
+  }
+};
+
+TEST_F(CatalogueFTPTest, ADownloadCutByTheServerResumesToIdenticalBytes) {
+  TQVDlAssistant assistant;
+  assistant.ExeFolder = exeDir;
+  assistant.CatalogueServer = Server();
+  assistant.Start(organizer);
+  const TQVDlContents *tool = nullptr;
+  for (const TQVDlContents &item : assistant.MainBox().Items)
+    if (item.Title == "Tool") tool = &item;
+  ASSERT_NE(tool, nullptr);
+  const std::string target = exeDir + "tool.bin";
+  TQVDownloadDlg &dialog = assistant.Dialog;
+  std::vector<std::string> errors, statuses;
+  bool resumeShown = false;
+  dialog.View.ShowError = [&](const std::string &m) { errors.push_back(m); };
+  dialog.View.ResumeButton = [&](bool visible, bool enabled) { resumeShown = visible && enabled; };
+  bool cut = false;
+  dialog.View.Status = [&](const std::string &s) {
+    statuses.push_back(s);
+    // The server dies partway: its processes are killed, the connections
+    // close under the transfer.
+    if (!cut && dialog.Received() > 4 * 1024 * 1024) {
+      cut = true;
+      vsftpd_->Stop();
+    }
+  };
+  TQVDownloadJob job;
+  job.FTPHost = tool->FTPServer;
+  job.URL = tool->DownloadURL;
+  job.Target = target;
+  job.ExpectedSize = tool->Size;
+  job.Integrity = tool->Integrity();
+  EXPECT_NE(dialog.Execute(job), mrOk);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(dialog.State(), TQVDlState::Failed);
+  EXPECT_TRUE(dialog.CanResume());
+  EXPECT_TRUE(resumeShown);
+  EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+  const auto partial = std::filesystem::file_size(target);
+  EXPECT_GT(partial, 4u * 1024 * 1024);
+  EXPECT_LT(partial, kToolSize);
+
+  // The server is back on the same port: Resume continues from the file's size.
+  ASSERT_EQ(StartVsftpd(*vsftpd_, folder_->Path() + "ftp", served_->Path(), ftpPort_), "");
+  statuses.clear();
+  dialog.Resume();
+  EXPECT_EQ(dialog.ModalResult(), mrOk) << dialog.Reason();
+  EXPECT_EQ(dialog.ResumeOffset(), static_cast<std::int64_t>(partial));
+  EXPECT_TRUE(ReadAll(target) == Served("pub/tool.bin"));
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), TQVDownloadDlg::ProgressText(kToolSize, kToolSize));
+  EXPECT_EQ(errors.size(), 1u) << "a successful resume shows nothing";
+}
+
+TEST_F(CatalogueFTPTest, AnExistingFileIsResumedAndCheckedBeforeUse) {
+  const std::string target = exeDir + "tool.bin";
+  const std::string data = Served("pub/tool.bin");
+  {
+    SCOPED_TRACE("a true prefix");
+    std::ofstream(target, std::ios::binary) << data.substr(0, 1000001);
+    const TRun run = Batch({organizer, "--get", "Tool"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadAll(target) == data);
+  }
+  {
+    SCOPED_TRACE("a prefix with a wrong byte: refused after the resume");
+    std::string bad = data.substr(0, 1000001);
+    bad[500] = static_cast<char>(bad[500] ^ 1);
+    std::ofstream(target, std::ios::binary) << bad;
+    const TRun run = Batch({organizer, "--get", "Tool"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("has SHA-256"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
+TEST_F(CatalogueFTPTest, TheQuestionForAnExistingFile) {
+  const std::string target = exeDir + "tool.bin";
+  std::ofstream(target, std::ios::binary) << "12345";
+  TQVDlAssistant assistant;
+  assistant.ExeFolder = exeDir;
+  assistant.CatalogueServer = Server();
+  assistant.Start(organizer);
+  TQVDownloadDlg &dialog = assistant.Dialog;
+  std::string asked;
+  std::size_t buttons = 0;
+  dialog.View.AskExisting = [&](const std::string &message, const TQVMsgButtons &b) {
+    asked = message;
+    buttons = b.size();
+    return mrCancel;
+  };
+  TQVDownloadJob job;
+  job.FTPHost = "127.0.0.1:" + std::to_string(ftpPort_);
+  job.URL = "pub/tool.bin";
+  job.Target = target;
+  job.ExpectedSize = 4096;
+  EXPECT_EQ(dialog.Execute(job), mrCancel);
+  EXPECT_EQ(asked, "File " + target +
+                       " already exists\r\n\r\nReplace existing file (5 bytes)\r\n"
+                       "with new file (4096 bytes) ?");
+  EXPECT_EQ(buttons, 3u); // Overwrite, Resume, Cancel
+  EXPECT_EQ(ReadAll(target), "12345");
+
+  // HTTP offers Overwrite and Cancel only.
+  job.FTPHost.clear();
+  job.URL = Server() + "/skins/blue.pwr";
+  job.AskOverwrite = true;
+  EXPECT_EQ(dialog.Execute(job), mrCancel);
+  EXPECT_EQ(buttons, 2u);
+  EXPECT_EQ(ReadAll(target), "12345");
+}
+
+// ---- through tinyproxy
+
+TEST_F(CatalogueServerTest, DownloadsThroughTheProxy) {
+  TServerProcess proxy;
+  TempDir proxyFolder;
+  const int proxyPort = FreePort();
+  const std::string failure = StartTinyproxy(proxy, proxyFolder.Path(), proxyPort);
+  if (!failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("tinyproxy could not start: " + failure);
+  }
+  {
+    TQVProxySettings settings;
+    settings.Enabled = true;
+    settings.HTTPHost = "127.0.0.1";
+    settings.HTTPPort = proxyPort;
+    settings.Save();
+  }
+  TRun run = Batch({organizer, "--update", "--get", "Blue Skin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadAll(organizerDir + "skins/blue.pwr") == Served("skins/blue.pwr"));
+  const std::string log = ReadAll(proxyFolder.File("tinyproxy.log"));
+  EXPECT_NE(log.find("GET " + Server() + "/toc/main0_2.toc"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET " + Server() + "/skins/blue.pwr"), std::string::npos) << log;
+
+  // Settings that cannot work are not used, and the run says so.
+  TQVProxySettings bad;
+  bad.Enabled = true;
+  bad.HTTPHost = "127.0.0.1";
+  bad.HTTPPort = 0;
+  bad.Save();
+  run = Batch({organizer, "--list"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "fetchmate: proxy settings not used: The HTTP proxy port 0 is not 1 to 65535\n");
+}

@@ -1,0 +1,183 @@
+// The download dialog's transfer against a scripted HTTP server: list mode
+// (HEAD sums, dropped URLs, all-or-nothing replacement), the counter request,
+// progress texts, errors shown once, Cancel from the message pump.
+#include "setup/catalogue/QVDownloadDlg.h"
+
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+// Answers each request by its request line ("GET /a"); unknown ones get 404.
+TScriptedServer::TScript Routes(std::map<std::string, std::vector<std::string>> routes) {
+  return [routes](TScriptPeer &peer) {
+    std::string first, line;
+    if (!peer.ReadLine(first)) return;
+    while (peer.ReadLine(line) && !line.empty()) {
+    }
+    const std::string key = first.substr(0, first.rfind(' '));
+    const auto found = routes.find(key);
+    if (found == routes.end()) {
+      peer.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
+    for (const std::string &part : found->second) {
+      if (part == "<pause>")
+        TScriptPeer::Sleep(150);
+      else
+        peer.Send(part);
+    }
+  };
+}
+
+std::string Ok(const std::string &body, bool head = false) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         (head ? "" : body);
+}
+
+std::vector<std::string> Requests(const TScriptedServer &server) {
+  std::vector<std::string> lines;
+  for (const std::string &line : server.Received())
+    if (line.rfind("GET ", 0) == 0 || line.rfind("HEAD ", 0) == 0)
+      lines.push_back(line.substr(0, line.rfind(' ')));
+  return lines;
+}
+
+class DownloadDlgTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dialog.HTTP = &http;
+    dialog.HTTPCnt = &counter;
+    dialog.FTP = &ftp;
+    http.TimeOut = counter.TimeOut = 10000;
+    dialog.View.ShowError = [this](const std::string &m) { errors.push_back(m); };
+    dialog.View.Status = [this](const std::string &s) { statuses.push_back(s); };
+  }
+  std::string URL(const TScriptedServer &server, const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+  }
+
+  TQVHTTP http, counter;
+  TQVFTP ftp;
+  TQVDownloadDlg dialog;
+  TempDir dir;
+  std::vector<std::string> errors, statuses;
+};
+} // namespace
+
+TEST_F(DownloadDlgTest, ProgressText) {
+  EXPECT_EQ(TQVDownloadDlg::ProgressText(1024, 4096), "1024 bytes out of 4096 transferred");
+}
+
+TEST_F(DownloadDlgTest, ListModeSumsHeadsDropsErrorsAndReplacesTogether) {
+  TScriptedServer server(Routes({{"HEAD /a", {Ok("AAAAA", true)}},
+                                 {"HEAD /b", {Ok("BBB", true)}},
+                                 {"GET /a", {Ok("AAAAA")}},
+                                 {"GET /b", {Ok("BBB")}}}));
+  dir.Write("a.toc", "old a");
+  dir.Write("gone.toc", "old gone");
+  TQVDownloadJob job;
+  job.ListMode = true;
+  job.URL = URL(server, "/a") + "\r\n" + URL(server, "/gone") + "\r\n" + URL(server, "/b");
+  job.Target = dir.File("a.toc") + "\r\n" + dir.File("gone.toc") + "\r\n" + dir.File("sub/b.toc");
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_EQ(Requests(server),
+            (std::vector<std::string>{"HEAD /a", "HEAD /gone", "HEAD /b", "GET /a", "GET /b"}));
+  EXPECT_EQ(dir.Read("a.toc"), "AAAAA");
+  EXPECT_EQ(dir.Read("gone.toc"), "old gone");
+  EXPECT_EQ(dir.Read("sub/b.toc"), "BBB");
+  EXPECT_EQ(dialog.Total(), 8);
+  EXPECT_EQ(dialog.Received(), 8);
+  EXPECT_EQ(dialog.Fetched(), (std::vector<std::string>{URL(server, "/a"), URL(server, "/b")}));
+  EXPECT_EQ(statuses.back(), "8 bytes out of 8 transferred");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DownloadDlgTest, AListThatFailsHalfwayReplacesNothing) {
+  TScriptedServer server(
+      Routes({{"HEAD /a", {Ok("AAAAA", true)}},
+              {"HEAD /b", {Ok("BBBBBBBBBB", true)}},
+              {"GET /a", {Ok("AAAAA")}},
+              {"GET /b", {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nBBB"}}}));
+  dir.Write("a.toc", "old a");
+  dir.Write("b.toc", "old b");
+  TQVDownloadJob job;
+  job.ListMode = true;
+  job.URL = URL(server, "/a") + "\r\n" + URL(server, "/b");
+  job.Target = dir.File("a.toc") + "\r\n" + dir.File("b.toc");
+  EXPECT_NE(dialog.Execute(job), mrOk);
+  EXPECT_EQ(dialog.Reason(), "Transfer Incomplete (3 of 10 bytes)");
+  EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+  EXPECT_EQ(dir.Read("a.toc"), "old a");
+  EXPECT_EQ(dir.Read("b.toc"), "old b");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.toc.download")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b.toc.download")));
+}
+
+TEST_F(DownloadDlgTest, ASingleFileIsCountedShowsProgressAndChecksItsSize) {
+  const std::string body(4096, 'x');
+  TScriptedServer server(
+      Routes({{"GET /cgi-bin/cgiwrap/quorvane/dac.cgi?dl=/f.bin", {Ok("counted")}},
+              {"GET /f.bin",
+               {"HTTP/1.0 200 OK\r\nContent-Length: 4096\r\n\r\n" + body.substr(0, 1024), "<pause>",
+                body.substr(1024)}}}));
+  dialog.CounterServer = URL(server, "/");
+  std::vector<int> percents;
+  dialog.View.Progress = [&](int p) { percents.push_back(p); };
+  TQVDownloadJob job;
+  job.URL = URL(server, "/f.bin");
+  job.Target = dir.File("f.bin");
+  job.Count = true;
+  job.Integrity.Size = 4096;
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_EQ(Requests(server),
+            (std::vector<std::string>{"GET /cgi-bin/cgiwrap/quorvane/dac.cgi?dl=" + job.URL,
+                                      "GET /f.bin"}));
+  EXPECT_EQ(statuses.front(), "Connecting...");
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "1024 bytes out of 4096 transferred"),
+            statuses.end());
+  EXPECT_EQ(statuses.back(), "4096 bytes out of 4096 transferred");
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_NE(std::find(percents.begin(), percents.end(), 25), percents.end());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(dir.Read("f.bin"), body);
+
+  // The same file against a catalogue that says 4095 bytes: refused, removed.
+  job.Integrity.Size = 4095;
+  job.Count = false;
+  EXPECT_EQ(dialog.Execute(job), mrAbort);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin")));
+  EXPECT_EQ(errors, std::vector<std::string>{"Downloaded file " + dir.File("f.bin") +
+                                             " has 4096 bytes, the catalogue says 4095; it was "
+                                             "removed"});
+}
+
+TEST_F(DownloadDlgTest, ErrorsAreShownOnceAndNotAfterCancel) {
+  TScriptedServer server(
+      Routes({{"GET /slow",
+               {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 'x'),
+                "<pause>", "<pause>", "<pause>"}}}));
+  TQVDownloadJob job;
+  job.URL = URL(server, "/missing");
+  job.Target = dir.File("m.bin");
+  EXPECT_EQ(dialog.Execute(job), mrAbort);
+  EXPECT_EQ(dialog.Reason(), "HTTP Error: HTTP/1.0 404 Not Found");
+  EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("m.bin")));
+
+  // Cancel from the progress, as the window's button does from the pump.
+  errors.clear();
+  dialog.View.Progress = [&](int) {
+    if (dialog.Received() > 0) dialog.Cancel();
+  };
+  job.URL = URL(server, "/slow");
+  EXPECT_EQ(dialog.Execute(job), mrCancel);
+  EXPECT_EQ(dialog.State(), TQVDlState::Cancelled);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("m.bin")));
+}

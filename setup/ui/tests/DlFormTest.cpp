@@ -1,0 +1,331 @@
+// The Download Assistant's windows on real widgets: the pages and panels from
+// catalogue files on disk, a download through the dialog from nginx on
+// 127.0.0.1 with its progress, the proxy and reminder option windows with the
+// registry values they keep. Each window writes a screenshot.
+#include "setup/ui/DlForm.h"
+#include "setup/ui/DlProgram.h"
+#include "setup/ui/OptionsForm.h"
+#include "setup/ui/ProxyForm.h"
+#include "setup/ui/QVDlPanel.h"
+#include "setup/ui/QVDownloadDlgForm.h"
+
+#include "foundation/QVCodepage.h"
+#include "foundation/QVDates.h"
+#include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
+#include "setup/catalogue/QVDlFile.h"
+#include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/engine/QVInstMacros.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/RealServers.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/WidgetSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kOrganizer = 12; // the installed product the items require
+
+// A 100 x 75 picture as a Windows bitmap, drawn by ImageMagick.
+std::string Picture(const TempDir &dir) {
+  const std::string file = dir.File("picture.bmp");
+  const std::string command =
+      "convert -size 100x75 gradient:'#3050a0-#e0c060' BMP3:'" + file + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return ReadAll(file);
+}
+
+class DlFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RefreshFolders();
+    exeDir = home.dir.Path() + "assistant/";
+    organizerDir = home.dir.Path() + "penwick/";
+    std::filesystem::create_directories(exeDir);
+    std::filesystem::create_directories(organizerDir);
+    TQVRegistry reg;
+    reg.OpenKey(std::string(kQVInstalledDataKey) +
+                    RegSafeName(AnsiUpperCase(organizerDir + "penwick")),
+                true);
+    reg.WriteInteger("Group", 0);
+    reg.WriteInteger("Data", kOrganizer);
+    reg.WriteString("PathInstall", "Penwick Lite");
+    reg.WriteString("Ver", "3.5.0.1");
+    reg.OpenKey(kQVInstallKey, true);
+    reg.WriteString("Penwick Lite", organizerDir);
+    Host().MessageDialog = [this](const std::string &message, const std::string &, int,
+                                  const TQVMsgButtons &, int) {
+      messages.push_back(message);
+      return answer;
+    };
+  }
+
+  static TQVDlContents Item(const std::string &title, const std::string &description) {
+    TQVDlContents item;
+    item.Title = title;
+    item.Description = description;
+    item.Version = "1.0.0.0";
+    item.Required = std::to_string(kOrganizer);
+    return item;
+  }
+
+  PrivateHome home;
+  TQVHostRestorer hostRestorer;
+  std::string exeDir, organizerDir;
+  std::vector<std::string> messages;
+  int answer = mrNo;
+};
+
+TEST_F(DlFormTest, PagesShowTheShownItemsAsPanels) {
+  TQVDlContents skin = Item("Blue Skin", "A cool blue cover for your book.");
+  skin.Picture = Picture(home.dir);
+  skin.Size = 3320949;
+  skin.InfoURL = "http://127.0.0.1:9/blue.html";
+  skin.DownloadURL = "http://127.0.0.1:9/blue.pwr";
+  skin.LocalPath = "<exe>blue.pwr";
+  TQVDlContents news = Item("News", std::string(60, 'w') + " " + std::string(600, 'x'));
+  news.Required = "0";
+  for (int i = 0; i < 40; ++i)
+    news.Description += " and more words";
+  TQVDlContents installed = Item("Penwick Lite", "The organizer itself.");
+  installed.Product = kOrganizer;
+  installed.Version = "3.5.0.1"; // the installed version: hidden
+  TQVDlContents excluded = Item("Old Skin", "Not for this organizer.");
+  excluded.Excluded = std::to_string(kOrganizer);
+  TQVDlContents link;
+  link.ItemType = kQVDlGroupLink;
+  link.Group = 8;
+  link.Title = "Skins";
+  link.Required = "0";
+  link.Flags = kQVDlFlagShowEmpty;
+  link.LocalPath = "<exe>skins.toc";
+  link.DownloadURL = "http://127.0.0.1:9/toc/skins.toc";
+  WriteCatalogueFile(exeDir + "main0_2.toc", {skin, installed, news, excluded, link});
+  WriteCatalogueFile(exeDir + "skins.toc", {Item("Green Skin", "Green as spring.")});
+
+  TDlForm form("http://127.0.0.1:9", exeDir);
+  form.Start("\"" + organizerDir + "penwick\"");
+  form.resize(720, 520);
+  form.show();
+  Settle();
+  ASSERT_EQ(form.Pages()->count(), 2);
+  EXPECT_EQ(form.Pages()->tabText(0), "Main");
+  EXPECT_EQ(form.Pages()->tabText(1), "Skins");
+  TQVDownloadBoxView *main = form.PageBox(0);
+  ASSERT_EQ(main->Count(), 2);
+  TQVDlPanel *blue = main->ItemPanel(0), *wordy = main->ItemPanel(1);
+  EXPECT_EQ(blue->Item().Title, "Blue Skin");
+  EXPECT_EQ(wordy->Item().Title, "News");
+  EXPECT_TRUE(blue->HasPicture());
+  EXPECT_FALSE(wordy->HasPicture());
+  EXPECT_TRUE(blue->DownloadLink()->text().contains("Download (3.17 MB)"));
+  EXPECT_EQ(blue->DownloadLink()->toolTip(), "Requires Internet connection");
+  EXPECT_TRUE(blue->ReadMoreLink()->isVisibleTo(blue));
+  EXPECT_FALSE(wordy->ReadMoreLink()->isVisibleTo(wordy)); // no information page
+  EXPECT_FALSE(wordy->DownloadLink()->isVisibleTo(wordy)); // nothing to download
+  // Stacked as wide as the box, the long description making its panel taller.
+  EXPECT_EQ(blue->width(), main->viewport()->width());
+  EXPECT_EQ(wordy->y(), blue->y() + blue->height());
+  EXPECT_GT(wordy->height(), blue->height());
+  // A click selects one panel at a time.
+  QTest::mouseClick(blue, Qt::LeftButton, {}, QPoint(200, 10));
+  QTest::mouseClick(wordy, Qt::LeftButton, {}, QPoint(200, 10));
+  EXPECT_FALSE(blue->Selected());
+  EXPECT_TRUE(wordy->Selected());
+  EXPECT_EQ(main->SelectedIndex(), 1);
+  for (QPushButton *button : form.UpdateButtons())
+    EXPECT_EQ(button->text(), "Update Table of Contents (Last Updated: Never)");
+  EXPECT_EQ(form.UpdateButtons().size(), 2u);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(WriteScreenshot(form, "download-assistant"));
+  form.Pages()->setCurrentIndex(1);
+  ASSERT_EQ(form.PageBox(1)->Count(), 1);
+  EXPECT_EQ(form.PageBox(1)->ItemPanel(0)->Item().Title, "Green Skin");
+}
+
+TEST_F(DlFormTest, ADamagedCatalogueFileIsReportedAndTheOthersLoad) {
+  WriteCatalogueFile(exeDir + "main0_2.toc", {Item("Blue Skin", "Blue.")});
+  {
+    TQVRegistry reg;
+    reg.OpenKey(std::string(kQVGroupDataKey) + "8", true);
+    reg.WriteString("FileName", "<exe>skins.toc");
+    reg.WriteString("URL", "http://127.0.0.1:9/toc/skins.toc");
+    reg.WriteString("Title", "Skins");
+    reg.WriteBool("ShowEmpty", true);
+  }
+  std::ofstream(exeDir + "skins.toc", std::ios::binary) << "not a catalogue";
+  TDlForm form("http://127.0.0.1:9", exeDir);
+  form.Start("");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Error loading contents file ", 0), 0u) << messages[0];
+  ASSERT_EQ(form.Pages()->count(), 2);
+  EXPECT_EQ(form.PageBox(0)->Count(), 1);
+  EXPECT_EQ(form.PageBox(1)->Count(), 0);
+}
+
+// A download through the dialog, from nginx: progress runs to the end, the
+// file is written where the item says, and an item that can be started asks.
+TEST_F(DlFormTest, TheDownloadLinkFetchesTheItemThroughTheDialog) {
+  TempDir served;
+  const std::string bytes = RandomBytes(6 * 1024 * 1024 + 5, 9);
+  served.Write("tool.bin", bytes);
+  std::filesystem::permissions(served.Path(), std::filesystem::perms::all,
+                               std::filesystem::perm_options::add);
+  TempDir config;
+  TServerProcess nginx;
+  const int port = FreePort();
+  if (const std::string failure = StartNginx(nginx, config.Path(), served.Path(), port);
+      !failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + failure);
+  }
+  const std::string server = "http://127.0.0.1:" + std::to_string(port);
+  TQVDlContents tool = Item("Tool", "A handy tool.");
+  tool.ItemType = kQVDlProgram;
+  tool.Size = static_cast<std::uint32_t>(bytes.size());
+  tool.DownloadURL = server + "/tool.bin";
+  tool.LocalPath = "<exe>tools/tool.bin";
+  TQVDlIntegrity integrity;
+  integrity.Size = static_cast<std::int64_t>(bytes.size());
+  integrity.SHA256 = BytesSHA256(bytes);
+  tool.SetIntegrity(integrity);
+  WriteCatalogueFile(exeDir + "main0_2.toc", {tool});
+
+  TDlForm form(server, exeDir);
+  form.Start(organizerDir + "penwick");
+  form.show();
+  TQVDownloadDlgForm &dialog = form.DownloadDialog();
+  std::vector<int> percents;
+  bool shot = false;
+  auto progress = form.Assistant().Dialog.View.Progress;
+  form.Assistant().Dialog.View.Progress = [&](int percent) {
+    progress(percent);
+    percents.push_back(percent);
+    if (!shot && percent >= 30) {
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_TRUE(dialog.Animation()->Active());
+      EXPECT_FALSE(dialog.ResumeButton()->isVisible()); // HTTP never resumes
+      EXPECT_TRUE(WriteScreenshot(dialog, "download-dialog"));
+      shot = true;
+    }
+  };
+  TQVDlPanel *panel = form.PageBox(0)->ItemPanel(0);
+  ASSERT_NE(panel, nullptr);
+  QLabel *link = panel->DownloadLink();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+  Settle();
+  EXPECT_TRUE(shot);
+  EXPECT_FALSE(dialog.isVisible());
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(dialog.Bar()->value(), 100);
+  EXPECT_EQ(dialog.StatusLabel()->text().toStdString(),
+            std::to_string(bytes.size()) + " bytes out of " + std::to_string(bytes.size()) +
+                " transferred");
+  EXPECT_EQ(ReadAll(organizerDir + "tools/tool.bin"), bytes);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Do you want to start application " + organizerDir, 0), 0u)
+      << messages[0];
+}
+
+// Cancel before the transfer started: nothing is fetched, the result is not 1.
+TEST_F(DlFormTest, CancelEndsTheDialogWithoutAResult) {
+  TQVDlContents tool = Item("Tool", "A handy tool.");
+  tool.DownloadURL = "http://127.0.0.1:9/tool.bin";
+  tool.LocalPath = "<exe>tool.bin";
+  WriteCatalogueFile(exeDir + "main0_2.toc", {tool});
+  TDlForm form("http://127.0.0.1:9", exeDir);
+  form.Start(organizerDir + "penwick");
+  TQVDownloadDlgForm &dialog = form.DownloadDialog();
+  QTimer::singleShot(100, &dialog, [&] { dialog.CancelButton()->click(); });
+  EXPECT_FALSE(form.PageBox(0)->StartDownload(form.PageBox(0)->Box().Items[0]));
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(std::filesystem::exists(organizerDir + "tool.bin"));
+  EXPECT_TRUE(messages.empty()); // nothing is reported after Cancel
+}
+
+TEST_F(DlFormTest, ProxySettingsAreUsableOnlyWhenEnabledAndStoredOnOK) {
+  TProxyForm proxy;
+  proxy.show();
+  EXPECT_EQ(proxy.windowTitle(), "Proxy Settings");
+  EXPECT_FALSE(proxy.HTTPEdit()->isEnabled());
+  proxy.EnableBox()->setChecked(true);
+  EXPECT_TRUE(proxy.HTTPEdit()->isEnabled());
+  proxy.HTTPEdit()->setText("proxy.example");
+  proxy.HTTPPortEdit()->setText("80x"); // not a number: 0, which no proxy listens on
+  EXPECT_FALSE(proxy.Store());
+  ASSERT_EQ(messages.size(), 1u);
+  proxy.HTTPPortEdit()->setText("3128");
+  proxy.FTPEdit()->setText("ftp-proxy.example");
+  proxy.FTPPortEdit()->setText("2121");
+  TQVProxySettings applied;
+  proxy.OnApply = [&](const TQVProxySettings &s) { applied = s; };
+  Settle();
+  EXPECT_TRUE(WriteScreenshot(proxy, "proxy-settings"));
+  ASSERT_TRUE(proxy.Store());
+  EXPECT_EQ(applied.HTTPPort, 3128);
+  TQVProxySettings stored;
+  ASSERT_TRUE(stored.Load());
+  EXPECT_TRUE(stored.Enabled);
+  EXPECT_EQ(stored.HTTPHost, "proxy.example");
+  EXPECT_EQ(stored.HTTPPort, 3128);
+  EXPECT_EQ(stored.FTPHost, "ftp-proxy.example");
+  EXPECT_EQ(stored.FTPPort, 2121);
+  // Read back into a new window.
+  TProxyForm again;
+  again.SetSettings(stored);
+  EXPECT_TRUE(again.HTTPEdit()->isEnabled());
+  EXPECT_EQ(again.FTPPortEdit()->text(), "2121");
+}
+
+TEST_F(DlFormTest, ReminderOptionsReadRepairAndStoreThePeriod) {
+  const double started = EncodeDate(2026, 1, 15);
+  {
+    TQVRegistry reg;
+    reg.OpenKey(kQVAssistantKey, true);
+    reg.WriteDateTime("Started", started);
+    reg.WriteInteger("StartOptions", 7); // out of range: every three months
+  }
+  TOptionsForm options(EncodeDate(2026, 12, 13));
+  options.show();
+  EXPECT_EQ(options.windowTitle(), "Reminder Options");
+  EXPECT_TRUE(options.Choice(1)->isChecked());
+  EXPECT_EQ(options.NextLabel()->text(), "April");
+  {
+    TQVRegistry reg;
+    reg.OpenKeyReadOnly(kQVAssistantKey);
+    EXPECT_EQ(reg.ReadInteger("StartOptions"), 1); // written back at once
+  }
+  options.Choice(3)->setChecked(true);
+  EXPECT_EQ(options.NextLabel()->text(), "January");
+  options.Choice(4)->setChecked(true);
+  EXPECT_EQ(options.NextLabel()->text(), "Never");
+  Settle();
+  EXPECT_TRUE(WriteScreenshot(options, "reminder-options"));
+  ASSERT_TRUE(options.Store());
+  TQVRegistry reg;
+  reg.OpenKeyReadOnly(kQVAssistantKey);
+  EXPECT_EQ(reg.ReadInteger("StartOptions"), 4);
+  EXPECT_EQ(reg.ReadDateTime("Started"), started);
+}
+
+TEST(DlProgram, TheReminderMessageNamesWhoStartedIt) {
+  EXPECT_EQ(DlReminderMessage("-r\"/opt/Penwick/penwick\""),
+            "Quorvane Download Assistant Reminder was started by /opt/Penwick/penwick\r\n"
+            "To change reminder options click button \"Reminder Options\".");
+}
+
+} // namespace

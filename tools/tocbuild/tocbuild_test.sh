@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# tocbuild from the command line: a description with a group link, a program
+# with picture and download file, its size and SHA-256 computed, and the
+# result shown by qvres list; bad descriptions fail with the line named.
+set -euo pipefail
+tocbuild="$1"
+qvres="$2"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+printf 'BMpicture' > "$dir/pic.bmp"
+head -c 3320949 /dev/urandom > "$dir/skin.pwr"
+sum=$(sha256sum "$dir/skin.pwr" | cut -d' ' -f1)
+cat > "$dir/main.txt" <<'DESC'
+# the main catalogue
+[item]
+title = Skins
+type = 4
+group = 8
+showempty = 1
+refreshalways = 1
+local = <exe>skins.toc
+url = http://server/toc/skins.toc
+[item]
+title = Blue Skin
+type = 2
+required = 0
+version = 1.0.0.2
+description = A blue look.\nTwo lines.
+url = http://server/skins/blue.pwr
+local = <exe>blue.pwr
+params = <param>-s</param>
+picture = pic.bmp
+file = skin.pwr
+DESC
+"$tocbuild" "$dir/main.txt" "$dir/main.toc" >/dev/null
+listing="$("$qvres" list "$dir/main.toc")"
+grep -qx "56510001" <<<"$listing" || fail "not a catalogue: $listing"
+grep -qx "  type 4 group 8 product 0 flags 5 size 0 picture 0" <<<"$listing" || fail "group link: $listing"
+grep -qx "  type 2 group 0 product 0 flags 0 size 3320949 picture 9" <<<"$listing" || fail "item: $listing"
+grep -qx "  title: Blue Skin" <<<"$listing" || fail "title: $listing"
+grep -qx "  checked size: 3320949" <<<"$listing" || fail "checked size: $listing"
+grep -qx "  sha256: $sum" <<<"$listing" || fail "hash differs from sha256sum's: $listing"
+[ "$(sed -n 2p <<<"$listing" | cut -d' ' -f2)" = "12" ] || fail "entry kind is not 12"
+
+# A damaged item makes qvres list fail and say so.
+head -c 100 "$dir/main.toc" > "$dir/cut.toc"
+printf '\x01\x00QV\x01\x00\x00\x00\x0c\x00\x00\x00\x05\x00\x00\x00hello' > "$dir/short.toc"
+if "$qvres" list "$dir/short.toc" > "$dir/out"; then fail "damaged item listed without failure"; fi
+grep -q "damaged: Item record of 5 bytes is shorter" "$dir/out" || fail "no damage shown: $(cat "$dir/out")"
+
+# Bad descriptions.
+printf '[item]\ntype = 9999\n' > "$dir/bad1.txt"
+if "$tocbuild" "$dir/bad1.txt" "$dir/bad1.toc" 2>"$dir/err"; then fail "type 9999 accepted"; fi
+grep -q 'line 2: type "9999" is not a number from 0 to 255' "$dir/err" || fail "message: $(cat "$dir/err")"
+printf '[item]\ncolour = red\n' > "$dir/bad2.txt"
+if "$tocbuild" "$dir/bad2.txt" "$dir/bad2.toc" 2>"$dir/err"; then fail "unknown name accepted"; fi
+grep -q 'line 2: unknown name "colour"' "$dir/err" || fail "message: $(cat "$dir/err")"
+printf '[item]\nfile = missing.bin\n' > "$dir/bad3.txt"
+if "$tocbuild" "$dir/bad3.txt" "$dir/bad3.toc" 2>"$dir/err"; then fail "missing file accepted"; fi
+[ ! -e "$dir/bad3.toc" ] || fail "output written for a bad description"
+echo "tocbuild: all checks passed"
