@@ -19,6 +19,7 @@
 namespace {
 constexpr int kDots = 12;
 constexpr int kStartDelayMs = 500; // the transfer starts once the window is up
+constexpr int kStatusIntervalMs = 100;
 } // namespace
 
 TQVTransferAnimation::TQVTransferAnimation(QWidget *parent) : QWidget(parent) {
@@ -103,7 +104,7 @@ TQVDownloadDlgForm::TQVDownloadDlgForm(TQVDownloadDlg &dialog, QWidget *parent)
     return true;
   };
   view.Progress = [this](int percent) { bar_->setValue(percent); };
-  view.Status = [this](const std::string &text) { status_->setText(AnsiToQString(text)); };
+  view.Status = [this](const std::string &text) { ShowStatus(text); };
   view.FileLabel = [this](const std::string &path) { ShowFile(path); };
   view.Animation = [this](bool running) { animation_->SetActive(running); };
   view.ResumeButton = [this](bool visible, bool enabled) {
@@ -111,6 +112,7 @@ TQVDownloadDlgForm::TQVDownloadDlgForm(TQVDownloadDlg &dialog, QWidget *parent)
     resume_->setEnabled(enabled);
   };
   view.Close = [this](int result) {
+    FlushStatus();
     startTimer_.stop();
     closing_ = true;
     if (isVisible()) done(result);
@@ -129,12 +131,15 @@ int TQVDownloadDlgForm::Run(const TQVDownloadJob &job) {
   setWindowTitle(AnsiToQString(dialog_.Title));
   bar_->setValue(0);
   ShowFile(job.Count ? dialog_.Target() : std::string());
+  statusPending_ = false;
+  statusShown_.invalidate();
   status_->setText(QStringLiteral("Connecting..."));
   animation_->SetActive(true);
   resume_->setVisible(!job.FTPHost.empty());
   resume_->setEnabled(false);
   startTimer_.start();
   exec();
+  FlushStatus();
   animation_->SetActive(false);
   return dialog_.ModalResult();
 }
@@ -157,4 +162,19 @@ void TQVDownloadDlgForm::ShowFile(const std::string &path) {
                                    : AnsiToQString(ShortenPathToWidth(
                                          path, fileLabel_->fontMetrics(), fileLabel_->width())));
   fileLabel_->setToolTip(AnsiToQString(path));
+}
+
+void TQVDownloadDlgForm::ShowStatus(const std::string &text) {
+  pendingStatus_ = text;
+  statusPending_ = true;
+  if (!statusShown_.isValid() || statusShown_.elapsed() >= kStatusIntervalMs ||
+      bar_->value() >= 100)
+    FlushStatus();
+}
+
+void TQVDownloadDlgForm::FlushStatus() {
+  if (!statusPending_) return;
+  statusPending_ = false;
+  status_->setText(AnsiToQString(pendingStatus_));
+  statusShown_.start();
 }

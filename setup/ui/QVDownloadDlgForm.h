@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <string>
 
@@ -54,6 +55,10 @@ protected:
 
 private:
   void ShowFile(const std::string &path);
+  // The status follows the transfer at most ten times a second (a text per
+  // packet would cost the transfer its speed); the last one always shows.
+  void ShowStatus(const std::string &text);
+  void FlushStatus();
 
   TQVDownloadDlg &dialog_;
   QProgressBar *bar_;
@@ -62,5 +67,8 @@ private:
   TQVTransferAnimation *animation_;
   QTimer startTimer_;
   std::string file_;
+  std::string pendingStatus_;
+  bool statusPending_ = false;
+  QElapsedTimer statusShown_;
   bool closing_ = false;
 };
