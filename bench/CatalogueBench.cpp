@@ -1,11 +1,9 @@
 // The Download Assistant's pages from local catalogue files: 1,000 items
-// (each with a 100 x 75 picture, as panels show them) read, filtered and
+// (each with a 100 x 75 bitmap, as panels show them) read, filtered and
 // turned into the page model, against reading the same file's bytes alone.
 // Goal: under 500 ms for the whole start of the pages.
+#include "bench/CatalogueBenchData.h"
 #include "setup/catalogue/QVDlAssistant.h"
-#include "setup/catalogue/QVDlFile.h"
-
-#include "foundation/QVPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,53 +13,10 @@
 #include <string>
 
 namespace {
-constexpr int kItems = 1000;
+constexpr int kItems = qvbench::kCatalogueItems;
 
-// A private registry and program folder with a main catalogue of 1,000
-// items that link one more group, as a real catalogue spreads them.
-struct TCatalogueData {
-  TCatalogueData() {
-    folder = (std::filesystem::temp_directory_path() / "qv-catalogue-bench/").string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ::setenv("QUORVANE_USER_REGISTRY", (folder + "user.db").c_str(), 1);
-    ::setenv("QUORVANE_MACHINE_REGISTRY", (folder + "machine.db").c_str(), 1);
-    RefreshFolders();
-    const std::string picture = "BM" + std::string(54 + 100 * 75 * 3 - 2, '\x7f');
-    std::vector<TQVDlContents> main, skins;
-    TQVDlContents link;
-    link.ItemType = kQVDlGroupLink;
-    link.Group = 8;
-    link.Title = "Skins";
-    link.Flags = kQVDlFlagShowEmpty;
-    link.LocalPath = "<exe>skins.toc";
-    link.DownloadURL = "http://127.0.0.1/toc/skins.toc";
-    main.push_back(link);
-    for (int i = 0; i < kItems; ++i) {
-      TQVDlContents item;
-      item.Title = "Item " + std::to_string(i);
-      item.Version = "1.0.0." + std::to_string(i);
-      item.Required = i % 10 == 0 ? "99" : "0"; // one in ten is for another product
-      item.Description = std::string(300, 'd');
-      item.DownloadURL = "http://127.0.0.1/files/" + std::to_string(i) + ".bin";
-      item.InfoURL = "http://127.0.0.1/info/" + std::to_string(i) + ".html";
-      item.LocalPath = "<exe>files/" + std::to_string(i) + ".bin";
-      item.ItemType = kQVDlProgram;
-      item.Size = 1000000u + static_cast<std::uint32_t>(i);
-      item.Picture = picture;
-      (i % 2 ? skins : main).push_back(item);
-      if (i % 2) skins.back().Group = 8;
-    }
-    WriteCatalogueFile(folder + "main0_2.toc", main);
-    WriteCatalogueFile(folder + "skins.toc", skins);
-  }
-  ~TCatalogueData() { std::filesystem::remove_all(folder); }
-  std::string folder;
-};
-
-TCatalogueData &Data() {
-  static TCatalogueData data;
-  return data;
+qvbench::TCatalogueData &Data() {
+  return qvbench::CatalogueData();
 }
 
 // The pages as the window builds them at start: groups and products from

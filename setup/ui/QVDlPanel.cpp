@@ -8,9 +8,11 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -19,17 +21,36 @@ constexpr int kPictureWidth = 100, kPictureHeight = 75;
 constexpr int kLinkGap = 18;
 constexpr char kLinkHint[] = "Requires Internet connection";
 
-QLabel *MakeLink(const QString &text, QWidget *parent) {
-  auto *link = new QLabel(parent);
-  link->setTextFormat(Qt::RichText);
-  link->setText(QStringLiteral("<a href=\"#\" style=\"color:#0000ff; font-weight:bold; "
-                               "text-decoration:underline\">%1</a>")
-                    .arg(text.toHtmlEscaped()));
-  link->setToolTip(QString::fromLatin1(kLinkHint));
-  link->setCursor(Qt::PointingHandCursor);
-  link->adjustSize();
-  return link;
-}
+// A link drawn as plain text (blue, bold, underlined), which costs far less
+// than a rich-text label in a page of a thousand panels.
+class TQVLinkLabel : public QLabel {
+public:
+  TQVLinkLabel(const QString &text, QWidget *parent, std::function<void()> clicked)
+      : QLabel(text, parent), clicked_(std::move(clicked)) {
+    QFont f = font();
+    f.setBold(true);
+    f.setUnderline(true);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    setPalette(p);
+    setForegroundRole(QPalette::Link);
+    setToolTip(QString::fromLatin1(kLinkHint));
+    setCursor(Qt::PointingHandCursor);
+    adjustSize();
+  }
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    Guarded([&] {
+      if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        clicked_();
+    });
+  }
+
+private:
+  std::function<void()> clicked_;
+};
 
 } // namespace
 
@@ -61,16 +82,14 @@ TQVDlPanel::TQVDlPanel(TQVDlContents item, QWidget *parent)
   description_->setWordWrap(true);
   description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-  readMore_ = MakeLink(QStringLiteral("Read more ..."), this);
+  readMore_ =
+      new TQVLinkLabel(QStringLiteral("Read more ..."), this, [this] { OpenURL(item_.InfoURL); });
   readMore_->setObjectName("ReadMoreLink");
   readMore_->setVisible(!item_.InfoURL.empty());
-  connect(readMore_, &QLabel::linkActivated, this,
-          GuardSlot([this](const QString &) { OpenURL(item_.InfoURL); }));
-  download_ = MakeLink(QString::fromStdString(DownloadLinkText(item_.Size)), this);
+  download_ = new TQVLinkLabel(QString::fromStdString(DownloadLinkText(item_.Size)), this,
+                               [this] { emit DownloadClicked(this); });
   download_->setObjectName("DownloadLink");
   download_->setVisible(!item_.DownloadURL.empty());
-  connect(download_, &QLabel::linkActivated, this,
-          GuardSlot([this](const QString &) { emit DownloadClicked(this); }));
   resize(400, Scaled(97));
 }
 

@@ -49,8 +49,8 @@ void TQVPanelsBox::AddPanel(TQVIdxPanel *panel) {
   panel->setParent(client_);
   panel->box_ = this;
   panels_.push_back(panel);
+  Place(panels_.size() - 1);
   panel->show();
-  Arrange();
 }
 
 void TQVPanelsBox::RemoveAll() {
@@ -61,22 +61,27 @@ void TQVPanelsBox::RemoveAll() {
   Arrange();
 }
 
-void TQVPanelsBox::Arrange() {
-  const int width = viewport()->width();
-  int bottom = 0, right = width;
-  for (std::size_t k = 0; k < panels_.size(); ++k) {
-    TQVIdxPanel *panel = panels_[k];
-    if (columns_ == 1) {
-      if (panel->Stretch) panel->resize(width, panel->HeightForWidth(width));
-      panel->move(0, bottom);
-    } else {
-      const int column = static_cast<int>(k) % columns_, row = static_cast<int>(k) / columns_;
-      panel->move(column * panel->width(), row * panel->height());
-    }
-    bottom = std::max(bottom, panel->y() + panel->height());
-    right = std::max(right, panel->x() + panel->width());
+void TQVPanelsBox::Place(std::size_t k) {
+  TQVIdxPanel *panel = panels_[k];
+  if (columns_ == 1) {
+    // Below the one before it, as wide as the box when it stretches.
+    const int top = k == 0 ? 0 : panels_[k - 1]->y() + panels_[k - 1]->height();
+    const int width = viewport()->width();
+    if (panel->Stretch) panel->resize(width, panel->HeightForWidth(width));
+    panel->move(0, top);
+  } else {
+    const int column = static_cast<int>(k) % columns_, row = static_cast<int>(k) / columns_;
+    panel->move(column * panel->width(), row * panel->height());
   }
-  client_->resize(right, bottom);
+  const QSize size = client_->size();
+  client_->resize(std::max({size.width(), viewport()->width(), panel->x() + panel->width()}),
+                  std::max(k == 0 ? 0 : size.height(), panel->y() + panel->height()));
+}
+
+void TQVPanelsBox::Arrange() {
+  client_->resize(viewport()->width(), 0);
+  for (std::size_t k = 0; k < panels_.size(); ++k)
+    Place(k);
 }
 
 void TQVPanelsBox::resizeEvent(QResizeEvent *event) {

@@ -65,6 +65,8 @@ protected:
 private:
   friend class TQVIdxPanel;
   void PanelSelected(TQVIdxPanel *panel);
+  // Places panel k after those before it and grows the client to hold it.
+  void Place(std::size_t k);
 
   QWidget *client_;
   std::vector<TQVIdxPanel *> panels_;

@@ -132,7 +132,7 @@ TEST_F(DlFormTest, PagesShowTheShownItemsAsPanels) {
   EXPECT_EQ(wordy->Item().Title, "News");
   EXPECT_TRUE(blue->HasPicture());
   EXPECT_FALSE(wordy->HasPicture());
-  EXPECT_TRUE(blue->DownloadLink()->text().contains("Download (3.17 MB)"));
+  EXPECT_EQ(blue->DownloadLink()->text(), "Download (3.17 MB)");
   EXPECT_EQ(blue->DownloadLink()->toolTip(), "Requires Internet connection");
   EXPECT_TRUE(blue->ReadMoreLink()->isVisibleTo(blue));
   EXPECT_FALSE(wordy->ReadMoreLink()->isVisibleTo(wordy)); // no information page
