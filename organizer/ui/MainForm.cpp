@@ -11,6 +11,7 @@
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/HelpTopics.h"
+#include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
 #include "richedit/qt/QVRichEdActions.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -177,6 +178,8 @@ void TMainForm::BuildSections() {
   photoSection->Module = photo_;
   photo_->SetNbEdit(photoSection->Editor);
   sections_.push_back(std::move(photoSection));
+
+  MakeLaunchMap(inside);
 
   // The reminder section: the list of reminders and the note of the one chosen.
   reminderLeft_ = MakeNamed<QWidget>(inside, "ReminderLeft");
@@ -426,8 +429,8 @@ void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
     if (context_.ShowAbout) context_.ShowAbout();
   } else if (area == "save") {
     SaveAll();
-  } else if (area == "fetchmate") {
-    if (context_.StartDownloadAssistant) context_.StartDownloadAssistant();
+  } else if (mapName == "LaunchMap") {
+    Launch(area);
   } else if (mapName == "FontMap") {
     FontArea(area);
   } else if (mapName == "CoverMap") {
@@ -449,6 +452,24 @@ void TMainForm::MapUnClick(TQVCustomImageMap *map, const std::string &area) {
     // "mini" leaves the album open: it is pressed again after minimizing.
     if (map->GetAreaStateByName("mini") != TAreaState::arsOn) CloseSection(area);
   }
+}
+
+// The launcher's areas: the programs of the settings, and the Download
+// Assistant.
+void TMainForm::Launch(const std::string &area) {
+  if (area == "fetchmate") {
+    if (context_.StartDownloadAssistant) context_.StartDownloadAssistant();
+    return;
+  }
+  const TPwSettings *settings = context_.Settings;
+  if (!settings) return;
+  const std::string &path = area == "dial"   ? settings->LaunchDial
+                            : area == "calc" ? settings->LaunchCalc
+                            : area == "play" ? settings->LaunchPlay
+                                             : settings->LaunchExplore;
+  TPwProgramStarter starter = context_.Starter;
+  if (!starter.Run || !starter.Open) starter = SystemProgramStarter();
+  RunLaunchProgram(path, starter);
 }
 
 void TMainForm::OpenSection(const std::string &name) {
@@ -599,6 +620,10 @@ void TMainForm::InsideResize() {
   auto *inside = FindNamed<QWidget>(this, "InsidePanel");
   photoPanel_->setGeometry(47, 43, inside->width() - 47 - 24, H - 43 - 110);
   const int half = leftBevel->width() - 71;
+  // The launcher sits centred under the left page's section.
+  auto *launcher = FindNamed<QWidget>(inside, "LaunchMap");
+  launcher->move(47 + std::max(0, (half - kLaunchMapWidth) / 2), H - 88);
+  launcher->raise();
   auto *thn = FindNamed<QWidget>(photoPanel_, "ThnList");
   thn->setGeometry(4, 4, std::min(half, photoPanel_->width() - 8), photoPanel_->height() - 8);
   auto *right = FindNamed<QWidget>(this, "RightBevel");

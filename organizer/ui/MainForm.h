@@ -78,6 +78,7 @@ private:
   void ConnectMaps();
   void LoadLogo();
   void MapUnClick(TQVCustomImageMap *map, const std::string &area);
+  void Launch(const std::string &area);
   void OpenSection(const std::string &name);
   void CloseSection(const std::string &name);
   void PlaceEditors();

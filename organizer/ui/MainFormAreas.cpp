@@ -31,6 +31,11 @@ constexpr TQVHotArea kMainFormAreas[] = {
     {"ExitMap", "about", {187, 8, 232, 22}, 0, "About the Program"},
     {"BottomRtMap", "clockonly", {12, 15, 52, 51}, crHPoint, "Clock Only View"},
     {"CenterAp", "about", {0, 0, 24, 60}, crHPoint, "About the Program"},
+    {"LaunchMap", "dial", {7, 0, 42, 40}, crHPoint, ""},
+    {"LaunchMap", "calc", {54, 0, 88, 40}, crHPoint, ""},
+    {"LaunchMap", "play", {98, 0, 135, 40}, crHPoint, ""},
+    {"LaunchMap", "explore", {142, 0, 177, 40}, crHPoint, ""},
+    {"LaunchMap", "fetchmate", {195, 0, 231, 40}, crHPoint, "Launch Download Assistant"},
 };
 
 constexpr TQVHotArea kClockFormAreas[] = {

@@ -2,6 +2,8 @@
 // finds its map, lies inside the map's picture and has a name of its own.
 #include "organizer/ui/MainFormAreas.h"
 
+#include "organizer/ui/LaunchMap.h"
+
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVSkin.h"
 #include "skin/qt/QVSkinLoad.h"
@@ -36,6 +38,7 @@ TEST(MainFormAreas, EveryAreaLandsOnItsMapInTheDefaultSkin) {
   TMainSkinResult main;
   ASSERT_TRUE(LoadMainSkin(&book, QV_DEFAULT_SKIN_DIR, "default.pwr", main));
   book.SetOpen(true);
+  MakeLaunchMap(&book); // the program's own pictures, not the skin's
   EXPECT_EQ(AddHotAreas(book, MainFormHotAreas()), static_cast<int>(MainFormHotAreas().size()));
   ExpectAreasFit(book, MainFormHotAreas());
 

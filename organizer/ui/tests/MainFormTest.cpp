@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -53,7 +54,8 @@ struct TBook {
   TReminderList reminders;
   std::string programDir = std::string(QV_DEFAULT_SKIN_DIR) + "/";
   std::vector<std::string> opened; // what the desktop was asked to open
-  int clockOnly = 0, about = 0;
+  std::vector<std::string> ran;    // the programs started
+  int clockOnly = 0, about = 0, assistant = 0;
   QPointer<TMainForm> form;
 
   TBook() {
@@ -73,7 +75,9 @@ struct TBook {
     context.Reminders = &reminders;
     context.ClockOnlyView = [this] { ++clockOnly; };
     context.ShowAbout = [this] { ++about; };
-    context.Starter.Run = [](const std::string &, const std::vector<std::string> &) {
+    context.StartDownloadAssistant = [this] { ++assistant; };
+    context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
+      ran.push_back(program);
       return true;
     };
     context.Starter.Open = [this](const std::string &target) {
@@ -283,6 +287,35 @@ TEST(MainForm, AboutAndSaveAreasSaveTheSection) {
   EXPECT_EQ(book.about, 1);
   EXPECT_NE(book.data.Read("notes.dat").find("KeptMore"), std::string::npos);
   EXPECT_EQ(book.form->CurrentSection(), "notes");
+}
+
+// The launcher under the left page runs the programs of the settings (a
+// folder opens in the file manager) and the Download Assistant.
+TEST(MainForm, TheLauncherRunsTheConfiguredPrograms) {
+  TBook book;
+  const TempDir programs;
+  for (const char *name : {"dialer", "calculator", "player"})
+    programs.Write(name, "#!/bin/sh\n");
+  book.settings.LaunchDial = programs.File("dialer");
+  book.settings.LaunchCalc = programs.File("calculator");
+  book.settings.LaunchPlay = programs.File("player");
+  book.settings.LaunchExplore = programs.Path();
+  for (const char *name : {"dialer", "calculator", "player"})
+    ASSERT_EQ(::chmod(programs.File(name).c_str(), 0755), 0);
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  QWidget *launcher = book.Child("LaunchMap");
+  EXPECT_TRUE(launcher->isVisible());
+  EXPECT_EQ(launcher->size(), QSize(231, 40));
+  for (const char *area : {"dial", "calc", "play", "explore", "fetchmate"})
+    book.ClickArea("LaunchMap", area);
+  EXPECT_EQ(book.ran,
+            (std::vector<std::string>{programs.File("dialer"), programs.File("calculator"),
+                                      programs.File("player")}));
+  EXPECT_EQ(book.opened, std::vector<std::string>{programs.Path()});
+  EXPECT_EQ(book.assistant, 1);
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("LaunchMap")->Area(4).AreaHint,
+            "Launch Download Assistant");
 }
 
 TEST(MainForm, TheBoldAreaFormatsTheSelectionOfTheShownSection) {
