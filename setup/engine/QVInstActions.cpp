@@ -546,6 +546,28 @@ std::vector<std::string> MissingFoldersAbove(const std::string &path) {
   return missing;
 }
 
+std::vector<std::string> MissingKeysAbove(std::uint32_t root, const std::string &key) {
+  std::vector<std::string> missing;
+  if (!ValidRoot(root)) return missing;
+  try {
+    TQVRegistry reg;
+    reg.SetRootKey(root);
+    std::string path = key;
+    while (!path.empty() && path.back() == '\\')
+      path.pop_back();
+    for (;;) {
+      const std::size_t slash = path.rfind('\\');
+      if (slash == std::string::npos) break;
+      path = path.substr(0, slash);
+      if (path.empty() || reg.KeyExists("\\" + path)) break;
+      missing.insert(missing.begin(), path);
+    }
+  } catch (const std::exception &) {
+    missing.clear(); // a store that cannot be read: nothing is claimed
+  }
+  return missing;
+}
+
 bool RunInstallAction(int action, const TQVInstallObject &o, const TQVActionContext &context) {
   const std::vector<std::string> lines = o.LineList();
   auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
