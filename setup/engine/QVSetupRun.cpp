@@ -43,7 +43,8 @@ void TQVSetupRun::Load(const std::string &programPath, std::uint32_t packageOffs
     TQVInstallList &second = Main.Count() > 0 ? Assistant : Main;
     second.StartPos = 0;
     second.LoadFromStream(carriedStream, true);
-    assistantSecond_ = &second == &Assistant && Assistant.Count() > 0;
+    mainFromCarried_ = &second == &Main;
+    assistantSecond_ = !mainFromCarried_ && Assistant.Count() > 0;
   } catch (const std::exception &) {
     throw corrupted;
   }
@@ -134,24 +135,24 @@ bool TQVSetupRun::Install() {
       if (assistantSecond_) Assistant.AddUninstallEntry();
       entryAdded_ = true;
     }
-    if (assistantSecond_) {
-      // The Download Assistant goes first: the folders and keys that it
-      // shares with the product (the program group, the uninstaller folder
-      // beside the product's, the install and uninstall keys) are then made,
-      // and recorded, by the Assistant, and the product's own objects lie
-      // inside them. Uninstalling the product leaves the shared ones to the
-      // Assistant's log, which is undone last. Not while the Assistant runs.
-      if (!qvos::NamedMutex(QVAssistantMutex).AlreadyExists()) {
-        TMemoryStream carried;
-        carried.SetData(carried_);
-        InstallList(Assistant, AssistantUndo, carried);
-      }
-      TFileStream package(programPath_, fmOpenRead);
-      InstallList(Main, Undo, package);
-    } else {
+    // The Download Assistant goes first: the folders and keys that it shares
+    // with the product (the program group, the uninstaller folder beside the
+    // product's, the install and uninstall keys) are then made, and recorded,
+    // by the Assistant, and the product's own objects lie inside them.
+    // Uninstalling the product leaves the shared ones to the Assistant's log,
+    // which is undone last. Not while the Assistant runs.
+    if (assistantSecond_ && !qvos::NamedMutex(QVAssistantMutex).AlreadyExists()) {
+      TMemoryStream carried;
+      carried.SetData(carried_);
+      InstallList(Assistant, AssistantUndo, carried);
+    }
+    if (mainFromCarried_) {
       TMemoryStream carried;
       carried.SetData(carried_);
       InstallList(Main, Undo, carried);
+    } else {
+      TFileStream package(programPath_, fmOpenRead);
+      InstallList(Main, Undo, package);
     }
   } catch (const std::exception &e) {
     FailureText = e.what();

@@ -92,6 +92,7 @@ private:
   std::string programPath_;
   std::string carried_;
   bool assistantSecond_ = false;
+  bool mainFromCarried_ = false;
   bool updateDirMissing_ = false;
   bool entryAdded_ = false;
   TQVRollback rollback_;
