@@ -291,7 +291,11 @@ bool CreateShortcutAction(const TQVInstallObject &o, const std::vector<std::stri
   if (folder.empty()) return false;
   const std::string link = folder + lines[0];
   if (!ForceDirectories(FolderOfPath(link))) return false;
-  const std::string iconFile = o.FileIndex > 0 ? lines[2] : std::string();
+  // A sixth line names an icon file; without it an icon index above 0 takes
+  // the target's icon.
+  const std::string iconFile = lines.size() > 5 && !lines[5].empty() ? lines[5]
+                               : o.FileIndex > 0                     ? lines[2]
+                                                                     : std::string();
   if (!CreateShortcut(link, lines[2], lines[1], o.FileIndex, iconFile, lines[3], lines[4]))
     return false;
   if (o.Option == 2) {
