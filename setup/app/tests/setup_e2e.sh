@@ -41,25 +41,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The machine's program-files folder is not writable here (it lies below a
 # plain file), as for any user who is not root: <pf> moves to ~/.local/opt/.
 : >"$work/not-a-folder"
-python3 - "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/" <<'EOF_PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.executescript(
-    "CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL, path_lc TEXT NOT NULL,"
-    " parent_lc TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY(hive, path_lc)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(hive, parent_lc);"
-    "CREATE TABLE IF NOT EXISTS vals(hive INTEGER NOT NULL, key_lc TEXT NOT NULL,"
-    " name_lc TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-    " PRIMARY KEY(hive, key_lc, name_lc)) WITHOUT ROWID;")
-chain = ["Software", "Microsoft", "Windows", "CurrentVersion"]
-for i in range(len(chain)):
-    path = "\\".join(chain[: i + 1])
-    parent = "\\".join(chain[:i])
-    db.execute("INSERT OR IGNORE INTO keys VALUES (2, ?, ?, ?)", (path.lower(), parent.lower(), chain[i]))
-db.execute("INSERT OR REPLACE INTO vals VALUES (2, ?, 'programfilesdir', 'ProgramFilesDir', 1, ?)",
-           ("software\\microsoft\\windows\\currentversion", sys.argv[2].encode() + b"\0"))
-db.commit()
-EOF_PY
+"$source_dir/setup/app/tests/program_files_dir.py" "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/"
 
 # The home as a list of paths with kind, mode and content checksum.
 tree() {
