@@ -291,7 +291,11 @@ bool CreateShortcutAction(const TQVInstallObject &o, const std::vector<std::stri
   if (folder.empty()) return false;
   const std::string link = folder + lines[0];
   if (!ForceDirectories(FolderOfPath(link))) return false;
-  const std::string iconFile = o.FileIndex > 0 ? lines[2] : std::string();
+  // A sixth line names an icon file; without it an icon index above 0 takes
+  // the target's icon.
+  const std::string iconFile = lines.size() > 5 && !lines[5].empty() ? lines[5]
+                               : o.FileIndex > 0                     ? lines[2]
+                                                                     : std::string();
   if (!CreateShortcut(link, lines[2], lines[1], o.FileIndex, iconFile, lines[3], lines[4]))
     return false;
   if (o.Option == 2) {
@@ -542,6 +546,28 @@ std::vector<std::string> MissingFoldersAbove(const std::string &path) {
     if (::lstat(folder.c_str(), &st) == 0) break;
     missing.insert(missing.begin(), folder);
     folder = FolderOfPath(folder);
+  }
+  return missing;
+}
+
+std::vector<std::string> MissingKeysAbove(std::uint32_t root, const std::string &key) {
+  std::vector<std::string> missing;
+  if (!ValidRoot(root)) return missing;
+  try {
+    TQVRegistry reg;
+    reg.SetRootKey(root);
+    std::string path = key;
+    while (!path.empty() && path.back() == '\\')
+      path.pop_back();
+    for (;;) {
+      const std::size_t slash = path.rfind('\\');
+      if (slash == std::string::npos) break;
+      path = path.substr(0, slash);
+      if (path.empty() || reg.KeyExists("\\" + path)) break;
+      missing.insert(missing.begin(), path);
+    }
+  } catch (const std::exception &) {
+    missing.clear(); // a store that cannot be read: nothing is claimed
   }
   return missing;
 }

@@ -33,6 +33,9 @@ bool RunInstallAction(int action, const TQVInstallObject &object, const TQVActio
 std::string CreatedPathOf(const TQVInstallObject &object);
 // The folders above path that do not exist yet, outermost first.
 std::vector<std::string> MissingFoldersAbove(const std::string &path);
+// The keys above key (under root) that do not exist yet, outermost first,
+// written without a leading backslash.
+std::vector<std::string> MissingKeysAbove(std::uint32_t root, const std::string &key);
 
 // The folder of a shell special-folder number (0 desktop, 2 start-menu
 // programs, 5 documents, 7 autostart, 26 application data ...) with a

@@ -84,10 +84,12 @@ void ClearInstallGlobals() {
 void ApplyProgramFilesRule(bool allUsers) {
   gGlobals.ProgramFiles.clear();
   if (allUsers) return;
-  if (!IsDirectoryWritable(Folders().ProgramFiles)) {
-    const std::string data = qvos::DataHome();
-    gGlobals.ProgramFiles = data.empty() ? Folders().Home : data;
-  }
+  // ~/.local/opt/ mirrors /opt/ for one user: programs get a folder of their
+  // own there, apart from the data folders of $XDG_DATA_HOME (applications/,
+  // icons/), and it stays writable, so the program keeps its data beside
+  // itself.
+  if (!IsDirectoryWritable(Folders().ProgramFiles))
+    gGlobals.ProgramFiles = Folders().Home + ".local/opt/";
 }
 
 std::string RegSafeName(std::string_view text) {

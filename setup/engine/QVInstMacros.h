@@ -24,8 +24,8 @@ TQVInstallGlobals &InstallGlobals();
 // Clears the installer's own values; SetupFile stays (it names the process).
 void ClearInstallGlobals();
 
-// Unless allUsers, moves <pf> to the user's data folder when the user may not
-// write the common one, so that ordinary users install below their home.
+// Unless allUsers, moves <pf> to ~/.local/opt/ when the user may not write the
+// common one, so that ordinary users install below their home.
 void ApplyProgramFilesRule(bool allUsers);
 
 // Every macro in its fixed order: the common path macros, <qvui>, <install>,

@@ -314,6 +314,7 @@ void TQVInstallList::AddUninstallEntry() {
 }
 
 bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &package) {
+  FailureText.clear();
   TQVResReader reader(StartPos);
   reader.Stream = &package;
   if (!reader.ReadHeader())
@@ -384,17 +385,25 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
     // too, outermost first, so that uninstalling removes them last (and only
     // when they are empty).
     const std::vector<std::string> missing = MissingFoldersAbove(CreatedPathOf(o));
+    // Keys made on the way to a new key are recorded the same way.
+    const std::vector<std::string> missingKeys =
+        o.Action == 13 ? MissingKeysAbove(o.Value, line0) : std::vector<std::string>();
+    if (BeforeAction) BeforeAction(o);
     bool done = false;
     try {
       done = RunInstallAction(o.Action, o, context);
     } catch (const EQVInstFileCreateError &) {
-      MessageDialog(RS(RSCannotCreateFile) + line0 +
-                        "\r\nTry restarting your computer and start the setup again.",
-                    "Error", mtError, MsgButtons(TQVButtonSet::OK), 0);
+      const std::string text = RS(RSCannotCreateFile) + line0;
+      MessageDialog(text + "\r\nTry restarting your computer and start the setup again.", "Error",
+                    mtError, MsgButtons(TQVButtonSet::OK), 0);
       done = false;
+      if (StopOnCreateError) {
+        FailureText = text;
+        return false;
+      }
     } catch (const std::exception &) {
-      MessageDialog("Setup error creating " + line0 +
-                        "\r\nTry restarting your computer and start the setup again.",
+      FailureText = "Setup error creating " + line0;
+      MessageDialog(FailureText + "\r\nTry restarting your computer and start the setup again.",
                     "Error", mtError, MsgButtons(TQVButtonSet::OK), 0);
       return false;
     }
@@ -410,6 +419,15 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
       made.Action = 1;     // create folder
       made.UndoAction = 2; // remove the folder when empty
       made.Lines = folder;
+      undo.Items.push_back(made);
+    }
+    for (const std::string &key : missingKeys) {
+      TQVInstallObject made;
+      made.Stage = o.Stage;
+      made.Action = 13;     // create key
+      made.UndoAction = 14; // delete the key when empty
+      made.Value = o.Value;
+      made.Lines = key;
       undo.Items.push_back(made);
     }
     undo.Items.push_back(o);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TQVUndoList;
@@ -96,6 +97,16 @@ public:
   // stream; false when an object failed in a way that stops the run.
   bool Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &package);
   std::string ExpandMacros(const std::string &text) const;
+
+  // With StopOnCreateError a target file that cannot be written ends the run
+  // with false, as every other failure does, so the caller can undo what was
+  // done; without it the run goes on with the next object.
+  bool StopOnCreateError = false;
+  // Called with each object, Lines expanded and root settled, just before its
+  // action runs; an exception thrown here leaves Install at once (a cancel).
+  std::function<void(const TQVInstallObject &)> BeforeAction;
+  // The message of the failure that made Install return false.
+  std::string FailureText;
 
 protected:
   void CheckObjects() override;

@@ -7,6 +7,7 @@
 #include "platform/NamedMutex.h"
 #include "setup/catalogue/QVDlBatch.h"
 #include "setup/catalogue/QVDlSettings.h"
+#include "setup/engine/QVSetupRun.h"
 #include "setup/ui/DlForm.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ std::string DlReminderMessage(const std::string &secondArgument) {
 }
 
 int RunDownloadAssistant(const std::vector<std::string> &args, const std::string &exeFolder) {
-  const qvos::NamedMutex running(kDlAssistantMutex);
+  const qvos::NamedMutex running(QVAssistantMutex);
   if (running.AlreadyExists()) return 0;
   if (IsDownloadAssistantBatch(args))
     return RunDownloadAssistantBatch(args, std::cout, std::cerr, exeFolder);

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr char kDlAssistantMutex[] = "Quorvane Download Assistant";
-
 // args: the command line after the program's name; exeFolder: where the
 // catalogue files are kept ("" the program's folder). Needs a QApplication.
 // Returns the program's exit status: 0 also when another copy runs (that

@@ -5,11 +5,15 @@
 #include "testsupport/TestSupport.h"
 
 #include "foundation/QVPaths.h"
+#include "foundation/QVRegistry.h"
 #include "platform/Registry.h"
 #include "setup/engine/QVInstMacros.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 // A private home whose machine registry names <pf> inside it, so installs
 // never leave the temporary folder. Paths and macro values are fresh for
@@ -44,3 +48,63 @@ public:
 private:
   PrivateHome home_;
 };
+
+// Every file, folder and link below root with its kind, mode and content;
+// the registry databases and the lock-file folder are compared apart.
+inline std::string FileTree(const std::string &root) {
+  std::ostringstream out;
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::string rel = std::filesystem::relative(it->path(), root).string();
+    if (rel.rfind("user.db", 0) == 0 || rel.rfind("machine.db", 0) == 0 || rel.rfind("run", 0) == 0)
+      continue;
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    out << rel << " mode " << std::oct << (st.st_mode & 07777) << std::dec;
+    if (S_ISLNK(st.st_mode)) {
+      out << " link " << std::filesystem::read_symlink(it->path()).string();
+      it.disable_recursion_pending();
+    } else if (S_ISREG(st.st_mode)) {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      out << " size " << st.st_size << " sum " << std::hash<std::string>{}(content.str());
+    } else if (S_ISDIR(st.st_mode)) {
+      out << " dir";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+inline void DumpKey(TQVRegistry &reg, HKEY root, const std::string &path, std::ostringstream &out) {
+  reg.SetRootKey(root);
+  if (!reg.OpenKeyReadOnly("\\" + path)) return;
+  out << std::hex << root << std::dec << " [" << path << "]\n";
+  for (const std::string &name : reg.GetValueNames()) {
+    out << "  " << name << " = ";
+    switch (reg.GetDataType(name)) {
+    case TRegDataType::rdString:
+      out << "string " << reg.ReadString(name);
+      break;
+    case TRegDataType::rdInteger:
+      out << "integer " << reg.ReadInteger(name);
+      break;
+    default:
+      out << "binary " << std::hash<std::string>{}(reg.ReadBinaryData(name));
+      break;
+    }
+    out << "\n";
+  }
+  const std::vector<std::string> subkeys = reg.GetKeyNames();
+  for (const std::string &sub : subkeys)
+    DumpKey(reg, root, path.empty() ? sub : path + "\\" + sub, out);
+}
+
+inline std::string RegistryTree() {
+  std::ostringstream out;
+  TQVRegistry reg;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+    DumpKey(reg, root, "Software", out);
+  return out.str();
+}

@@ -31,66 +31,6 @@ std::string Quote(const std::string &s) {
   return "'" + s + "'";
 }
 
-// Every file, folder and link below root with its kind, mode and content;
-// the registry databases and the lock-file folder are compared apart.
-std::string FileTree(const std::string &root) {
-  std::ostringstream out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
-    if (rel.rfind("user.db", 0) == 0 || rel.rfind("machine.db", 0) == 0 || rel.rfind("run", 0) == 0)
-      continue;
-    struct stat st {};
-    ::lstat(it->path().c_str(), &st);
-    out << rel << " mode " << std::oct << (st.st_mode & 07777) << std::dec;
-    if (S_ISLNK(st.st_mode)) {
-      out << " link " << fs::read_symlink(it->path()).string();
-      it.disable_recursion_pending();
-    } else if (S_ISREG(st.st_mode)) {
-      std::ifstream in(it->path(), std::ios::binary);
-      std::stringstream content;
-      content << in.rdbuf();
-      out << " size " << st.st_size << " sum " << std::hash<std::string>{}(content.str());
-    } else if (S_ISDIR(st.st_mode)) {
-      out << " dir";
-    }
-    out << "\n";
-  }
-  return out.str();
-}
-
-void DumpKey(TQVRegistry &reg, HKEY root, const std::string &path, std::ostringstream &out) {
-  reg.SetRootKey(root);
-  if (!reg.OpenKeyReadOnly("\\" + path)) return;
-  out << std::hex << root << std::dec << " [" << path << "]\n";
-  for (const std::string &name : reg.GetValueNames()) {
-    out << "  " << name << " = ";
-    switch (reg.GetDataType(name)) {
-    case TRegDataType::rdString:
-      out << "string " << reg.ReadString(name);
-      break;
-    case TRegDataType::rdInteger:
-      out << "integer " << reg.ReadInteger(name);
-      break;
-    default:
-      out << "binary " << std::hash<std::string>{}(reg.ReadBinaryData(name));
-      break;
-    }
-    out << "\n";
-  }
-  const std::vector<std::string> subkeys = reg.GetKeyNames();
-  for (const std::string &sub : subkeys)
-    DumpKey(reg, root, path.empty() ? sub : path + "\\" + sub, out);
-}
-
-std::string RegistryTree() {
-  std::ostringstream out;
-  TQVRegistry reg;
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-    DumpKey(reg, root, "Software", out);
-  return out.str();
-}
-
 const char *kDescription = R"(# The package of the round trip.
 [settings]
 product = 100300

@@ -63,9 +63,9 @@ TEST(QVInstMacrosTest, ProgramFilesMovesOnlyWhenNotWritable) {
   reg.WriteString("ProgramFilesDir", home.Root() + "file/programs/");
   RefreshFolders();
   ApplyProgramFilesRule(false);
-  EXPECT_EQ(ExpandMacros("<pf>a"), home.Root() + "home/.local/share/a");
+  EXPECT_EQ(ExpandMacros("<pf>a"), home.Root() + "home/.local/opt/a");
   EXPECT_EQ(ExpandMacros("<qvui>"),
-            home.Root() + "home/.local/share/Common Files/Quorvane Uninstall/");
+            home.Root() + "home/.local/opt/Common Files/Quorvane Uninstall/");
   ApplyProgramFilesRule(true); // installs for all users keep the common folder
   EXPECT_EQ(ExpandMacros("<pf>a"), home.Root() + "file/programs/a");
 }

@@ -217,9 +217,14 @@ TEST_F(QVInstallListTest, LocalMachineFallsBackToCurrentUserAndStageNineIsTempor
   machine.SetRootKey(HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(
       machine.KeyExists("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Penwick"));
-  ASSERT_EQ(undo.Count(), 11); // key, nine values, the log's own delete
+  // The uninstall key that the run made on the way, the key, nine values,
+  // the log's own delete.
+  ASSERT_EQ(undo.Count(), 12);
+  EXPECT_EQ(undo.Items[0].Lines, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  EXPECT_EQ(undo.Items[0].UndoAction, 14);
   EXPECT_EQ(undo.Items[0].Value, HKEY_CURRENT_USER) << "recorded with the root it was written to";
-  EXPECT_EQ(undo.Items[10].UndoAction, 4);
+  EXPECT_EQ(undo.Items[1].Value, HKEY_CURRENT_USER) << "recorded with the root it was written to";
+  EXPECT_EQ(undo.Items[11].UndoAction, 4);
   ASSERT_EQ(temp.Count(), 1);
   EXPECT_EQ(temp.Items[0].Lines, R("inst/scratch"));
   EXPECT_EQ(undo.UHeader.LogPath, R("inst/penwick.ui2"));

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The organizer's installer from end to end, in a private home: scripts/package
+# builds penwick-setup; an unattended install puts every file, menu entry,
+# desktop entry, uninstaller copy and registry value in place; uninstalling
+# with the installed qvuinst2 (the product, then the Download Assistant)
+# leaves the home's file tree and the registry store as they were. An
+# installation that fails in the middle (a destination file that cannot be
+# written) exits 1 and changes nothing; a damaged package is refused. Last,
+# the installed organizer starts under Xvfb and shows its window, and after
+# uninstalling only its own data remain.
+#
+#   setup_e2e.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+source_dir="$1"
+build="$2"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+  command -v "$1" >/dev/null && return 0
+  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
+  fail "$1 is missing and CI=$CI"
+}
+for tool in Xvfb xdotool python3 desktop-file-validate convert; do need "$tool"; done
+
+work="$(mktemp -d /tmp/setup-e2e-XXXXXX)"
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
+unset WAYLAND_DISPLAY SESSION_MANAGER DISPLAY
+mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The machine's program-files folder is not writable here (it lies below a
+# plain file), as for any user who is not root: <pf> moves to ~/.local/opt/.
+: >"$work/not-a-folder"
+"$source_dir/setup/app/tests/program_files_dir.py" "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/"
+
+# The home as a list of paths with kind, mode and content checksum.
+tree() {
+  (cd "$HOME" && find . -mindepth 1 -printf '%p %y %m\n' | sort) || true
+  (cd "$HOME" && find . -type f -print0 | sort -z | xargs -0 -r sha1sum) || true
+}
+# The registry store as Windows shows it: every key (but the ones Windows
+# always has) and every value.
+registry() {
+  python3 - "$QUORVANE_USER_REGISTRY" "$QUORVANE_MACHINE_REGISTRY" <<'EOF_PY'
+import os, sqlite3, sys
+builtin = {"software", "software\\microsoft", "software\\microsoft\\windows",
+           "software\\microsoft\\windows\\currentversion",
+           "software\\microsoft\\windows\\currentversion\\run"}
+for path in sys.argv[1:]:
+    if not os.path.exists(path):
+        continue
+    db = sqlite3.connect(path)
+    for hive, key, name in db.execute("SELECT hive, path_lc, name FROM keys ORDER BY 1, 2"):
+        if key not in builtin:
+            print("key", hive, key)
+    for row in db.execute("SELECT hive, key_lc, name, type, hex(data) FROM vals ORDER BY 1, 2, 3"):
+        print("value", *row)
+EOF_PY
+}
+value() { # KEY NAME: a current-user value as text
+  python3 - "$QUORVANE_USER_REGISTRY" "$1" "$2" <<'EOF_PY'
+import sqlite3, struct, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT type, data FROM vals WHERE hive = 1 AND key_lc = ? AND name_lc = ?",
+                 (sys.argv[2].lower(), sys.argv[3].lower())).fetchone()
+if row is None:
+    print("<none>")
+elif row[0] == 4:
+    print(struct.unpack("<i", bytes(row[1]))[0])
+else:
+    print(bytes(row[1]).rstrip(b"\0").decode("latin-1"))
+EOF_PY
+}
+
+"$source_dir/scripts/package" --build "$build" --output "$work/penwick-setup" \
+  --catalogue-server "http://catalogue.test/" >"$work/package.log" 2>&1 ||
+  fail "scripts/package: $(cat "$work/package.log")"
+setup="$work/penwick-setup"
+offset="$(sed -n 's/.*package at offset \([0-9]*\).*/\1/p' "$work/package.log")"
+[ -n "$offset" ] || fail "no package offset in: $(cat "$work/package.log")"
+
+before_tree="$(tree)"
+before_registry="$(registry)"
+
+# --- A damaged package: refused, nothing changed.
+head -c $((offset + 5000)) "$setup" >"$work/truncated-setup"
+chmod +x "$work/truncated-setup"
+"$work/truncated-setup" --silent --no-launch --user >"$work/truncated.log" 2>&1
+[ $? -eq 1 ] || fail "a truncated package did not exit 1: $(cat "$work/truncated.log")"
+grep -q "Setup data file is corrupted $work/truncated-setup" "$work/truncated.log" ||
+  fail "no corruption message: $(cat "$work/truncated.log")"
+[ "$(tree)" = "$before_tree" ] || fail "the truncated package changed the home"
+echo "damaged package refused"
+
+# --- Unattended install.
+"$setup" --silent --no-launch --user >"$work/install.log" 2>&1 ||
+  fail "install failed: $(cat "$work/install.log")"
+cat "$work/install.log"
+inst="$HOME/.local/opt/Penwick"
+qvui="$HOME/.local/opt/Common Files/Quorvane Uninstall"
+for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
+  [ -f "$inst/$f" ] || fail "$inst/$f is missing"
+done
+cmp -s "$inst/penwick" "$build/bin/penwick" || fail "the installed penwick differs"
+[ -x "$inst/penwick" ] || fail "penwick is not executable"
+for f in qvuinst2 fetchmate; do
+  [ "$(stat -c %s "$qvui/$f")" = "$offset" ] || fail "$f is not the program without its package"
+  cmp -s -n "$offset" "$qvui/$f" "$setup" || fail "$f differs from setup's program"
+  [ -x "$qvui/$f" ] || fail "$f is not executable"
+done
+[ -f "$qvui/QVDlAssist.ui2" ] && [ -f "$qvui/Download Assistant License.txt" ] ||
+  fail "the Download Assistant's log or licence is missing"
+menu="$XDG_DATA_HOME/applications/Penwick"
+for entry in "$menu/Penwick.desktop" "$menu/Download Assistant.desktop" "$HOME/Desktop/Penwick.desktop"; do
+  [ -f "$entry" ] || fail "$entry is missing"
+  desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+done
+grep -q "^Exec=$inst/penwick\$" "$menu/Penwick.desktop" || fail "menu entry: $(cat "$menu/Penwick.desktop")"
+grep -q "^Icon=$inst/penwick.png\$" "$menu/Penwick.desktop" || fail "menu entry has no icon"
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Penwick'
+[ "$(value "$uninstall_key" DisplayName)" = "Penwick" ] || fail "no uninstall entry"
+[ "$(value "$uninstall_key" UninstallString)" = "\"$qvui/qvuinst2\" \"$inst/penwick.ui2\"" ] ||
+  fail "UninstallString: $(value "$uninstall_key" UninstallString)"
+product_key="Software\\Quorvane\\Install\\Data\\$(echo "$inst/penwick" | tr 'a-z' 'A-Z' | sed 's/[^ !#*.0-9:A-Z_-]/_/g')"
+[ "$(value "$product_key" Data)" = "100300" ] || fail "product number: $(value "$product_key" Data)"
+[ "$(value "$product_key" PathInstall)" = "Penwick" ] || fail "PathInstall"
+[ "$(value "$product_key" Ver)" = "$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+  fail "Ver: $(value "$product_key" Ver)"
+[ "$(value 'Software\Quorvane\Install' Penwick)" = "$inst/" ] || fail "installation directory"
+[ "$(value 'Software\Quorvane\Install' 'Quorvane Download Assistant')" = "$qvui/" ] ||
+  fail "the Download Assistant's directory"
+[ "$(value 'Software\Quorvane\Download Assistant' CatalogueServer)" = "http://catalogue.test/" ] ||
+  fail "CatalogueServer"
+echo "install checked"
+
+# --- Uninstall with the installed uninstaller: the product, then the
+# Download Assistant (which refuses while a product is installed).
+"$qvui/qvuinst2" --silent "$qvui/QVDlAssist.ui2" --user >"$work/early.log" 2>&1 &&
+  fail "the Download Assistant was uninstalled before the product"
+grep -q "can only be uninstalled after you uninstall all Quorvane Programs" "$work/early.log" ||
+  fail "no refusal: $(cat "$work/early.log")"
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall.log" 2>&1 ||
+  fail "uninstall failed: $(cat "$work/uninstall.log")"
+"$qvui/qvuinst2" --silent "$qvui/QVDlAssist.ui2" --user >"$work/uninstall2.log" 2>&1 ||
+  fail "uninstalling the Download Assistant failed: $(cat "$work/uninstall2.log")"
+diff <(echo "$before_tree") <(tree) >&2 || fail "the home differs from before the installation"
+diff <(echo "$before_registry") <(registry) >&2 || fail "the registry differs from before"
+echo "uninstall left the home and the registry as they were"
+
+# --- A failure in the middle: one destination file cannot be written (a
+# folder stands in its place). Exit 1, and everything is as it was.
+mkdir -p "$inst/new.wav/inside"
+failed_tree="$(tree)"
+"$setup" --silent --no-launch --user >"$work/fail.log" 2>&1
+[ $? -eq 1 ] || fail "a failed installation did not exit 1: $(cat "$work/fail.log")"
+grep -q "installation failed: Cannot create file $inst/new.wav" "$work/fail.log" ||
+  fail "no reason given: $(cat "$work/fail.log")"
+diff <(echo "$failed_tree") <(tree) >&2 || fail "the failed installation left changes"
+diff <(echo "$before_registry") <(registry) >&2 || fail "the failed installation left values"
+rm -rf "$HOME/.local/opt"
+echo "failed installation undone"
+
+# --- The installed organizer runs: its window shows under Xvfb.
+"$setup" --silent --no-launch --user >"$work/install2.log" 2>&1 || fail "second install failed"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not come up"
+export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
+"$inst/penwick" >"$work/penwick.log" 2>&1 &
+penwick=$!
+started+=($penwick)
+shown=0
+for _ in $(seq 150); do
+  xdotool search --onlyvisible --pid "$penwick" >/dev/null 2>&1 && { shown=1; break; }
+  sleep 0.1
+done
+[ $shown -eq 1 ] || fail "the installed organizer shows no window: $(cat "$work/penwick.log")"
+# While it runs, the uninstaller refuses.
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/running.log" 2>&1 &&
+  fail "uninstalled while the organizer runs"
+grep -q "Penwick is running!" "$work/running.log" || fail "no running message: $(cat "$work/running.log")"
+kill -TERM "$penwick"
+wait "$penwick"
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall3.log" 2>&1
+# The organizer's own data (its files beside it, its settings) are the
+# user's and stay; nothing of the installation does.
+for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
+  [ ! -e "$inst/$f" ] || fail "$inst/$f was left"
+done
+[ ! -e "$menu/Penwick.desktop" ] && [ ! -e "$HOME/Desktop/Penwick.desktop" ] || fail "entries left"
+echo "PASS"

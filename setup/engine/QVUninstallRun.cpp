@@ -1,0 +1,165 @@
+// The uninstaller's run without its window.
+#include "setup/engine/QVUninstallRun.h"
+
+#include "foundation/QVFiles.h"
+#include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
+#include "platform/Folders.h"
+#include "platform/NamedMutex.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVSetupRun.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// The path with every folder link resolved; the last part is kept as it is,
+// because deleting it never follows it.
+std::string ResolvedFolderOf(const std::string &path) {
+  const std::string folder = FolderOfPath(path);
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved)) return {};
+  return IncludeDelimiter(resolved) + NameOfPath(path);
+}
+
+std::string ResolvedFolder(const std::string &folder) {
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved)) return {};
+  return IncludeDelimiter(resolved);
+}
+
+bool Below(const std::string &path, const std::string &folder) {
+  return !folder.empty() && folder.size() > 1 && path.size() > folder.size() &&
+         path.compare(0, folder.size(), folder) == 0;
+}
+
+} // namespace
+
+std::vector<unsigned> InstalledProducts() {
+  std::vector<unsigned> products;
+  try {
+    TQVRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    const std::string data = "\\Software\\Quorvane\\Install\\Data";
+    if (!reg.OpenKeyReadOnly(data)) return products;
+    for (const std::string &key : reg.GetKeyNames()) {
+      TQVRegistry product;
+      product.SetRootKey(HKEY_CURRENT_USER);
+      if (product.OpenKeyReadOnly(data + "\\" + key) && product.ValueExists("Data"))
+        products.push_back(static_cast<unsigned>(product.ReadInteger("Data")));
+    }
+  } catch (const std::exception &) {
+    // what was read counts
+  }
+  return products;
+}
+
+void TQVUninstallRun::Load(const std::string &argument) {
+  path_ = StripQuotes(argument);
+  try {
+    Log.LoadFromFile(path_, false);
+  } catch (const std::exception &) {
+    throw ESetupStop("Unable to open uninstall data file " + path_, "Error Starting Uninstall");
+  }
+  if (!Log.FormatKnown())
+    throw ESetupStop("Incorrect version: " + path_, "Error Starting Uninstall");
+  if (Log.AllUsers() && !InstallerIsAdministrator())
+    throw ESetupStop("This installation can only be uninstalled by a user with administrative "
+                     "privileges.",
+                     "", mtWarning);
+  if (Log.UHeader.UninstallName == QVAssistantName)
+    for (unsigned product : InstalledProducts())
+      if (product != QVAssistantProduct)
+        throw ESetupStop("Quorvane Download Assistant can only be uninstalled after you "
+                         "uninstall all Quorvane Programs",
+                         "", mtWarning);
+  // The objects are read here too, so a log that cannot be undone safely is
+  // refused before anything is removed.
+  TQVUndoList whole;
+  try {
+    whole.LoadFromFile(path_, true);
+  } catch (const std::exception &) {
+    throw ESetupStop("Unable to open uninstall data file " + path_, "Error Starting Uninstall");
+  }
+  Log.Items = std::move(whole.Items);
+  const std::string outside = OutsidePath();
+  if (!outside.empty())
+    throw ESetupStop("Uninstall data file " + path_ +
+                         " names a file outside the installation: " + outside,
+                     "Error Starting Uninstall");
+}
+
+std::string TQVUninstallRun::OutsidePath() const {
+  // What an installation owns: its folder, the uninstaller's and the log's
+  // folders, and the folders where shortcuts, autostart entries and profile
+  // files go.
+  const std::string folders[] = {ExpandMacros(Log.UHeader.InstallDir),
+                                 FolderOfPath(ExpandMacros(Log.UHeader.UninstallerPath)),
+                                 FolderOfPath(ExpandMacros(Log.UHeader.LogPath)),
+                                 SpecialFolder(0),
+                                 SpecialFolder(2),
+                                 SpecialFolder(7),
+                                 qvos::ConfigHome()};
+  std::vector<std::string> owned;
+  for (const std::string &f : folders)
+    if (!Trim(f).empty() && ExcludeDelimiter(f).size() > 1) {
+      const std::string resolved = ResolvedFolder(f);
+      if (!resolved.empty()) owned.push_back(resolved);
+    }
+  for (const TQVInstallObject &recorded : Log.Items) {
+    // Removing an empty folder harms nothing, and registry undos touch no file.
+    if (recorded.UndoAction != 4 && recorded.UndoAction != 6 && recorded.UndoAction != 12) continue;
+    const std::vector<std::string> lines = SplitLines(ExpandMacros(recorded.Lines));
+    const std::string line0 = lines.empty() ? std::string() : lines[0];
+    std::string target = line0;
+    if (recorded.UndoAction == 12)
+      target = SpecialFolder(recorded.Value).empty() ? std::string()
+                                                     : SpecialFolder(recorded.Value) + line0;
+    else if (recorded.UndoAction == 6) // masks, then the folder they apply to
+      target = lines.size() > 1 ? IncludeDelimiter(lines[1]) + "x" : std::string();
+    if (target.empty() || target[0] != '/') return target.empty() ? std::string("(empty)") : target;
+    const std::string resolved = ResolvedFolderOf(target);
+    if (resolved.empty()) continue; // its folder is gone: nothing there to delete
+    bool inside = false;
+    for (const std::string &f : owned)
+      inside = inside || Below(resolved, f);
+    if (!inside) return target;
+  }
+  return {};
+}
+
+std::string TQVUninstallRun::RunningRefusal() const {
+  for (const std::string &name : SplitLines(ExpandMacros(Log.UHeader.RunningCheckNames)))
+    if (!Trim(name).empty() && qvos::MutexExists(name))
+      return ReplaceAll("<program>", Log.UHeader.AppName,
+                        "<program> is running! Exit from <program> and then click OK.", false);
+  return {};
+}
+
+std::string TQVUninstallRun::ConfirmText() const {
+  return "Are you sure you want to completely remove " + Log.UHeader.AppName +
+         " and all of it's components?";
+}
+
+bool TQVUninstallRun::Run() {
+  Log.LoadFromFile(path_, true);
+  Log.Undo(true);
+  return Log.Count() == 0;
+}
+
+std::vector<std::string> TQVUninstallRun::Left() const {
+  std::vector<std::string> left;
+  for (const TQVInstallObject &o : Log.Items)
+    left.push_back(ExpandMacros(o.Line(0)));
+  return left;
+}
+
+std::vector<std::string> TQVUninstallRun::CleanDirs() const {
+  std::vector<std::string> dirs;
+  if (!Log.OfferCleanDirs()) return dirs;
+  for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("clean dirs"))))
+    if (!Trim(line).empty()) dirs.push_back(Trim(line));
+  return dirs;
+}

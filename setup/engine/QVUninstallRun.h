@@ -1,0 +1,46 @@
+// One run of the uninstaller without its window: loading the log with the
+// checks before anything is removed, the undo itself, and what is left.
+#pragma once
+
+#include "setup/engine/QVUndoList.h"
+
+#include <string>
+#include <vector>
+
+class TQVUninstallRun {
+public:
+  TQVUndoList Log;
+
+  // Loads the log's header and every check that ends the uninstaller before
+  // it changes anything: an unreadable log, another format, a log for all
+  // users without an administrator, the Download Assistant while other
+  // products are installed, and a log whose deletions reach outside what an
+  // installation owns. Raises ESetupStop with the message. path may be
+  // enclosed in double quotes.
+  void Load(const std::string &path);
+  const std::string &Path() const { return path_; }
+
+  // "<program> is running! Exit from <program> and then click OK." while a
+  // running-check mutex exists, else "".
+  std::string RunningRefusal() const;
+  // "Are you sure you want to completely remove ... ?"
+  std::string ConfirmText() const;
+
+  // Loads the objects and undoes them, last first, with the start-up
+  // clean-up; true when every recorded object is gone.
+  bool Run();
+  // The first line of every object whose undo failed.
+  std::vector<std::string> Left() const;
+  // The clean-up folders (macros expanded) when the log offers them.
+  std::vector<std::string> CleanDirs() const;
+
+private:
+  // The first deletion that would reach a file outside the installation's
+  // folders (or through a link out of them), or "".
+  std::string OutsidePath() const;
+  std::string path_;
+};
+
+// Product numbers of the installed products (the registry's Install\Data
+// keys), read as far as they can be.
+std::vector<unsigned> InstalledProducts();

@@ -1,0 +1,298 @@
+// The installer's flow on screen.
+#include "setup/ui/SetupWizard.h"
+
+#include "foundation/QVFiles.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "foundation/qt/QVDialogs.h"
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
+#include "richedit/RtfPlainText.h"
+#include "setup/engine/QVInstActions.h"
+#include "setup/engine/QVInstMacros.h"
+#include "setup/ui/SetupForms.h"
+#include "skin/qt/DirDlg.h"
+#include "skin/qt/QVSkinCtrls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+namespace {
+
+// Licence and read-me texts are rich text or plain Windows-1252 text.
+QString DocumentText(const std::string &text) {
+  const bool rtf = text.compare(0, 5, "{\\rtf") == 0;
+  return AnsiToQString(rtf ? RtfToPlainText(text) : text);
+}
+
+void CentreOnScreen(QWidget *w) {
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    w->move(screen->availableGeometry().center() - w->rect().center());
+}
+
+// The subfolders of the start menu's programs folder.
+QStringList ExistingFolders() {
+  QDir dir(AnsiToQString(SpecialFolder(2)));
+  return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace
+
+TSetupWizard::TSetupWizard(std::string programPath, std::uint32_t packageOffset,
+                           std::string carried, bool skipVersionCheck, QObject *parent)
+    : QObject(parent), programPath_(std::move(programPath)), packageOffset_(packageOffset),
+      carried_(std::move(carried)), skipVersionCheck_(skipVersionCheck) {
+  SetApplicationTitle("Setup");
+  MainForm = new TSMainForm;
+  LoadingForm = new TSLoadingForm(MainForm);
+  WelcomeForm = new TWelcomeForm(MainForm);
+  LicenceForm = new TLicenceForm(MainForm);
+  ReadmeForm = new TReadmeForm(MainForm);
+  DestForm = new TDestForm(MainForm);
+  FolderForm = new TFolderForm(MainForm);
+  StartCopyForm = new TStartCopyForm(MainForm);
+  InstallingForm = new TInstallingForm(MainForm);
+  FinishForm = new TFinishForm(MainForm);
+  ExitForm = new TExitForm(MainForm);
+  for (TTmpForm *page : std::initializer_list<TTmpForm *>{WelcomeForm, LicenceForm, ReadmeForm,
+                                                          DestForm, FolderForm, StartCopyForm}) {
+    connect(page, &TTmpForm::Next, this, GuardSlot([this] { NextPage(); }));
+    connect(page, &TTmpForm::Back, this, GuardSlot([this] { BackPage(); }));
+    connect(page, &TTmpForm::Cancelled, this, GuardSlot([this] { CancelPage(); }));
+  }
+  connect(DestForm, &TDestForm::Browse, this, GuardSlot([this] { BrowseDestination(); }));
+  connect(InstallingForm, &TInstallingForm::Cancelled, this,
+          GuardSlot([this] { CancelInstall(); }));
+  connect(FinishForm, &TFinishForm::Closed, this, GuardSlot([this] { CloseFinish(); }));
+  connect(MainForm, &TSMainForm::Clicked, this, GuardSlot([this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+              if (w != MainForm && w->isVisible()) w->raise();
+          }));
+  ChooseDirectory = [](const std::string &start, std::string &chosen) {
+    TDirectoryDialog dialog;
+    dialog.Caption = "Select Destination Directory";
+    dialog.InitialDir = start;
+    if (!dialog.Execute()) return false;
+    chosen = dialog.Dir;
+    return true;
+  };
+}
+
+TSetupWizard::~TSetupWizard() {
+  delete MainForm; // owns every other window
+}
+
+TTmpForm *TSetupWizard::CurrentPage() const {
+  return pageIndex_ >= 0 && pageIndex_ < static_cast<int>(pages_.size())
+             ? pages_[static_cast<std::size_t>(pageIndex_)]
+             : nullptr;
+}
+
+void TSetupWizard::End(int code) {
+  if (ended_) return;
+  ended_ = true;
+  exitCode_ = code;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w == MainForm || w->parentWidget() == MainForm)) w->hide();
+  emit Finished(code);
+}
+
+bool TSetupWizard::Start() {
+  LoadingForm->show();
+  CentreOnScreen(LoadingForm);
+  QCoreApplication::processEvents();
+  try {
+    Run.Load(programPath_, packageOffset_, carried_);
+  } catch (const ESetupStop &e) {
+    MessageDialog(e.what(), e.Caption, e.Icon, MsgButtons(TQVButtonSet::OK), 0);
+    End(1);
+    return false;
+  }
+  LoadingForm->ProgressBar->setValue(50);
+  if (const std::string refusal = Run.AdministratorRefusal(); !refusal.empty()) {
+    MessageDialog(refusal, "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    End(1);
+    return false;
+  }
+  Fill();
+  LoadingForm->ProgressBar->setValue(100);
+  LoadingForm->hide();
+  MainForm->showFullScreen();
+  if (Run.Main.CheckNewer() && !skipVersionCheck_ && !AskVersionCheck()) {
+    End(1);
+    return false;
+  }
+  ShowPage(0);
+  return true;
+}
+
+void TSetupWizard::Fill() {
+  const TQVInstallList &list = Run.Main;
+  const TQVInstallGlobals &g = InstallGlobals();
+  MainForm->SetBackground(list.Settings.BackgroundColor);
+  MainForm->TitleLabel->setText(AnsiToQString("Installing " + list.Settings.ProgramName));
+  MainForm->TitleLabel->adjustSize();
+  MainForm->CopyLabel->setText(AnsiToQString(list.Settings.Copyright));
+  MainForm->CopyLabel->adjustSize();
+  const bool picture = !list.WelcomePicture.empty() && WelcomeForm->SetPicture(list.WelcomePicture);
+  FolderForm->DesktopCheck->setVisible(list.OfferDesktopShortcut());
+  LicenceForm->Viewer->setPlainText(DocumentText(list.LicenceText));
+  ReadmeForm->Viewer->setPlainText(DocumentText(list.ReadmeText));
+  DestForm->TextLabel->setText(AnsiToQString(Run.DestinationText()));
+  DestForm->ShowDirectory(g.Install);
+  DestForm->NextBtn->setEnabled(!Run.UpdateDirMissing());
+  FolderForm->FolderEdit->setText(AnsiToQString(g.Group));
+  FolderForm->FolderList->addItems(ExistingFolders());
+  if (list.FinishSkin.empty() || !FinishForm->SetSkin(list.FinishSkin))
+    FinishForm->SetPlain(list.Settings.ProgramName);
+  FinishForm->SkinMap->LinkExpand = [](const std::string &text) { return ExpandMacros(text); };
+  FinishForm->LaunchCheck->setVisible(list.OfferLaunch());
+
+  pages_.clear();
+  if (picture) pages_.push_back(WelcomeForm);
+  if (!list.LicenceText.empty()) pages_.push_back(LicenceForm);
+  if (!list.ReadmeText.empty()) pages_.push_back(ReadmeForm);
+  if (!list.Settings.DefaultInstallDir.empty()) pages_.push_back(DestForm);
+  if (!list.Settings.DefaultGroup.empty()) pages_.push_back(FolderForm);
+  pages_.push_back(StartCopyForm);
+  pages_.front()->BackBtn->hide();
+}
+
+bool TSetupWizard::AskVersionCheck() {
+  const TQVMsgButtons check = MsgButtons(TQVButtonSet::CheckNewerSkip);
+  const int answer = MessageDialog(
+      "Unless you downloaded this program directly from Quorvane website it is possible that we "
+      "released a newer version in the meantime. Do you want to check if newer version exists on "
+      "our site?\r\n\r\nNote: Requires Internet connection!",
+      "Setup", mtQuestion, check, 0);
+  if (answer != check.front().ModalResult) return true; // Skip
+  // The catalogue of the maker's server is read by the Download Assistant's
+  // catalogue, which this program does not have yet: the check ends as a
+  // failed fetch does.
+  const TQVMsgButtons exit = MsgButtons(TQVButtonSet::ExitInstallExisting);
+  return MessageDialog("Version checkup canceled.", "Setup", mtWarning, exit, 1) !=
+         exit.front().ModalResult;
+}
+
+void TSetupWizard::ShowPage(int index) {
+  if (index < 0 || index >= static_cast<int>(pages_.size())) return;
+  if (TTmpForm *old = CurrentPage()) old->hide();
+  pageIndex_ = index;
+  TTmpForm *page = CurrentPage();
+  if (page == StartCopyForm) PrepareStartCopy();
+  page->show();
+  CentreOnScreen(page);
+  page->raise();
+  page->activateWindow();
+}
+
+void TSetupWizard::NextPage() {
+  TTmpForm *page = CurrentPage();
+  if (page == DestForm && !DestinationAccepted()) return;
+  if (page == StartCopyForm) {
+    StartInstall();
+    return;
+  }
+  ShowPage(pageIndex_ + 1);
+}
+
+void TSetupWizard::BackPage() {
+  if (pageIndex_ > 0) ShowPage(pageIndex_ - 1);
+}
+
+void TSetupWizard::CancelPage() {
+  if (ExitForm->exec() == QDialog::Accepted) End(1);
+}
+
+void TSetupWizard::BrowseDestination() {
+  TQVInstallGlobals &g = InstallGlobals();
+  std::string chosen;
+  if (!ChooseDirectory || !ChooseDirectory(g.Install, chosen) || Trim(chosen).empty()) return;
+  g.Install = IncludeDelimiter(chosen);
+  DestForm->ShowDirectory(g.Install);
+  if (Run.Main.UpdateMode()) {
+    const bool found = Run.Main.InstallationIn(g.Install);
+    DestForm->NextBtn->setEnabled(found);
+    if (!found)
+      MessageDialog("Application not found!", "Error", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+  }
+}
+
+bool TSetupWizard::DestinationAccepted() {
+  const std::string &install = InstallGlobals().Install;
+  for (const std::string &refusal :
+       {Run.RunningRefusal(), Run.OldVersionRefusal(install), Run.WriteRefusal(install)})
+    if (!refusal.empty()) {
+      MessageDialog(refusal, "Warning", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+      return false;
+    }
+  return true;
+}
+
+void TSetupWizard::PrepareStartCopy() {
+  TQVInstallGlobals &g = InstallGlobals();
+  g.Group = QStringToAnsi(FolderForm->FolderEdit->text());
+  if (Trim(g.Install).empty())
+    g.Install = IncludeDelimiter(ExpandMacros(Run.Main.TaggedSection("inst dir")));
+  std::string summary =
+      "Destination directory:\t" + g.Install + "\n\nProgram Folders:\t" + g.Group + "\n\n";
+  if (Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked())
+    summary += "Create Desktop Shortcut";
+  StartCopyForm->Summary->setPlainText(AnsiToQString(summary));
+}
+
+void TSetupWizard::StartInstall() {
+  StartCopyForm->hide();
+  TQVInstallGlobals &g = InstallGlobals();
+  g.DesktopShortcut = Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked();
+  InstallingForm->show();
+  CentreOnScreen(InstallingForm);
+  Run.OnProgress = [this](TQVCustomUIList &, int stage, const std::string &text, int percent) {
+    InstallingForm->SectionLabel->setText(AnsiToQString(InstallStageText(stage)));
+    InstallingForm->FileLabel->setText(
+        AnsiToQString(ShortenPathToWidth(text, InstallingForm->FileLabel->fontMetrics(), 420)));
+    InstallingForm->ProgressBar->setValue(percent);
+    QCoreApplication::processEvents();
+  };
+  Run.CheckCancel = [this] {
+    if (cancelRequested_) throw EQVInstCancelled();
+  };
+  installing_ = true;
+  const bool done = Run.Install();
+  installing_ = false;
+  InstallingForm->hide();
+  if (!done) {
+    if (!cancelRequested_)
+      MessageDialog(
+          "Setup could not install " + Run.Main.Settings.ProgramName + ": " + Run.FailureText +
+              (Run.RollbackProblems.empty()
+                   ? "\r\nEverything Setup had changed was undone."
+                   : "\r\nSetup could not undo everything: " + Run.RollbackProblems.front()),
+          "Error", mtError, MsgButtons(TQVButtonSet::OK), 0);
+    End(1);
+    return;
+  }
+  InstallingForm->ProgressBar->setValue(100);
+  FinishForm->show();
+  CentreOnScreen(FinishForm);
+}
+
+void TSetupWizard::CancelInstall() {
+  if (installing_ && ExitForm->exec() == QDialog::Accepted) cancelRequested_ = true;
+}
+
+void TSetupWizard::CloseFinish() {
+  const bool launch = !FinishForm->LaunchCheck->isHidden() && FinishForm->LaunchCheck->isChecked();
+  FinishForm->hide();
+  Run.StartAfterInstall(launch);
+  End(0);
+}
