@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Download Assistant as a person meets it, under Xvfb with real clicks:
+# the organizer's installer (scripts/package, pointed at a maker's server on
+# 127.0.0.1) installs penwick and the assistant into a private home; the
+# assistant, started as the organizer starts it (its first argument the
+# organizer's path), updates its table of contents from nginx, shows the new
+# skin's panel, and a click on the panel's download link puts the skin into
+# the organizer's folder. Exit closes it. Screens go to BUILD/screenshots.
+#
+#   fetchmate_e2e.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+source_dir="$1"
+build="$2"
+shots="$build/screenshots"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+  command -v "$1" >/dev/null || [ -x "/usr/sbin/$1" ] && return 0
+  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
+  fail "$1 is missing and CI=$CI"
+}
+for tool in Xvfb xdotool python3 convert import nginx; do need "$tool"; done
+
+work="$(mktemp -d /tmp/fetchmate-e2e-XXXXXX)"
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
+unset WAYLAND_DISPLAY SESSION_MANAGER DISPLAY
+mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$shots"
+chmod 700 "$XDG_RUNTIME_DIR"
+: >"$work/not-a-folder"
+"$source_dir/setup/app/tests/program_files_dir.py" "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/"
+
+# --- The maker's server: the main catalogue offering a new skin for the
+# organizer (product 100300), with its picture, size and SHA-256.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+server="http://127.0.0.1:$port"
+mkdir -p "$work/www/toc" "$work/www/skins" "$work/desc"
+cp "$build/bin/default.pwr" "$work/www/skins/autumn.pwr"
+printf 'a changed byte' >>"$work/www/skins/autumn.pwr" # a skin of its own bytes
+convert -size 100x75 gradient:'#8b3a1e-#e8c060' BMP3:"$work/desc/autumn.bmp"
+cp "$work/www/skins/autumn.pwr" "$work/desc/autumn.pwr"
+cat >"$work/desc/main.txt" <<DESC
+[item]
+title = Autumn Skin
+type = 0
+required = 100300
+version = 1.0.0.0
+description = Warm autumn colours for your book's cover and pages.
+url = $server/skins/autumn.pwr
+info = $server/skins/autumn.html
+local = <exe>autumn.pwr
+picture = autumn.bmp
+file = autumn.pwr
+DESC
+"$build/tools/tocbuild/tocbuild" "$work/desc/main.txt" "$work/www/toc/main0_2.toc" ||
+  fail "tocbuild failed"
+cat >"$work/nginx.conf" <<NGINX
+daemon off; master_process off; worker_processes 1;
+pid $work/nginx.pid; error_log $work/nginx.err;
+events { worker_connections 16; }
+http { access_log $work/access.log;
+  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
+  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
+  server { listen 127.0.0.1:$port; root $work/www; } }
+NGINX
+PATH="$PATH:/usr/sbin" nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
+started+=($!)
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+
+# --- The organizer and its Download Assistant installed, the catalogue
+# server written by the package.
+"$source_dir/scripts/package" --build "$build" --output "$work/penwick-setup" \
+  --catalogue-server "$server" >"$work/package.log" 2>&1 ||
+  fail "scripts/package: $(cat "$work/package.log")"
+"$work/penwick-setup" --silent --no-launch --user >"$work/install.log" 2>&1 ||
+  fail "install failed: $(cat "$work/install.log")"
+inst="$HOME/.local/opt/Penwick"
+fetchmate="$(find "$HOME" -name fetchmate -type f | head -1)"
+[ -x "$fetchmate" ] || fail "no fetchmate installed"
+
+# --- The window, with real clicks.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not come up"
+export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+wait_for() {
+  local tenths="$1"
+  shift
+  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+shot() { import -window root "$shots/e2e-fetchmate-$1.png" 2>/dev/null || true; }
+
+"$fetchmate" "$inst/penwick" >"$work/fetchmate.log" 2>&1 &
+assistant=$!
+started+=($assistant)
+window_of() { xdotool search --onlyvisible --name '^Quorvane Download Assistant$' | head -1; }
+wait_for 150 window_of || fail "no Download Assistant window: $(cat "$work/fetchmate.log")"
+window="$(window_of)"
+read -r width height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+shot start
+# "Update Table of Contents" is the first button of the bottom row.
+xdotool mousemove --window "$window" 150 $((height - 23)) click 1
+wait_for 100 test -s "$(dirname "$fetchmate")/main0_2.toc" ||
+  fail "the table of contents was not fetched: $(cat "$work/fetchmate.log"; cat "$work/access.log")"
+sleep 1 # the panels are made
+shot updated
+# The first panel's download link sits at its bottom right.
+xdotool mousemove --window "$window" $((width - 100)) 126 click 1
+wait_for 150 cmp -s "$inst/autumn.pwr" "$work/www/skins/autumn.pwr" ||
+  fail "the skin is not in the organizer's folder: $(ls "$inst"); $(cat "$work/access.log")"
+sleep 0.5
+shot downloaded
+echo "the skin is in the organizer's folder"
+grep -q 'GET /skins/autumn.pwr' "$work/access.log" || fail "the skin was not fetched from nginx"
+# "Exit" is the last button of the row (the window grew with the update
+# button's date).
+read -r width height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+xdotool mousemove --window "$window" $((width - 50)) $((height - 23)) click 1
+for _ in $(seq 100); do kill -0 "$assistant" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$assistant" 2>/dev/null && fail "Exit did not end the Download Assistant"
+wait "$assistant"
+status=$?
+[ $status -eq 0 ] || fail "the Download Assistant ended with $status: $(cat "$work/fetchmate.log")"
+echo "PASS"
