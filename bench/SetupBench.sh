@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The organizer's installer against the outside tools, in one run: an
 # unattended install of penwick-setup against tar -xzf of the same files, the
-# uninstall (product and Download Assistant) against rm -rf of them, and the
+# uninstall (the product, which takes the Download Assistant with it) against
+# rm -rf of them, and the
 # time from starting setup to its first wizard page on a virtual display.
 # Each figure is the median of five runs. Fails when installing takes more
 # than 1.5 times tar -xzf, uninstalling more than 1.5 times rm -rf, or the
@@ -28,10 +29,8 @@ setup="$work/penwick-setup"
 inst="$HOME/.local/opt/Penwick"
 qvui="$HOME/.local/opt/Common Files/Quorvane Uninstall"
 install() { "$setup" --silent --no-launch --user 2>/dev/null; }
-uninstall() {
-  "$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user 2>/dev/null
-  "$qvui/qvuinst2" --silent "$qvui/QVDlAssist.ui2" --user 2>/dev/null
-}
+# The product's uninstall removes the Download Assistant with it.
+uninstall() { "$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user 2>/dev/null; }
 
 # The same files as a tar.gz: what one installation writes.
 install
@@ -66,11 +65,18 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     a=$(now)
     "$setup" -w >/dev/null 2>&1 &
     pid=$!
-    # A tight poll: xdotool's own --sync waits half a second between tries.
-    until xdotool search --onlyvisible --name '^Software Licence Agreement$' >/dev/null 2>&1; do
-      :
+    # A close poll (xdotool's own --sync waits half a second between tries),
+    # with a pause that leaves the display server room to let setup connect,
+    # and bounded: a setup that ends or never shows its page fails the bench.
+    shown=0
+    for _ in $(seq 2000); do
+      xdotool search --onlyvisible --name '^Software Licence Agreement$' >/dev/null 2>&1 &&
+        { shown=1; break; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.005
     done
     b=$(now)
+    [ $shown -eq 1 ] || { echo "setup showed no licence page" >&2; exit 1; }
     kill "$pid"; wait "$pid" 2>/dev/null || true
     t_page+=("$(python3 -c "print($b - $a)")")
   done

@@ -56,6 +56,13 @@ std::vector<unsigned> InstalledProducts() {
   return products;
 }
 
+std::string UnneededAssistantLog() {
+  for (unsigned product : InstalledProducts())
+    if (product != QVAssistantProduct) return {};
+  const std::string log = ExpandMacros(QVAssistantLog);
+  return FileOrDirectoryExists(log) && !DirectoryExists(log) ? log : std::string();
+}
+
 void TQVUninstallRun::Load(const std::string &argument) {
   path_ = StripQuotes(argument);
   try {

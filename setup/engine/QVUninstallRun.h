@@ -44,3 +44,10 @@ private:
 // Product numbers of the installed products (the registry's Install\Data
 // keys), read as far as they can be.
 std::vector<unsigned> InstalledProducts();
+
+// The Download Assistant's uninstall log when the Assistant is installed and
+// no other Quorvane program is left to need it, else "". After a program's
+// uninstall the uninstaller removes the Assistant too, so that uninstalling
+// the last program leaves nothing of the installation behind. Call it after
+// that program's run (its log set the macros).
+std::string UnneededAssistantLog();

@@ -205,6 +205,18 @@ void TUnInstForm::Remove() {
     QCoreApplication::processEvents();
   };
   exitCode_ = Run.Run() ? 0 : 1;
+  // The last program gone, the Download Assistant that came with it goes too
+  // (unless it runs: then it stays, to be removed on its own later).
+  if (const std::string log = exitCode_ == 0 ? UnneededAssistantLog() : std::string();
+      !log.empty()) {
+    GuardedQuietly([&] {
+      TQVUninstallRun assistant;
+      assistant.Load(log);
+      if (!assistant.RunningRefusal().empty()) return;
+      assistant.Log.OnProgress = Run.Log.OnProgress;
+      if (!assistant.Run()) exitCode_ = 1;
+    });
+  }
   ProgressBar->setValue(100);
   ProgressLabel->setText("Uninstall succesfully completed");
   const std::vector<std::string> dirs = Run.CleanDirs();

@@ -2,8 +2,8 @@
 # The organizer's installer from end to end, in a private home: scripts/package
 # builds penwick-setup; an unattended install puts every file, menu entry,
 # desktop entry, uninstaller copy and registry value in place; uninstalling
-# with the installed qvuinst2 (the product, then the Download Assistant)
-# leaves the home's file tree and the registry store as they were. An
+# with the installed qvuinst2 (the product, which takes the Download Assistant
+# with it) leaves the home's file tree and the registry store as they were. An
 # installation that fails in the middle (a destination file that cannot be
 # written) exits 1 and changes nothing; a damaged package is refused. Last,
 # the installed organizer starts under Xvfb and shows its window, and after
@@ -143,16 +143,17 @@ product_key="Software\\Quorvane\\Install\\Data\\$(echo "$inst/penwick" | tr 'a-z
   fail "CatalogueServer"
 echo "install checked"
 
-# --- Uninstall with the installed uninstaller: the product, then the
-# Download Assistant (which refuses while a product is installed).
+# --- Uninstall with the installed uninstaller: the Download Assistant
+# refuses while a product is installed; the product's uninstall removes both.
 "$qvui/qvuinst2" --silent "$qvui/QVDlAssist.ui2" --user >"$work/early.log" 2>&1 &&
   fail "the Download Assistant was uninstalled before the product"
 grep -q "can only be uninstalled after you uninstall all Quorvane Programs" "$work/early.log" ||
   fail "no refusal: $(cat "$work/early.log")"
+# Uninstalling the last program removes the Download Assistant with it.
 "$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall.log" 2>&1 ||
   fail "uninstall failed: $(cat "$work/uninstall.log")"
-"$qvui/qvuinst2" --silent "$qvui/QVDlAssist.ui2" --user >"$work/uninstall2.log" 2>&1 ||
-  fail "uninstalling the Download Assistant failed: $(cat "$work/uninstall2.log")"
+grep -q "the Download Assistant is removed too" "$work/uninstall.log" ||
+  fail "the Download Assistant stayed: $(cat "$work/uninstall.log")"
 diff <(echo "$before_tree") <(tree) >&2 || fail "the home differs from before the installation"
 diff <(echo "$before_registry") <(registry) >&2 || fail "the registry differs from before"
 echo "uninstall left the home and the registry as they were"
