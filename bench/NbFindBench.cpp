@@ -5,8 +5,14 @@
 //   --make DIR        writes DIR/notes.dat and DIR/plain.txt (each entry's
 //                     UTF-8 plain text on one line, its line ends turned into CR)
 //   --find DIR MODE TEXT THREADS
-//                     prints "cold_ms warm_ms matches": the best first find over
-//                     freshly loaded entries and the best find after it
+//                     prints "cold_ms soon_ms first_ms warm_ms prepare_ms
+//                     adopt_ms matches": the best first find over freshly loaded
+//                     entries that make their texts in it; the best find typed
+//                     at once after loading, which helps the worker making the
+//                     texts ahead and then takes them; the best first find after the
+//                     texts were made ahead as the module makes them after a
+//                     load; the best find after that; the making ahead (one
+//                     thread, away from the window's) and the taking in
 //   --export DIR      prints "extract_ms export_ms": the plain-text extraction of
 //                     all entries and the export of all to one text file
 #include "notebook/NbData.h"
@@ -22,6 +28,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,17 +161,44 @@ int Find(const std::string &dir, const std::string &modeName, const std::string 
          unsigned threads) {
   const TNbSearchKeywords mode = modeName == "all" ? nbsAll : modeName == "any" ? nbsAny : nbsExact;
   const TNbMatcher matcher(text, mode);
-  double cold = 1e300, warm = 1e300;
+  double cold = 1e300, soon = 1e300, first = 1e300, warm = 1e300, prepare = 1e300, adopt = 1e300;
   std::size_t matches = 0;
   for (int run = 0; run < 3; ++run) {
-    TNbDataList list; // freshly loaded: no find text is kept yet
+    {
+      TNbDataList list; // freshly loaded: no find text is kept yet
+      list.LoadFolder(dir + "/notes.dat", 0);
+      cold =
+          std::min(cold, Ms([&] { matches = NbFindEntries(list, -1, matcher, threads).size(); }));
+      if (run == 0)
+        for (int i = 0; i < 5; ++i)
+          warm = std::min(warm, Ms([&] { NbFindEntries(list, -1, matcher, threads); }));
+    }
+    // As the module does it: the texts made ahead after loading (on a worker
+    // thread there), taken into the entries, then the user's first find.
+    TNbDataList list;
     list.LoadFolder(dir + "/notes.dat", 0);
-    cold = std::min(cold, Ms([&] { matches = NbFindEntries(list, -1, matcher, threads).size(); }));
-    if (run == 0)
-      for (int i = 0; i < 5; ++i)
-        warm = std::min(warm, Ms([&] { NbFindEntries(list, -1, matcher, threads); }));
+    TNbFindTextJob job(list);
+    prepare = std::min(prepare, Ms([&] { job.Run(); }));
+    adopt = std::min(adopt, Ms([&] { job.Adopt(list); }));
+    std::size_t found = 0;
+    first = std::min(first, Ms([&] { found = NbFindEntries(list, -1, matcher, threads).size(); }));
+    if (found != matches) return 1;
+    // A find typed the moment the entries are loaded: it helps the worker
+    // make the texts, waits for it, takes them in and finds.
+    TNbDataList fresh;
+    fresh.LoadFolder(dir + "/notes.dat", 0);
+    TNbFindTextJob early(fresh);
+    std::thread worker([&early] { early.Run(); });
+    soon = std::min(soon, Ms([&] {
+                      early.Run();
+                      worker.join();
+                      early.Adopt(fresh);
+                      found = NbFindEntries(fresh, -1, matcher, threads).size();
+                    }));
+    if (found != matches) return 1;
   }
-  std::printf("%.1f %.1f %zu\n", cold, warm, matches);
+  std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %zu\n", cold, soon, first, warm, prepare, adopt,
+              matches);
   return 0;
 }
 

@@ -3,9 +3,13 @@
 # on the same entries' plain text (one entry a line), in one run, best of 5 for
 # grep. Goals: each find mode at most 2 x grep -c -i (the faster of LC_ALL=C and
 # the UTF-8 locale); export of all entries to one text file at most 3 x the
-# plain-text extraction of the same entries. A find is shown twice: cold, the
-# first find over freshly loaded entries, which extracts every entry's text,
-# and warm, a find after it, which reads the text kept with each entry.
+# plain-text extraction of the same entries. A find is shown three times:
+# cold, a first find over freshly loaded entries that extracts every entry's
+# text itself; soon, a find typed the moment loading ends, which helps the
+# worker thread that makes the texts ahead and then takes them; first, the
+# user's first find in the module once its texts were made on that thread after
+# loading (prep, its time there; adopt, taking them into the entries on the
+# window thread); warm, a find after it.
 # For all and any, grep gets each keyword as a pattern (-e k1 -e k2); grep
 # cannot ask for all of them, so only the any counts must agree.
 # Usage: bench/find-export-vs-tools.sh [BUILD-DIR]   (run it under the build lock)
@@ -41,8 +45,8 @@ best_ms() {
 
 echo "notes: $entries entries, $rtf_mb MB of RTF; plain text $text_mb MB; threads: $(nproc)"
 echo "grep locales: C and $utf8_locale"
-printf '%-6s %-18s %7s %7s %7s %7s %7s %7s %6s %-10s %s\n' mode text cold warm cold1 warm1 \
-  grepC grepU "cold/" "warm/grep" "matches (grep -c)"
+printf '%-6s %-18s %7s %7s %7s %7s %7s %6s %7s %7s %6s %-16s %s\n' mode text cold soon first \
+  warm prep adopt grepC grepU "cold/" "first/,warm/grep" "matches (grep -c)"
 status=0
 while IFS='|' read -r mode search patterns; do
   args=()
@@ -51,20 +55,22 @@ while IFS='|' read -r mode search patterns; do
   grep_c=$(best_ms env LC_ALL=C grep -c -i -F "${args[@]}" "$text")
   grep_u=$(best_ms env LC_ALL="$utf8_locale" grep -c -i -F "${args[@]}" "$text")
   count=$(LC_ALL="$utf8_locale" grep -c -i -F "${args[@]}" "$text" || true)
-  read -r cold warm matches < <("$bench" --find "$work" "$mode" "$search" 0)
-  read -r cold1 warm1 _ < <("$bench" --find "$work" "$mode" "$search" 1)
+  read -r cold soon first warm prep adopt matches < <("$bench" --find "$work" "$mode" "$search" 0)
+  first_ratio=$(awk -v w="$first" -v a="$grep_c" -v b="$grep_u" \
+    'BEGIN { g = a < b ? a : b; printf "%.2f", w / g }')
   ratio=$(awk -v w="$warm" -v a="$grep_c" -v b="$grep_u" \
     'BEGIN { g = a < b ? a : b; printf "%.2f", w / g }')
   cold_ratio=$(awk -v c="$cold" -v a="$grep_c" -v b="$grep_u" \
     'BEGIN { g = a < b ? a : b; printf "%.1f", c / g }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "ok" : "SLOW") }')
+  verdict=$(awk -v f="$first_ratio" -v r="$ratio" 'BEGIN { print (f <= 2 && r <= 2 ? "ok" : "SLOW") }')
   [ "$verdict" = ok ] || status=1
   if [ "$mode" != all ] && [ "$matches" != "$count" ]; then
     verdict="$verdict, COUNTS DIFFER"
     status=1
   fi
-  printf '%-6s %-18s %7s %7s %7s %7s %7s %7s %6s %-10s %s\n' "$mode" "$search" "$cold" "$warm" \
-    "$cold1" "$warm1" "$grep_c" "$grep_u" "$cold_ratio" "$ratio $verdict" "$matches ($count)"
+  printf '%-6s %-18s %7s %7s %7s %7s %7s %6s %7s %7s %6s %-16s %s\n' "$mode" "$search" "$cold" \
+    "$soon" "$first" "$warm" "$prep" "$adopt" "$grep_c" "$grep_u" "$cold_ratio" \
+    "$first_ratio,$ratio $verdict" "$matches ($count)"
 done <<'ROWS'
 exact|budget meeting|budget meeting
 exact|xylophone quartet|xylophone quartet
@@ -72,8 +78,8 @@ exact|CAFÉ|CAFÉ
 all|café,budget|café;budget
 any|zürich,invoice|zürich;invoice
 ROWS
-echo "(ms; cold and warm on all processors, cold1 and warm1 on one thread; cold/ and warm/grep:"
-echo " the find over the faster grep; the goal, warm/grep <= 2, is checked)"
+echo "(ms; finds on all processors, prep on one thread; cold/, first/ and warm/grep: the find"
+echo " over the faster grep; the goals, first/grep <= 2 and warm/grep <= 2, are checked)"
 
 read -r extract_ms export_ms < <("$bench" --export "$work")
 awk -v x="$extract_ms" -v e="$export_ms" 'BEGIN {

@@ -44,6 +44,9 @@ public:
   void KeepFindText(std::string text) const {
     findText_ = std::make_shared<const std::string>(std::move(text));
   }
+  // Takes the kept text of another content of the same bytes (a copy made
+  // earlier, whose text another thread has made meanwhile).
+  void ShareFindText(const TNbContent &sameBytes) const { findText_ = sameBytes.findText_; }
 
 private:
   std::string own_;

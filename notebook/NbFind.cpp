@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <thread>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -332,4 +334,60 @@ std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (matched[i]) found.push_back(entries[i]);
   return found;
+}
+
+TNbFindTextJob::TNbFindTextJob(const TNbDataList &list) {
+  for (int f = 0; f < list.Count(); ++f) {
+    const TNbData &folder = list.Folders(f);
+    for (int i = 0; i < folder.Count(); ++i) {
+      const TNbContent &content = folder.Items(i)->Content;
+      if (content.Shared() && !content.FindText()) contents_.push_back(content);
+    }
+  }
+}
+
+void TNbFindTextJob::Run() {
+  constexpr std::size_t kBlock = 64;
+  try {
+    while (!Cancelled()) {
+      const std::size_t from = next_.fetch_add(kBlock, std::memory_order_relaxed);
+      if (from >= contents_.size()) return;
+      const std::size_t to = std::min(contents_.size(), from + kBlock);
+      for (std::size_t i = from; i < to; ++i)
+        contents_[i].KeepFindText(NbMakeFindText(contents_[i].View()));
+    }
+  } catch (const std::bad_alloc &) {
+    // What is left makes its text at the find.
+  }
+}
+
+std::size_t TNbFindTextJob::Adopt(const TNbDataList &list) const {
+  // Slices of the buffers the snapshot keeps alive: the same start and length
+  // are the same bytes. The entries mostly keep their order since the
+  // snapshot, so a walk beside it finds them; a map serves the others.
+  std::size_t next = 0, adopted = 0;
+  std::unordered_map<const char *, std::size_t> byStart;
+  const auto adopt = [&](const TNbContent &content, std::size_t index) {
+    const TNbContent &made = contents_[index];
+    if (made.size() != content.size() || !made.FindText()) return;
+    content.ShareFindText(made);
+    ++adopted;
+  };
+  for (int f = 0; f < list.Count(); ++f) {
+    const TNbData &folder = list.Folders(f);
+    for (int i = 0; i < folder.Count(); ++i) {
+      const TNbContent &content = folder.Items(i)->Content;
+      if (!content.Shared() || content.FindText()) continue;
+      if (next < contents_.size() && contents_[next].data() == content.data()) {
+        adopt(content, next++);
+        continue;
+      }
+      if (byStart.empty())
+        for (std::size_t k = 0; k < contents_.size(); ++k)
+          byStart.emplace(contents_[k].data(), k);
+      if (const auto found = byStart.find(content.data()); found != byStart.end())
+        adopt(content, found->second);
+    }
+  }
+  return adopted;
 }

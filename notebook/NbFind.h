@@ -2,11 +2,14 @@
 // without regard to case against each entry's plain text.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TNbContent;
+#include "notebook/NbContent.h"
+
 class TNbDataList;
 class TNbObject;
 
@@ -65,3 +68,39 @@ const std::string &NbFindText(const TNbContent &content);
 // The data list must not change during the call.
 std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
                                        const TNbMatcher &matcher, unsigned threads = 0);
+
+// The find texts of a freshly loaded data list, made ahead of the first find
+// on a thread other than the list's, so that the first find is as quick as
+// the next. The job takes a snapshot of the entries' shared contents (no
+// bytes are copied; the snapshot keeps the file's buffer alive) and touches
+// nothing else: the list may change while it runs. Adopt then gives each entry
+// whose content is still the same bytes the text made for it; entries given
+// new content meanwhile make theirs at the next find, as before.
+class TNbFindTextJob {
+public:
+  // On the list's thread. Entries that have a find text already, and contents
+  // of their own (an entry edited since loading), are left out.
+  explicit TNbFindTextJob(const TNbDataList &list);
+
+  // Makes the texts until all are made or the job is cancelled. Several
+  // threads may run it at once and share the work (a find that cannot wait
+  // helps the worker); each returns when nothing is left to take, so Adopt
+  // waits for every one. A failure (out of memory) ends a run early, leaving
+  // its entries without text.
+  void Run();
+  // From any thread: Run stops at its next entry.
+  void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+
+  // On the list's thread, after Run has returned. The number of entries that
+  // took a text.
+  std::size_t Adopt(const TNbDataList &list) const;
+
+  // The number of contents in the snapshot.
+  std::size_t Size() const { return contents_.size(); }
+
+private:
+  std::vector<TNbContent> contents_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> cancel_{false};
+};

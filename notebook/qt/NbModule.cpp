@@ -18,7 +18,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
 
 namespace {
 // The hourglass for as long as it lives.
@@ -44,7 +48,9 @@ TNbModule::TNbModule(QObject *parent) : TNbModule(false, parent) {}
 TNbModule::TNbModule(bool photo, QObject *parent)
     : QObject(parent), dataList_(std::make_unique<TNbDataList>(photo)) {}
 
-TNbModule::~TNbModule() = default;
+TNbModule::~TNbModule() {
+  DropFindTexts();
+}
 
 void TNbModule::SetEditVisible(bool value) {
   editVisible_ = value;
@@ -135,6 +141,65 @@ void TNbModule::LoadFromFile(const std::string &path) {
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
   AfterLoad();
+  StartFindTexts();
+}
+
+// ---- find texts made ahead -------------------------------------------------
+
+struct TNbModule::TFindTexts {
+  TFindTexts(const TNbDataList &list, TNbModule *module)
+      : Job(list), Done(Ran.get_future().share()), Module(module) {}
+  TNbFindTextJob Job;
+  std::promise<void> Ran;
+  std::shared_future<void> Done;
+  std::atomic<bool> Started{false};
+  // The module to hand the texts to; null once it has let go of them. The
+  // worker posts to it under the lock, so the module cannot go meanwhile.
+  std::mutex Lock;
+  TNbModule *Module;
+};
+
+void TNbModule::StartFindTexts() {
+  DropFindTexts();
+  auto texts = std::make_shared<TFindTexts>(*dataList_, this);
+  if (texts->Job.Size() == 0) return;
+  findTexts_ = texts;
+  // Ahead of the thumbnails that may fill the pool: a find waits for these.
+  constexpr int kBeforeThumbnails = 1;
+  QThreadPool::globalInstance()->start(
+      [texts] {
+        texts->Started.store(true);
+        try {
+          texts->Job.Run();
+        } catch (...) {
+          // Nothing may escape into the pool's thread; entries left without a
+          // text make it at the find.
+        }
+        texts->Ran.set_value();
+        const std::lock_guard lock(texts->Lock);
+        if (TNbModule *module = texts->Module)
+          QMetaObject::invokeMethod(
+              module, [module, texts] { module->AdoptFindTexts(texts.get()); },
+              Qt::QueuedConnection);
+      },
+      kBeforeThumbnails);
+}
+
+void TNbModule::AdoptFindTexts(const TFindTexts *texts) {
+  if (!findTexts_ || findTexts_.get() != texts) return; // dropped since
+  findTexts_->Done.wait();
+  findTexts_->Job.Adopt(*dataList_);
+  DropFindTexts();
+}
+
+void TNbModule::DropFindTexts() {
+  if (!findTexts_) return;
+  findTexts_->Job.Cancel();
+  {
+    const std::lock_guard lock(findTexts_->Lock);
+    findTexts_->Module = nullptr;
+  }
+  findTexts_.reset();
 }
 
 void TNbModule::ReadFiles(const std::string &path) {
@@ -365,6 +430,17 @@ void TNbModule::FindEntries() {
   if (!SearchEdit || SearchEdit->text().isEmpty()) return;
   const TNbMatcher matcher(SearchEdit->text().toStdString(), SearchKeywords);
   const int range = SearchAll ? -1 : activeFolder_;
+  // A find right after loading helps the worker make the texts and takes
+  // them; it does not queue behind other work for a job that has not started
+  // (the find makes the texts itself, on every processor).
+  if (findTexts_) {
+    if (findTexts_->Started.load()) {
+      findTexts_->Job.Run();
+      AdoptFindTexts(findTexts_.get());
+    } else {
+      DropFindTexts();
+    }
+  }
   const std::vector<TNbObject *> found = NbFindEntries(*dataList_, range, matcher);
   ClearList();
   if (folderMode_) {

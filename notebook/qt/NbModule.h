@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -166,6 +167,15 @@ protected:
   bool folderMode_ = false;
 
 private:
+  // The find texts made on the thread pool after each load (TNbFindTextJob):
+  // taken into the entries when made, or by the first find, which waits for
+  // them rather than making them a second time.
+  struct TFindTexts;
+  void StartFindTexts();
+  void AdoptFindTexts(const TFindTexts *texts);
+  void DropFindTexts();
+  std::shared_ptr<TFindTexts> findTexts_;
+
   TQVRichEditOLE *nbEdit_ = nullptr;
   TQVCustomListBox *searchBox_ = nullptr;
   std::vector<std::string> defaultData_;

@@ -263,4 +263,52 @@ TEST(NbFind, WorkersFindWhatOneThreadFinds) {
   EXPECT_EQ(NbFindEntries(list, -1, matcher, 1), expected);
 }
 
+TEST(NbFind, TextsMadeAheadGoOnlyToTheBytesTheyWereMadeFrom) {
+  // Loaded from file text, so every entry's content is a slice of one buffer.
+  TNbDataList made;
+  for (int i = 1; i <= 6; ++i)
+    made.PutEntry(std::to_string(i), "t", nbmKeep, 0, 0,
+                  Rtf("Caf\\'e9 number " + std::to_string(i)));
+  TNbDataList list;
+  list.LoadFolderFromBytes(made.FolderText(0, {}), 0);
+  TNbData &folder = list.Folders(0);
+  ASSERT_EQ(folder.Count(), 6);
+  ASSERT_TRUE(folder.Items(0)->Content.Shared());
+
+  TNbFindTextJob job(list);
+  EXPECT_EQ(job.Size(), 6u);
+  // While the job is out the list goes on: an entry is edited, one deleted
+  // (so the entries no longer line up with the snapshot), one added.
+  folder.Items(1)->Content = Rtf("pear");
+  folder.Delete(2);
+  list.PutEntry("7", "t", nbmKeep, 0, 0, Rtf("plum"));
+  job.Run();
+  EXPECT_EQ(job.Adopt(list), 4u); // 1, 4, 5 and 6
+
+  std::string kept;
+  for (int i = 0; i < folder.Count(); ++i) {
+    const TNbContent &content = folder.Items(i)->Content;
+    kept += folder.Items(i)->Id() + (content.FindText() ? "+" : "-") + " ";
+    if (content.FindText()) {
+      EXPECT_EQ(*content.FindText(), NbMakeFindText(content.View()));
+    }
+  }
+  EXPECT_EQ(kept, "1+ 2- 4+ 5+ 6+ 7- ");
+  // The edited entry is found by its new words only.
+  EXPECT_EQ(Ids(NbFindEntries(list, -1, TNbMatcher("CAF\xC3\x89", nbsExact))), "1 4 5 6");
+  EXPECT_EQ(Ids(NbFindEntries(list, -1, TNbMatcher("pear,plum", nbsAny))), "2 7");
+
+  // A list loaded again has new bytes, which the old texts do not fit; a
+  // cancelled job makes nothing.
+  TNbDataList reloaded;
+  reloaded.LoadFolderFromBytes(made.FolderText(0, {}), 0);
+  EXPECT_EQ(job.Adopt(reloaded), 0u);
+  TNbFindTextJob cancelled(reloaded);
+  EXPECT_EQ(cancelled.Size(), 6u);
+  cancelled.Cancel();
+  cancelled.Run();
+  EXPECT_EQ(cancelled.Adopt(reloaded), 0u);
+  EXPECT_EQ(reloaded.Folders(0).Items(0)->Content.FindText(), nullptr);
+}
+
 } // namespace

@@ -329,6 +329,29 @@ TEST(NbModule, FindListsTheMatchesAndShowAllListsEverything) {
   EXPECT_EQ(Captions(*s.list), "Cafe|Tea");
 }
 
+TEST(NbModule, FindTextsAreMadeAfterLoadingBeforeAnyFind) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 2000; ++i)
+    text += Record(std::to_string(i), "t", "Entry {\\i number} " + std::to_string(i));
+  const std::string path = dir.Write("notes.dat", text);
+  {
+    // A module that goes at once leaves its texts to be made and dropped.
+    TSection gone;
+    gone.module.LoadFromFile(path);
+  }
+  TSection s;
+  s.module.LoadFromFile(path);
+  const TNbData &folder = s.module.DataList().Folders(0);
+  const auto allMade = [&] {
+    for (int i = 0; i < folder.Count(); ++i)
+      if (!folder.Items(i)->Content.FindText()) return false;
+    return true;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(allMade, 10000));
+  EXPECT_EQ(*folder.Items(1)->Content.FindText(), "entry number 2\r\n");
+}
+
 // The text of each page of a PDF, as pdftotext reads it.
 std::vector<std::string> PdfPages(const std::string &pdf) {
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(
