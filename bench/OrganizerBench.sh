@@ -9,7 +9,8 @@
 #   - resident memory once started with the book closed. Goal: under 60 MB;
 #   - the first opening of the book at the Notes tab with 100,000 notes (about
 #     100 MB), which reads every data file, and the memory then. Goals: under
-#     1 s, and under 3 x the notes file's size.
+#     1 s, and under 3 x the notes file's size once the find texts that the
+#     opening starts are made.
 # The program reports its figures through PENWICK_STARTUP_PROBE (main.cpp).
 # Usage: bench/OrganizerBench.sh [BUILD-DIR]   (run it under the build lock)
 set -euo pipefail
@@ -74,11 +75,13 @@ cat "$work/prog/notes.dat" >/dev/null # in the page cache, as after an earlier u
 opened="$(probe notes)"
 open_ms=$(sed -n 's/^probe notes ms=\([0-9]*\).*/\1/p' <<<"$opened")
 open_kb=$(sed -n 's/^probe notes.*rss_kb=\([0-9]*\).*/\1/p' <<<"$opened")
+settled_kb=$(sed -n 's/^probe settled rss_kb=\([0-9]*\).*/\1/p' <<<"$opened")
 
 awk -v p="$penwick_ms" -v m="$minimal_ms" -v c="$closed_kb" -v o="$open_ms" -v ok="$open_kb" \
-  -v nb="$notes_bytes" 'BEGIN {
+  -v sk="$settled_kb" -v nb="$notes_bytes" 'BEGIN {
   printf "start to the tray        %7.1f ms   minimal Qt window %6.1f ms   ratio %.2f   (goals: < 300 ms, <= 2.00)\n", p, m, p / m
   printf "memory, book closed      %7.1f MB   (goal: < 60 MB)\n", c / 1024
   printf "first opening, 100k notes %6d ms   (goal: < 1000 ms)\n", o
-  printf "memory, notes open       %7.1f MB   notes.dat %.1f MB   ratio %.2f   (goal: < 3.00)\n", ok / 1024, nb / 1e6, ok * 1024 / nb
+  printf "memory, notes open       %7.1f MB   notes.dat %.1f MB   ratio %.2f\n", ok / 1024, nb / 1e6, ok * 1024 / nb
+  printf "  and with the find texts %6.1f MB   ratio %.2f   (goal: < 3.00)\n", sk / 1024, sk * 1024 / nb
 }'

@@ -57,7 +57,8 @@ long ResidentKilobytes() {
 // PENWICK_STARTUP_PROBE=tray the program reports its memory once started
 // and its first events are handled, and ends as "Exit" would; with
 // PENWICK_STARTUP_PROBE=notes it first opens the book at the Notes tab (which
-// reads every data file) and reports how long that took.
+// reads every data file) and reports how long that took, and its memory then
+// and once the work that follows has settled.
 void RunStartupProbe(TClockForm *clock, const char *probe) {
   QTimer::singleShot(0, clock, [clock, notes = std::strcmp(probe, "notes") == 0] {
     std::fprintf(stderr, "probe ready rss_kb=%ld\n", ResidentKilobytes());
@@ -68,6 +69,13 @@ void RunStartupProbe(TClockForm *clock, const char *probe) {
       QCoreApplication::processEvents();
       std::fprintf(stderr, "probe notes ms=%lld rss_kb=%ld\n",
                    static_cast<long long>(opening.elapsed()), ResidentKilobytes());
+      // The memory once the work that follows an opening (the find texts
+      // made on the thread pool) is over: well within a second and a half.
+      QTimer::singleShot(1500, clock, [clock] {
+        std::fprintf(stderr, "probe settled rss_kb=%ld\n", ResidentKilobytes());
+        clock->Terminate();
+      });
+      return;
     }
     clock->Terminate();
   });
