@@ -14,55 +14,18 @@ skin="$2"
 shots="${3:-}"
 title="Quorvane Penwick 3.7"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-need() {
-  command -v "$1" >/dev/null && return 0
-  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
-  fail "$1 is missing and CI=$CI"
-}
-for tool in Xvfb xdotool trayer python3 import; do need "$tool"; done
-
-work="$(mktemp -d /tmp/penwick-e2e-XXXXXX)"
-started=()
-cleanup() {
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/testsupport/e2e.sh"
+need Xvfb xdotool trayer python3 import
+e2e_begin penwick-e2e
+e2e_private_home
 
 # The program folder: the program beside its skin, as an installation has it.
-mkdir -p "$work/prog" "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/tmp"
-chmod 700 "$work/run"
+mkdir -p "$work/prog"
 cp "$penwick" "$work/prog/penwick"
 cp "$skin" "$work/prog/default.pwr"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
-export QT_QPA_PLATFORM=xcb
-# Under AddressSanitizer: libxkbcommon hands strndup a buffer that is not
-# NUL-terminated, which is allowed, and only the strict string checks object.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-unset WAYLAND_DISPLAY SESSION_MANAGER
+e2e_start_xvfb
+display="$DISPLAY"
 
-# Xvfb picks a free display itself and writes its number, so two runs at
-# once never share one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not come up: $(cat "$work/xvfb.log")"
-display=":$(head -1 "$work/display")"
-export DISPLAY="$display"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not come up"
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tenths="$1"
-  shift
-  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 # A picture of the whole screen, for a person to look at.
 shot() {
   [ -n "$shots" ] || return 0

@@ -13,31 +13,12 @@ source_dir="$1"
 build="$2"
 shots="$build/screenshots"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-need() {
-  command -v "$1" >/dev/null || [ -x "/usr/sbin/$1" ] && return 0
-  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
-  fail "$1 is missing and CI=$CI"
-}
-for tool in Xvfb xdotool python3 convert import nginx; do need "$tool"; done
-
-work="$(mktemp -d /tmp/fetchmate-e2e-XXXXXX)"
-started=()
-cleanup() {
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
-unset WAYLAND_DISPLAY SESSION_MANAGER DISPLAY
-mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-: >"$work/not-a-folder"
-"$source_dir/setup/app/tests/program_files_dir.py" "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/"
+source "$source_dir/testsupport/e2e.sh"
+need Xvfb xdotool python3 convert import nginx
+e2e_begin fetchmate-e2e
+e2e_private_home
+e2e_user_program_files
+mkdir -p "$shots"
 
 # --- The maker's server: the main catalogue offering a new skin for the
 # organizer (product 100300), with its picture, size and SHA-256.
@@ -88,18 +69,7 @@ fetchmate="$(find "$HOME" -name fetchmate -type f | head -1)"
 [ -x "$fetchmate" ] || fail "no fetchmate installed"
 
 # --- The window, with real clicks.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not come up"
-export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-wait_for() {
-  local tenths="$1"
-  shift
-  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
+e2e_start_xvfb
 shot() { import -window root "$shots/e2e-fetchmate-$1.png" 2>/dev/null || true; }
 
 "$fetchmate" "$inst/penwick" >"$work/fetchmate.log" 2>&1 &
