@@ -19,7 +19,7 @@ build="${1:-${QV_BUILD_DIR:-$root/build}}"
 cmake --build "$build" -j2 --target penwick minimal_qt_window find_bench >/dev/null
 minimal="$build/bench/minimal_qt_window"
 find_bench="$build/bench/find_bench"
-for tool in Xvfb trayer xdotool; do
+for tool in Xvfb trayer xdotool dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/bootstrap installs it)" >&2; exit 2; }
 done
 
@@ -44,6 +44,12 @@ started+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A session bus, as every desktop has: without one, Qt's tray icon first tries
+# to launch a bus of its own and waits for that to fail.
+dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
+started+=($!)
+for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")"
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
   >/dev/null 2>&1 &
 started+=($!)
@@ -72,8 +78,13 @@ read -r _ _ < <("$find_bench" --make "$work/data")
 cp "$work/data/notes.dat" "$work/prog/notes.dat"
 notes_bytes=$(stat -c %s "$work/prog/notes.dat")
 cat "$work/prog/notes.dat" >/dev/null # in the page cache, as after an earlier use
-opened="$(probe notes)"
-open_ms=$(sed -n 's/^probe notes ms=\([0-9]*\).*/\1/p' <<<"$opened")
+# The median of three openings; the memory of the last.
+openings=()
+for _ in 1 2 3; do
+  opened="$(probe notes)"
+  openings+=("$(sed -n 's/^probe notes ms=\([0-9]*\).*/\1/p' <<<"$opened")")
+done
+open_ms=$(printf '%s\n' "${openings[@]}" | sort -n | sed -n 2p)
 open_kb=$(sed -n 's/^probe notes.*rss_kb=\([0-9]*\).*/\1/p' <<<"$opened")
 settled_kb=$(sed -n 's/^probe settled rss_kb=\([0-9]*\).*/\1/p' <<<"$opened")
 
@@ -81,7 +92,7 @@ awk -v p="$penwick_ms" -v m="$minimal_ms" -v c="$closed_kb" -v o="$open_ms" -v o
   -v sk="$settled_kb" -v nb="$notes_bytes" 'BEGIN {
   printf "start to the tray        %7.1f ms   minimal Qt window %6.1f ms   ratio %.2f   (goals: < 300 ms, <= 2.00)\n", p, m, p / m
   printf "memory, book closed      %7.1f MB   (goal: < 60 MB)\n", c / 1024
-  printf "first opening, 100k notes %6d ms   (goal: < 1000 ms)\n", o
+  printf "first opening, 100k notes %6d ms   median of 3 (goal: < 1000 ms)\n", o
   printf "memory, notes open       %7.1f MB   notes.dat %.1f MB   ratio %.2f\n", ok / 1024, nb / 1e6, ok * 1024 / nb
   printf "  and with the find texts %6.1f MB   ratio %.2f   (goal: < 3.00)\n", sk / 1024, sk * 1024 / nb
 }'

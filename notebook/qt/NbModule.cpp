@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -46,7 +47,21 @@ TColor ColorFromQColor(const QColor &c) {
 TNbModule::TNbModule(QObject *parent) : TNbModule(false, parent) {}
 
 TNbModule::TNbModule(bool photo, QObject *parent)
-    : QObject(parent), dataList_(std::make_unique<TNbDataList>(photo)) {}
+    : QObject(parent), dataList_(std::make_unique<TNbDataList>(photo)),
+      findTextsTimer_(new QTimer(this)) {
+  // Making the texts beside the loading would slow the opening that shows
+  // the entries; a user searches a moment later at the soonest.
+  constexpr int kFindTextsDelayMs = 300;
+  findTextsTimer_->setSingleShot(true);
+  findTextsTimer_->setInterval(kFindTextsDelayMs);
+  connect(findTextsTimer_, &QTimer::timeout, this, [this] {
+    try {
+      StartFindTexts();
+    } catch (...) {
+      DropFindTexts(); // out of memory: the find makes the texts itself
+    }
+  });
+}
 
 TNbModule::~TNbModule() {
   DropFindTexts();
@@ -141,7 +156,8 @@ void TNbModule::LoadFromFile(const std::string &path) {
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
   AfterLoad();
-  StartFindTexts();
+  DropFindTexts();
+  findTextsTimer_->start();
 }
 
 // ---- find texts made ahead -------------------------------------------------
@@ -179,7 +195,14 @@ void TNbModule::StartFindTexts() {
         const std::lock_guard lock(texts->Lock);
         if (TNbModule *module = texts->Module)
           QMetaObject::invokeMethod(
-              module, [module, texts] { module->AdoptFindTexts(texts.get()); },
+              module,
+              [module, texts] {
+                try {
+                  module->AdoptFindTexts(texts.get());
+                } catch (...) {
+                  module->DropFindTexts(); // out of memory: the find makes the rest
+                }
+              },
               Qt::QueuedConnection);
       },
       kBeforeThumbnails);

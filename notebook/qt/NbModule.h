@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QPrinter;
 struct TNbPrintOptions;
 class TQVCustomImageList;
@@ -167,14 +168,16 @@ protected:
   bool folderMode_ = false;
 
 private:
-  // The find texts made on the thread pool after each load (TNbFindTextJob):
-  // taken into the entries when made, or by the first find, which waits for
-  // them rather than making them a second time.
+  // The find texts made on the thread pool shortly after each load
+  // (TNbFindTextJob), once the window has shown what it loaded: taken into
+  // the entries when made, or by the first find, which helps make them
+  // rather than making them a second time.
   struct TFindTexts;
   void StartFindTexts();
   void AdoptFindTexts(const TFindTexts *texts);
   void DropFindTexts();
   std::shared_ptr<TFindTexts> findTexts_;
+  QTimer *findTextsTimer_;
 
   TQVRichEditOLE *nbEdit_ = nullptr;
   TQVCustomListBox *searchBox_ = nullptr;
