@@ -364,6 +364,9 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
     case 4:
       runs = !oldFound;
       break;
+    case QVConditionAutostart:
+      runs = OfferAutostart() && g.Autostart;
+      break;
     default:
       runs = false;
       break;
