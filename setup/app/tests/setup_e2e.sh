@@ -5,9 +5,10 @@
 # with the installed qvuinst2 (the product, which takes the Download Assistant
 # with it) leaves the home's file tree and the registry store as they were. An
 # installation that fails in the middle (a destination file that cannot be
-# written) exits 1 and changes nothing; a damaged package is refused. Last,
-# the installed organizer starts under Xvfb and shows its window, and after
-# uninstalling only its own data remain.
+# written) exits 1 and changes nothing; a damaged package is refused. The
+# start at login, when chosen, is an autostart entry that uninstalling takes
+# away with the rest. Last, the installed organizer starts under Xvfb and
+# shows its window, and after uninstalling only its own data remain.
 #
 #   setup_e2e.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -67,12 +68,14 @@ for path in sys.argv[1:]:
         print("value", *row)
 EOF_PY
 }
-value() { # KEY NAME: a current-user value as text
-  python3 - "$QUORVANE_USER_REGISTRY" "$1" "$2" <<'EOF_PY'
+value() { # KEY NAME [machine]: a current-user (or local-machine) value as text
+  local db="$QUORVANE_USER_REGISTRY" hive=1
+  [ "${3:-}" = machine ] && db="$QUORVANE_MACHINE_REGISTRY" hive=2
+  python3 - "$db" "$1" "$2" "$hive" <<'EOF_PY'
 import sqlite3, struct, sys
 db = sqlite3.connect(sys.argv[1])
-row = db.execute("SELECT type, data FROM vals WHERE hive = 1 AND key_lc = ? AND name_lc = ?",
-                 (sys.argv[2].lower(), sys.argv[3].lower())).fetchone()
+row = db.execute("SELECT type, data FROM vals WHERE hive = ? AND key_lc = ? AND name_lc = ?",
+                 (int(sys.argv[4]), sys.argv[2].lower(), sys.argv[3].lower())).fetchone()
 if row is None:
     print("<none>")
 elif row[0] == 4:
@@ -102,45 +105,68 @@ grep -q "Setup data file is corrupted $work/truncated-setup" "$work/truncated.lo
 [ "$(tree)" = "$before_tree" ] || fail "the truncated package changed the home"
 echo "damaged package refused"
 
-# --- Unattended install.
-"$setup" --silent --no-launch --user >"$work/install.log" 2>&1 ||
+# --- Unattended install, with the start at login chosen.
+"$setup" --silent --no-launch --autostart --user >"$work/install.log" 2>&1 ||
   fail "install failed: $(cat "$work/install.log")"
 cat "$work/install.log"
 inst="$HOME/.local/opt/Penwick"
 qvui="$HOME/.local/opt/Common Files/Quorvane Uninstall"
-for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
-  [ -f "$inst/$f" ] || fail "$inst/$f is missing"
-done
-cmp -s "$inst/penwick" "$build/bin/penwick" || fail "the installed penwick differs"
-[ -x "$inst/penwick" ] || fail "penwick is not executable"
-for f in qvuinst2 fetchmate; do
-  [ "$(stat -c %s "$qvui/$f")" = "$offset" ] || fail "$f is not the program without its package"
-  cmp -s -n "$offset" "$qvui/$f" "$setup" || fail "$f differs from setup's program"
-  [ -x "$qvui/$f" ] || fail "$f is not executable"
-done
-[ -f "$qvui/QVDlAssist.ui2" ] && [ -f "$qvui/Download Assistant License.txt" ] ||
-  fail "the Download Assistant's log or licence is missing"
 menu="$XDG_DATA_HOME/applications/Penwick"
-for entry in "$menu/Penwick.desktop" "$menu/Download Assistant.desktop" "$HOME/Desktop/Penwick.desktop"; do
-  [ -f "$entry" ] || fail "$entry is missing"
-  desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
-done
-grep -q "^Exec=$inst/penwick\$" "$menu/Penwick.desktop" || fail "menu entry: $(cat "$menu/Penwick.desktop")"
-grep -q "^Icon=$inst/penwick.png\$" "$menu/Penwick.desktop" || fail "menu entry has no icon"
-uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Penwick'
-[ "$(value "$uninstall_key" DisplayName)" = "Penwick" ] || fail "no uninstall entry"
-[ "$(value "$uninstall_key" UninstallString)" = "\"$qvui/qvuinst2\" \"$inst/penwick.ui2\"" ] ||
-  fail "UninstallString: $(value "$uninstall_key" UninstallString)"
-product_key="Software\\Quorvane\\Install\\Data\\$(echo "$inst/penwick" | tr 'a-z' 'A-Z' | sed 's/[^ !#*.0-9:A-Z_-]/_/g')"
-[ "$(value "$product_key" Data)" = "100300" ] || fail "product number: $(value "$product_key" Data)"
-[ "$(value "$product_key" PathInstall)" = "Penwick" ] || fail "PathInstall"
-[ "$(value "$product_key" Ver)" = "$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
-  fail "Ver: $(value "$product_key" Ver)"
-[ "$(value 'Software\Quorvane\Install' Penwick)" = "$inst/" ] || fail "installation directory"
-[ "$(value 'Software\Quorvane\Install' 'Quorvane Download Assistant')" = "$qvui/" ] ||
-  fail "the Download Assistant's directory"
-[ "$(value 'Software\Quorvane\Download Assistant' CatalogueServer)" = "http://catalogue.test/" ] ||
-  fail "CatalogueServer"
+autostart="$XDG_CONFIG_HOME/autostart/Penwick.desktop"
+settings_key="Software\\Quorvane\\PenwickLite35\\$(echo "$inst/" | sed 's/[^ !#*.0-9:A-Za-z_-]/_/g')"
+# Every effect of an installation: files, the uninstaller and Download
+# Assistant copies, menu and desktop entries, registry values, and the start
+# at login when ARG 1 is "autostart". The uninstall entry is the current
+# user's (--user), or the machine's when ARG 2 is "machine" (root without
+# --user, as in the wizard).
+check_installed() {
+  for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
+    [ -f "$inst/$f" ] || fail "$inst/$f is missing"
+  done
+  cmp -s "$inst/penwick" "$build/bin/penwick" || fail "the installed penwick differs"
+  [ -x "$inst/penwick" ] || fail "penwick is not executable"
+  for f in qvuinst2 fetchmate; do
+    [ "$(stat -c %s "$qvui/$f")" = "$offset" ] || fail "$f is not the program without its package"
+    cmp -s -n "$offset" "$qvui/$f" "$setup" || fail "$f differs from setup's program"
+    [ -x "$qvui/$f" ] || fail "$f is not executable"
+  done
+  [ -f "$qvui/QVDlAssist.ui2" ] && [ -f "$qvui/Download Assistant License.txt" ] ||
+    fail "the Download Assistant's log or licence is missing"
+  for entry in "$menu/Penwick.desktop" "$menu/Download Assistant.desktop" "$HOME/Desktop/Penwick.desktop"; do
+    [ -f "$entry" ] || fail "$entry is missing"
+    desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+  done
+  grep -q "^Exec=$inst/penwick\$" "$menu/Penwick.desktop" || fail "menu entry: $(cat "$menu/Penwick.desktop")"
+  grep -q "^Icon=$inst/penwick.png\$" "$menu/Penwick.desktop" || fail "menu entry has no icon"
+  uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Penwick'
+  [ "$(value "$uninstall_key" DisplayName "${2:-}")" = "Penwick" ] || fail "no uninstall entry"
+  [ "$(value "$uninstall_key" UninstallString "${2:-}")" = "\"$qvui/qvuinst2\" \"$inst/penwick.ui2\"" ] ||
+    fail "UninstallString: $(value "$uninstall_key" UninstallString "${2:-}")"
+  product_key="Software\\Quorvane\\Install\\Data\\$(echo "$inst/penwick" | tr 'a-z' 'A-Z' | sed 's/[^ !#*.0-9:A-Z_-]/_/g')"
+  [ "$(value "$product_key" Data)" = "100300" ] || fail "product number: $(value "$product_key" Data)"
+  [ "$(value "$product_key" PathInstall)" = "Penwick" ] || fail "PathInstall"
+  [ "$(value "$product_key" Ver)" = "$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+    fail "Ver: $(value "$product_key" Ver)"
+  [ "$(value 'Software\Quorvane\Install' Penwick)" = "$inst/" ] || fail "installation directory"
+  [ "$(value 'Software\Quorvane\Install' 'Quorvane Download Assistant')" = "$qvui/" ] ||
+    fail "the Download Assistant's directory"
+  [ "$(value 'Software\Quorvane\Download Assistant' CatalogueServer)" = "http://catalogue.test/" ] ||
+    fail "CatalogueServer"
+  # The start at login: a valid autostart entry that starts the organizer in
+  # the tray, and the organizer's own settings that say so; nothing of it
+  # when not chosen.
+  if [ "${1:-}" != autostart ]; then
+    [ ! -e "$autostart" ] || fail "an autostart entry that was not chosen: $(cat "$autostart")"
+    [ "$(value "$settings_key" AutoRun)" = "<none>" ] || fail "AutoRun that was not chosen"
+    return 0
+  fi
+  [ -f "$autostart" ] || fail "no autostart entry: $(ls -la "$XDG_CONFIG_HOME/autostart" 2>&1)"
+  desktop-file-validate "$autostart" || fail "the autostart entry is not valid"
+  grep -q "^Exec=$inst/penwick /a\$" "$autostart" || fail "autostart entry: $(cat "$autostart")"
+  [ "$(value "$settings_key" AutoRun)" = "1" ] || fail "AutoRun: $(value "$settings_key" AutoRun)"
+  [ "$(value "$settings_key" AutoRunName)" = "Penwick" ] || fail "AutoRunName"
+}
+check_installed autostart
 echo "install checked"
 
 # --- Uninstall with the installed uninstaller: the Download Assistant
@@ -158,11 +184,21 @@ diff <(echo "$before_tree") <(tree) >&2 || fail "the home differs from before th
 diff <(echo "$before_registry") <(registry) >&2 || fail "the registry differs from before"
 echo "uninstall left the home and the registry as they were"
 
+# --- Without the start at login: no autostart entry, no such settings.
+"$setup" --silent --no-launch --user >"$work/install-plain.log" 2>&1 ||
+  fail "install without autostart failed: $(cat "$work/install-plain.log")"
+check_installed
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall-plain.log" 2>&1 ||
+  fail "uninstall failed: $(cat "$work/uninstall-plain.log")"
+diff <(echo "$before_tree") <(tree) >&2 || fail "the home differs after the plain install"
+diff <(echo "$before_registry") <(registry) >&2 || fail "the registry differs after the plain install"
+echo "the start at login is only there when chosen"
+
 # --- A failure in the middle: one destination file cannot be written (a
 # folder stands in its place). Exit 1, and everything is as it was.
 mkdir -p "$inst/new.wav/inside"
 failed_tree="$(tree)"
-"$setup" --silent --no-launch --user >"$work/fail.log" 2>&1
+"$setup" --silent --no-launch --autostart --user >"$work/fail.log" 2>&1
 [ $? -eq 1 ] || fail "a failed installation did not exit 1: $(cat "$work/fail.log")"
 grep -q "installation failed: Cannot create file $inst/new.wav" "$work/fail.log" ||
   fail "no reason given: $(cat "$work/fail.log")"
@@ -172,7 +208,8 @@ rm -rf "$HOME/.local/opt"
 echo "failed installation undone"
 
 # --- The installed organizer runs: its window shows under Xvfb.
-"$setup" --silent --no-launch --user >"$work/install2.log" 2>&1 || fail "second install failed"
+"$setup" --silent --no-launch --autostart --user >"$work/install2.log" 2>&1 ||
+  fail "second install failed"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 started+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -191,6 +228,7 @@ done
 "$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/running.log" 2>&1 &&
   fail "uninstalled while the organizer runs"
 grep -q "Penwick is running!" "$work/running.log" || fail "no running message: $(cat "$work/running.log")"
+[ -f "$autostart" ] || fail "the running organizer removed its autostart entry"
 kill -TERM "$penwick"
 wait "$penwick"
 "$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall3.log" 2>&1
@@ -200,4 +238,7 @@ for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick
   [ ! -e "$inst/$f" ] || fail "$inst/$f was left"
 done
 [ ! -e "$menu/Penwick.desktop" ] && [ ! -e "$HOME/Desktop/Penwick.desktop" ] || fail "entries left"
+# The organizer kept its autostart entry in line with its settings while it
+# ran; the uninstaller still took it away.
+[ ! -e "$autostart" ] || fail "the autostart entry was left: $(cat "$autostart")"
 echo "PASS"

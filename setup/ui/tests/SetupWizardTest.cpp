@@ -65,6 +65,7 @@ struct TPackageParts {
   std::string FinishSkin;
   bool OldVersionDetector = false, UpdateDetector = false;
   bool SkipVersionCheck = true; // "-w"
+  bool AutostartObject = false; // a file made only when the user chose the start at login
   std::string CatalogueServer;  // written by a registry object of the package
 };
 
@@ -132,6 +133,9 @@ protected:
                       parts.CatalogueServer,
                   0, 0, 0x80000001, 16, 15, 0);
     p.AddObject(3, 0, {}, "<install>prog\r\n" + R("src/prog"), 0, 0, 0, 4, 3, -1);
+    if (parts.AutostartObject)
+      p.AddObject(3, 0, {}, "<install>at-login\r\n" + R("src/prog"), 0, QVConditionAutostart, 0, 4,
+                  3, -1);
     p.AddObject(4, 2, {}, "<group>Tester.lnk\r\nTester\r\n<install>prog\r\n\r\n<install>", 0, 0, 2,
                 12, 11, 0);
     p.AddObject(4, 1, {}, "Tester.lnk\r\nTester\r\n<install>prog\r\n\r\n<install>", 0, 0, 0, 12, 11,
@@ -356,6 +360,47 @@ TEST_F(SetupWizardTest, WalksToThePlainFinishPage) {
   wizard->FinishForm->LaunchCheck->setChecked(false);
   wizard->FinishForm->CloseBtn->click();
   EXPECT_EQ(finished, 0);
+}
+
+TEST_F(SetupWizardTest, TheStartAtLoginIsAChoiceOnTheFolderPage) {
+  const struct {
+    const char *name;
+    bool offered, ticked;
+    std::string summaryEnd;
+    bool made;
+  } cases[] = {
+      {"offered and ticked", true, true, "Create Desktop Shortcut\nStart Tester when you log in",
+       true},
+      {"offered, left unticked", true, false, "Create Desktop Shortcut", false},
+      {"not offered", false, false, "Create Desktop Shortcut", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(R("programs/Tester"));
+    TPackageParts parts = Pages(false, false, false);
+    if (c.offered) parts.Flags |= QVFlagAutostart;
+    parts.AutostartObject = true;
+    Make(parts);
+    ASSERT_TRUE(wizard->Start());
+    Next();
+    ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+    QCheckBox *check = wizard->FolderForm->AutostartCheck;
+    EXPECT_EQ(check->isHidden(), !c.offered);
+    EXPECT_EQ(check->text(), "Start Tester when you log in");
+    EXPECT_FALSE(check->isChecked()) << "unticked at first";
+    if (c.offered && c.ticked) {
+      check->click();
+      WriteScreenshot(*wizard->FolderForm, "setup-folder-autostart");
+    }
+    Next();
+    const std::string summary = wizard->StartCopyForm->Summary->toPlainText().toStdString();
+    EXPECT_EQ(summary.substr(summary.rfind("\n\n") + 2), c.summaryEnd);
+    Next();
+    ASSERT_TRUE(wizard->FinishForm->isVisible()) << messages;
+    EXPECT_TRUE(fs::exists(R("programs/Tester/prog")));
+    EXPECT_EQ(fs::exists(R("programs/Tester/at-login")), c.made);
+    wizard.reset();
+  }
 }
 
 TEST_F(SetupWizardTest, InstallingShowsStagesAndCancelGivesBack) {
