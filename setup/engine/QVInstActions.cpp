@@ -92,9 +92,9 @@ template <typename Fill> void WriteTarget(const std::string &target, mode_t mode
     const mode_t finalMode = mode ? mode : ModeForContent(temp);
     if (::chmod(temp.c_str(), finalMode) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
       throw EQVInstFileCreateError();
-  } catch (const EStreamError &) {
+  } catch (const EStreamError &e) {
     ::unlink(temp.c_str());
-    throw EQVInstFileCreateError();
+    throw EQVInstFileCreateError(e.what());
   } catch (...) {
     ::unlink(temp.c_str());
     throw;

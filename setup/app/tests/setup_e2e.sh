@@ -7,7 +7,8 @@
 # installation that fails in the middle (a destination file that cannot be
 # written) exits 1 and changes nothing; a damaged package is refused. The
 # start at login, when chosen, is an autostart entry that uninstalling takes
-# away with the rest. Last, the installed organizer starts under Xvfb and
+# away with the rest. An installation onto a full disk (a small tmpfs) is
+# undone the same way. Last, the installed organizer starts under Xvfb and
 # shows its window, and after uninstalling only its own data remain.
 #
 #   setup_e2e.sh SOURCE_DIR BUILD_DIR
@@ -28,6 +29,7 @@ started=()
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  if mountpoint -q "$work/small" 2>/dev/null; then umount "$work/small"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -206,6 +208,33 @@ diff <(echo "$failed_tree") <(tree) >&2 || fail "the failed installation left ch
 diff <(echo "$before_registry") <(registry) >&2 || fail "the failed installation left values"
 rm -rf "$HOME/.local/opt"
 echo "failed installation undone"
+
+# --- A full disk: the destination is a tmpfs with room for the organizer's
+# program and a little more, so the installation fails inside the next file.
+# Exit 1, the home and the registry as before, and nothing on the small disk.
+mkdir "$work/small"
+program_size=$(stat -c %s "$build/bin/penwick")
+small_size=$((program_size + 128 * 1024))
+if mount -t tmpfs -o "size=$small_size,mode=0755" tmpfs "$work/small" 2>"$work/mount.log"; then
+  "$setup" --silent --no-launch --autostart --user --dest "$work/small/Penwick" \
+    >"$work/full.log" 2>&1
+  status=$?
+  [ $status -eq 1 ] || fail "an installation onto a full disk ended with $status: $(cat "$work/full.log")"
+  grep -q "setup: installation failed: .*$work/small/Penwick/" "$work/full.log" ||
+    fail "no reason given: $(cat "$work/full.log")"
+  grep -qi "no space left" "$work/full.log" || fail "not the full disk: $(cat "$work/full.log")"
+  diff <(echo "$before_tree") <(tree) >&2 || fail "the full disk left changes in the home"
+  diff <(echo "$before_registry") <(registry) >&2 || fail "the full disk left values"
+  left="$(find "$work/small" -mindepth 1)"
+  [ -z "$left" ] || fail "the full disk kept: $left"
+  umount "$work/small"
+  echo "installation onto a full disk undone ($(sed -n 's/^setup: installation failed: //p' "$work/full.log"))"
+else
+  case "${CI:-}" in
+  "" | 0 | false) echo "SKIP: no tmpfs could be mounted here: $(cat "$work/mount.log")" ;;
+  *) fail "no tmpfs could be mounted and CI=$CI: $(cat "$work/mount.log")" ;;
+  esac
+fi
 
 # --- The installed organizer runs: its window shows under Xvfb.
 "$setup" --silent --no-launch --autostart --user >"$work/install2.log" 2>&1 ||
