@@ -148,6 +148,9 @@ bool TSetupWizard::Start() {
   Fill();
   LoadingForm->ProgressBar->setValue(100);
   LoadingForm->hide();
+  // Over the whole screen also where no window manager makes it so.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    MainForm->setGeometry(screen->geometry());
   MainForm->showFullScreen();
   if (Run.Main.CheckNewer() && !skipVersionCheck_) {
     if (const int code = VersionCheck(); code >= 0) {

@@ -8,8 +8,10 @@
 # written) exits 1 and changes nothing; a damaged package is refused. The
 # start at login, when chosen, is an autostart entry that uninstalling takes
 # away with the rest. An installation onto a full disk (a small tmpfs) is
-# undone the same way. Last, the installed organizer starts under Xvfb and
-# shows its window, and after uninstalling only its own data remain.
+# undone the same way. Then the installed organizer starts under Xvfb and
+# shows its window, and after uninstalling only its own data remain. Last,
+# the wizard installs through its windows with real clicks, its version
+# check asking nginx on 127.0.0.1, with screenshots of every step.
 #
 #   setup_e2e.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -22,7 +24,8 @@ need() {
   case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
   fail "$1 is missing and CI=$CI"
 }
-for tool in Xvfb xdotool python3 desktop-file-validate convert; do need "$tool"; done
+export PATH="$PATH:/usr/sbin:/sbin" # nginx
+for tool in Xvfb xdotool python3 desktop-file-validate convert import nginx; do need "$tool"; done
 
 work="$(mktemp -d /tmp/setup-e2e-XXXXXX)"
 started=()
@@ -270,4 +273,140 @@ done
 # The organizer kept its autostart entry in line with its settings while it
 # ran; the uninstaller still took it away.
 [ ! -e "$autostart" ] || fail "the autostart entry was left: $(cat "$autostart")"
+echo "the organizer ran, and uninstalling left only its data"
+
+# --- The wizard through its windows, once, with real clicks on the virtual
+# screen: nginx on 127.0.0.1 serves a catalogue (made by tocbuild) in which
+# this version is the newest, so the version check runs through the download
+# dialog and says so; then the licence is accepted, the destination and the
+# folder taken as offered with the start at login ticked, the files copied,
+# and the finish page closed without launching. The effects are those of the
+# unattended install; the Download Assistant starts after it.
+version="$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+server="http://127.0.0.1:$port"
+mkdir -p "$work/www/toc" "$work/desc"
+cat >"$work/desc/main.txt" <<DESC
+[item]
+title = Penwick
+type = 1
+product = 100300
+version = $version
+required = 0
+url = $server/pub/penwick-setup
+local = <exe>penwick-setup-new
+DESC
+"$build/tools/tocbuild/tocbuild" "$work/desc/main.txt" "$work/www/toc/main0_2.toc" >/dev/null ||
+  fail "tocbuild failed"
+cat >"$work/nginx.conf" <<NGINX
+daemon off; master_process off; worker_processes 1;
+pid $work/nginx.pid; error_log $work/nginx.err;
+events { worker_connections 16; }
+http { access_log $work/access.log;
+  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
+  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
+  server { listen 127.0.0.1:$port; root $work/www; } }
+NGINX
+nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
+started+=($!)
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+
+shots="$build/screenshots"
+mkdir -p "$shots"
+shot() { import -window root "$shots/e2e-wizard-$1.png" 2>/dev/null || true; }
+# The visible window of that title that does not cover the whole screen
+# (the main window's title is "Setup" too), or nothing.
+dialog() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')" = 1024x768 ] || { echo "$w"; return 0; }
+  done
+  return 1
+}
+# Waits up to 15 s for such a window that is not ARG 2 (a window before it).
+wait_dialog() {
+  local w
+  for _ in $(seq 150); do
+    w="$(dialog "$1")" && [ "$w" != "${2:-}" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+size_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# A page's "Next >" is the second button of its bottom row; a check box
+# sits in the first column of the last row above the buttons.
+next_page() {
+  local width height
+  read -r width height < <(size_of "$1")
+  click "$1" $((width - 150)) $((height - 23))
+}
+tick() {
+  local width height
+  read -r width height < <(size_of "$1")
+  click "$1" 27 $((height - 67))
+}
+
+"$setup" --server "$server" >"$work/wizard.log" 2>&1 &
+wizard=$!
+started+=($wizard)
+question="$(wait_dialog Setup)" || fail "no version question: $(cat "$work/wizard.log")"
+shot 1-question
+# The message's buttons are centred in its last row: "Check for Newer
+# Version" left of the middle, "Skip" right of it.
+read -r width height < <(size_of "$question")
+click "$question" $((width / 2 - 91)) $((height - 27))
+answer="$(wait_dialog Setup "$question")" || fail "no answer to the version check: $(cat "$work/wizard.log")"
+shot 2-up-to-date
+grep -q '"GET /toc/main0_2.toc HTTP/1.0" 200' "$work/access.log" ||
+  fail "the catalogue was not fetched: $(cat "$work/access.log")"
+read -r width height < <(size_of "$answer")
+click "$answer" $((width / 2)) $((height - 27)) # Continue
+page="$(wait_dialog 'Software Licence Agreement')" || fail "no licence page: $(cat "$work/wizard.log")"
+tick "$page"
+shot 3-licence
+next_page "$page"
+page="$(wait_dialog 'Choose Destination Directory')" || fail "no destination page"
+shot 4-destination
+next_page "$page"
+page="$(wait_dialog 'Select Program Folder')" || fail "no folder page"
+tick "$page" # Start Penwick when you log in
+shot 5-folder
+next_page "$page"
+page="$(wait_dialog 'Start Copying Files')" || fail "no start-copying page"
+shot 6-start-copying
+next_page "$page"
+finish="$(wait_dialog 'Setup Complete')" || fail "no finish page: $(cat "$work/wizard.log")"
+shot 7-finish
+click "$finish" 31 176 # untick "Launch the program file"
+read -r width height < <(size_of "$finish")
+click "$finish" $((width - 65)) $((height - 27)) # Close
+# Close starts the Download Assistant; it shows its window.
+assistant_window="$(wait_dialog 'Quorvane Download Assistant')" ||
+  fail "the Download Assistant did not start after installing"
+shot 8-download-assistant
+assistant_pid="$(xdotool getwindowpid "$assistant_window")"
+for _ in $(seq 100); do kill -0 "$wizard" 2>/dev/null || break; sleep 0.1; done
+wait "$wizard"
+status=$?
+[ $status -eq 0 ] || fail "the wizard ended with $status: $(cat "$work/wizard.log")"
+kill "$assistant_pid"
+for _ in $(seq 50); do kill -0 "$assistant_pid" 2>/dev/null || break; sleep 0.1; done
+check_installed autostart machine
+[ -f "$qvui/main0_2.toc" ] || fail "the version check kept no catalogue"
+[ "$(value 'Software\Quorvane\Install\GroupData\0' URL)" = "$server/toc/main0_2.toc" ] ||
+  fail "the version check recorded no main catalogue"
+[ -z "$(pgrep -f "^$inst/penwick" || true)" ] || fail "the organizer was launched though unticked"
+# What stays is the user's: the organizer's data beside it and its settings
+# from its run above, and the Download Assistant's own values.
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" >"$work/uninstall4.log" 2>&1
+unexpected="$(grep 'not removed:' "$work/uninstall4.log" | grep -v -e "not removed: $inst/\$" \
+  -e 'not removed: Software\\Quorvane\\PenwickLite35\\' \
+  -e 'not removed: Software\\Quorvane\\Download Assistant$')"
+[ -z "$unexpected" ] || fail "uninstalling the wizard's installation left: $unexpected"
+for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
+  [ ! -e "$inst/$f" ] || fail "$inst/$f was left"
+done
+[ ! -e "$autostart" ] && [ ! -e "$menu/Penwick.desktop" ] || fail "entries left after the wizard"
+echo "the wizard installed through its windows (screenshots in $shots/e2e-wizard-*.png)"
 echo "PASS"
