@@ -409,4 +409,26 @@ for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick
 done
 [ ! -e "$autostart" ] && [ ! -e "$menu/Penwick.desktop" ] || fail "entries left after the wizard"
 echo "the wizard installed through its windows (screenshots in $shots/e2e-wizard-*.png)"
+
+# --- "-w": the wizard opens at its first page without the version question
+# and without asking the server; Cancel and "Exit Setup" end it with 1.
+fetched_before="$(grep -c 'GET /toc/' "$work/access.log")"
+"$setup" -w --server "$server" >"$work/wizard-w.log" 2>&1 &
+wizard=$!
+started+=($wizard)
+page="$(wait_dialog 'Software Licence Agreement')" || fail "-w did not open the first page"
+dialog Setup >/dev/null && fail "a question came with -w"
+shot 9-minus-w
+[ "$(grep -c 'GET /toc/' "$work/access.log")" = "$fetched_before" ] || fail "-w asked the server"
+read -r width height < <(size_of "$page")
+click "$page" $((width - 52)) $((height - 23)) # Cancel
+leave="$(wait_dialog 'Exit Setup')" || fail "Cancel showed no exit dialog"
+shot 10-exit
+read -r width height < <(size_of "$leave")
+click "$leave" $((width - 50)) $((height - 23)) # Exit Setup
+for _ in $(seq 100); do kill -0 "$wizard" 2>/dev/null || break; sleep 0.1; done
+wait "$wizard"
+status=$?
+[ $status -eq 1 ] || fail "Exit Setup ended the wizard with $status: $(cat "$work/wizard-w.log")"
+echo "-w skipped the version check; Exit Setup ended the wizard"
 echo "PASS"
