@@ -9,6 +9,7 @@
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlSettings.h"
 #include "setup/catalogue/QVDownload.h"
+#include "setup/catalogue/QVDownloadBox.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/engine/QVInstallList.h"
 #include "setup/net/QVFTP.h"
@@ -238,6 +239,25 @@ TEST_F(VersionCheckRunTest, AnUpToDateCatalogueFindsNothing) {
   EXPECT_FALSE(check.Newer.has_value());
   std::string path;
   EXPECT_FALSE(check.DownloadNewer(path)) << "nothing to download";
+}
+
+// A catalogue that names a place outside the setup's folder for the new
+// setup gets nothing written there.
+TEST_F(VersionCheckRunTest, ANewerSetupMayNotLeaveItsFolder) {
+  for (const char *local : {"<exe>../outside", "/tmp/anywhere", "<exe>sub/../../outside"}) {
+    SCOPED_TRACE(local);
+    TQVDlContents newer = Item(kProduct, "3.8.0.0", "Penwick 3.8");
+    newer.LocalPath = local;
+    newer.DownloadURL = Base() + "/pub/setup";
+    (*routes)["GET /toc/main0_2.toc"] = Catalogue({newer});
+    (*routes)["GET /pub/setup"] = "#!/bin/sh\n";
+    ASSERT_TRUE(check.FetchCatalogue());
+    ASSERT_TRUE(check.FindNewer());
+    std::string path;
+    EXPECT_THROW(check.DownloadNewer(path), EQVDlUnsafePath);
+    EXPECT_FALSE(std::filesystem::exists(home.dir.Path() + "outside"));
+    EXPECT_TRUE(questions.empty());
+  }
 }
 
 TEST_F(VersionCheckRunTest, AMissingOrDamagedCatalogueIsNoCheck) {
