@@ -278,7 +278,7 @@ echo "the organizer ran, and uninstalling left only its data"
 # --- The wizard through its windows, once, with real clicks on the virtual
 # screen: nginx on 127.0.0.1 serves a catalogue (made by tocbuild) in which
 # this version is the newest, so the version check runs through the download
-# dialog and says so; then the licence is accepted, the destination and the
+# dialog and says so; then past the welcome page the licence is accepted, the destination and the
 # folder taken as offered with the start at login ticked, the files copied,
 # and the finish page closed without launching. The effects are those of the
 # unattended install; the Download Assistant starts after it.
@@ -362,29 +362,34 @@ grep -q '"GET /toc/main0_2.toc HTTP/1.0" 200' "$work/access.log" ||
   fail "the catalogue was not fetched: $(cat "$work/access.log")"
 read -r width height < <(size_of "$answer")
 click "$answer" $((width / 2)) $((height - 27)) # Continue
+# The welcome page is its picture with the buttons below it.
+page="$(wait_dialog Welcome)" || fail "no welcome page: $(cat "$work/wizard.log")"
+shot 3-welcome
+read -r width height < <(size_of "$page")
+click "$page" $((width - 139)) $((height - 18))
 page="$(wait_dialog 'Software Licence Agreement')" || fail "no licence page: $(cat "$work/wizard.log")"
 tick "$page"
-shot 3-licence
+shot 4-licence
 next_page "$page"
 page="$(wait_dialog 'Choose Destination Directory')" || fail "no destination page"
-shot 4-destination
+shot 5-destination
 next_page "$page"
 page="$(wait_dialog 'Select Program Folder')" || fail "no folder page"
 tick "$page" # Start Penwick when you log in
-shot 5-folder
+shot 6-folder
 next_page "$page"
 page="$(wait_dialog 'Start Copying Files')" || fail "no start-copying page"
-shot 6-start-copying
+shot 7-start-copying
 next_page "$page"
 finish="$(wait_dialog 'Setup Complete')" || fail "no finish page: $(cat "$work/wizard.log")"
-shot 7-finish
+shot 8-finish
 click "$finish" 31 176 # untick "Launch the program file"
 read -r width height < <(size_of "$finish")
 click "$finish" $((width - 65)) $((height - 27)) # Close
 # Close starts the Download Assistant; it shows its window.
 assistant_window="$(wait_dialog 'Quorvane Download Assistant')" ||
   fail "the Download Assistant did not start after installing"
-shot 8-download-assistant
+shot 9-download-assistant
 assistant_pid="$(xdotool getwindowpid "$assistant_window")"
 for _ in $(seq 100); do kill -0 "$wizard" 2>/dev/null || break; sleep 0.1; done
 wait "$wizard"
@@ -416,14 +421,14 @@ fetched_before="$(grep -c 'GET /toc/' "$work/access.log")"
 "$setup" -w --server "$server" >"$work/wizard-w.log" 2>&1 &
 wizard=$!
 started+=($wizard)
-page="$(wait_dialog 'Software Licence Agreement')" || fail "-w did not open the first page"
+page="$(wait_dialog Welcome)" || fail "-w did not open the first page"
 dialog Setup >/dev/null && fail "a question came with -w"
-shot 9-minus-w
+shot 10-minus-w
 [ "$(grep -c 'GET /toc/' "$work/access.log")" = "$fetched_before" ] || fail "-w asked the server"
 read -r width height < <(size_of "$page")
-click "$page" $((width - 52)) $((height - 23)) # Cancel
+click "$page" $((width - 41)) $((height - 18)) # Cancel
 leave="$(wait_dialog 'Exit Setup')" || fail "Cancel showed no exit dialog"
-shot 10-exit
+shot 11-exit
 read -r width height < <(size_of "$leave")
 click "$leave" $((width - 50)) $((height - 23)) # Exit Setup
 for _ in $(seq 100); do kill -0 "$wizard" 2>/dev/null || break; sleep 0.1; done
