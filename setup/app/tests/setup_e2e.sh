@@ -243,13 +243,13 @@ fi
 "$setup" --silent --no-launch --autostart --user >"$work/install2.log" 2>&1 ||
   fail "second install failed"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
+started+=("$!")
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not come up"
 export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
 "$inst/penwick" >"$work/penwick.log" 2>&1 &
 penwick=$!
-started+=($penwick)
+started+=("$penwick")
 shown=0
 for _ in $(seq 150); do
   xdotool search --onlyvisible --pid "$penwick" >/dev/null 2>&1 && { shown=1; break; }
@@ -308,7 +308,7 @@ http { access_log $work/access.log;
   server { listen 127.0.0.1:$port; root $work/www; } }
 NGINX
 nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
-started+=($!)
+started+=("$!")
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
 
 shots="$build/screenshots"
@@ -349,7 +349,7 @@ tick() {
 
 "$setup" --server "$server" >"$work/wizard.log" 2>&1 &
 wizard=$!
-started+=($wizard)
+started+=("$wizard")
 question="$(wait_dialog Setup)" || fail "no version question: $(cat "$work/wizard.log")"
 shot 1-question
 # The message's buttons are centred in its last row: "Check for Newer
@@ -420,7 +420,7 @@ echo "the wizard installed through its windows (screenshots in $shots/e2e-wizard
 fetched_before="$(grep -c 'GET /toc/' "$work/access.log")"
 "$setup" -w --server "$server" >"$work/wizard-w.log" 2>&1 &
 wizard=$!
-started+=($wizard)
+started+=("$wizard")
 page="$(wait_dialog Welcome)" || fail "-w did not open the first page"
 dialog Setup >/dev/null && fail "a question came with -w"
 shot 10-minus-w
