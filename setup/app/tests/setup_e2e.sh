@@ -280,8 +280,9 @@ echo "the organizer ran, and uninstalling left only its data"
 # this version is the newest, so the version check runs through the download
 # dialog and says so; then past the welcome page the licence is accepted, the destination and the
 # folder taken as offered with the start at login ticked, the files copied,
-# and the finish page closed without launching. The effects are those of the
-# unattended install; the Download Assistant starts after it.
+# and the finish page closed with "Launch the program file": the organizer
+# and the Download Assistant start. The effects are those of the unattended
+# install.
 version="$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 server="http://127.0.0.1:$port"
@@ -383,25 +384,33 @@ shot 7-start-copying
 next_page "$page"
 finish="$(wait_dialog 'Setup Complete')" || fail "no finish page: $(cat "$work/wizard.log")"
 shot 8-finish
-click "$finish" 31 176 # untick "Launch the program file"
 read -r width height < <(size_of "$finish")
-click "$finish" $((width - 65)) $((height - 27)) # Close
-# Close starts the Download Assistant; it shows its window.
+click "$finish" $((width - 65)) $((height - 27)) # Close, "Launch the program file" ticked
+# Close starts the Download Assistant and the organizer; both show a window.
 assistant_window="$(wait_dialog 'Quorvane Download Assistant')" ||
   fail "the Download Assistant did not start after installing"
-shot 9-download-assistant
 assistant_pid="$(xdotool getwindowpid "$assistant_window")"
+launched=""
+for _ in $(seq 150); do
+  launched="$(pgrep -f "^$inst/penwick\$" | head -1)"
+  [ -n "$launched" ] && xdotool search --onlyvisible --pid "$launched" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+[ -n "$launched" ] || fail "the finish page did not launch the organizer"
+xdotool search --onlyvisible --pid "$launched" >/dev/null 2>&1 || fail "the launched organizer shows no window"
+shot 9-launched
 for _ in $(seq 100); do kill -0 "$wizard" 2>/dev/null || break; sleep 0.1; done
 wait "$wizard"
 status=$?
 [ $status -eq 0 ] || fail "the wizard ended with $status: $(cat "$work/wizard.log")"
-kill "$assistant_pid"
-for _ in $(seq 50); do kill -0 "$assistant_pid" 2>/dev/null || break; sleep 0.1; done
+for pid in "$assistant_pid" "$launched"; do
+  kill "$pid"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+done
 check_installed autostart machine
 [ -f "$qvui/main0_2.toc" ] || fail "the version check kept no catalogue"
 [ "$(value 'Software\Quorvane\Install\GroupData\0' URL)" = "$server/toc/main0_2.toc" ] ||
   fail "the version check recorded no main catalogue"
-[ -z "$(pgrep -f "^$inst/penwick" || true)" ] || fail "the organizer was launched though unticked"
 # What stays is the user's: the organizer's data beside it and its settings
 # from its run above, and the Download Assistant's own values.
 "$qvui/qvuinst2" --silent "$inst/penwick.ui2" >"$work/uninstall4.log" 2>&1
