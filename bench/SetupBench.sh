@@ -70,7 +70,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     # and bounded: a setup that ends or never shows its page fails the bench.
     shown=0
     for _ in $(seq 2000); do
-      xdotool search --onlyvisible --name '^Software Licence Agreement$' >/dev/null 2>&1 &&
+      xdotool search --onlyvisible --name '^Welcome$' >/dev/null 2>&1 &&
         { shown=1; break; }
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.005

@@ -26,8 +26,12 @@ TSetupCommandLine ParseSetupCommandLine(const std::string &programPath,
     } else if (c.Role == TSetupRole::Installer && a == "--group") {
       value(c.Group);
       c.GroupGiven = true;
+    } else if (c.Role == TSetupRole::Installer && a == "--server") {
+      value(c.Server);
     } else if (c.Role == TSetupRole::Installer && a == "--no-desktop-shortcut") {
       c.NoDesktopShortcut = true;
+    } else if (c.Role == TSetupRole::Installer && a == "--autostart") {
+      c.Autostart = true;
     } else if (c.Role == TSetupRole::Installer && a == "--no-launch") {
       c.NoLaunch = true;
     } else if (c.Role != TSetupRole::DownloadAssistant && a == "--user") {
@@ -66,11 +70,13 @@ std::string SetupUsage(TSetupRole role) {
            "1 on failure with the reason on standard error.\n";
   case TSetupRole::Installer:
   default:
-    return "usage: setup [-w]\n"
+    return "usage: setup [-w] [--server URL]\n"
            "       setup --silent [--dest DIR] [--group NAME] [--no-desktop-shortcut]\n"
-           "             [--no-launch] [--user]\n"
+           "             [--autostart] [--no-launch] [--user]\n"
            "Installs the program whose package is appended to this file. -w skips the\n"
-           "online check for a newer version. With --silent no window opens: the\n"
+           "online check for a newer version; --server URL asks that catalogue server\n"
+           "(http://host:port) instead of the one the registry or the package names.\n"
+           "The unattended run never checks. With --silent no window opens: the\n"
            "package's defaults are used for what is not given, each stage is printed on\n"
            "standard error, every question gets the safe answer (a newer file is never\n"
            "overwritten; a running program stops the installation), and the exit status\n"
@@ -78,6 +84,7 @@ std::string SetupUsage(TSetupRole role) {
            "  --dest DIR             install into DIR\n"
            "  --group NAME           the program folder (menu group)\n"
            "  --no-desktop-shortcut  no desktop shortcut even where offered\n"
+           "  --autostart            start the program at login, where the package offers it\n"
            "  --no-launch            start nothing when done\n"
            "  --user                 write local-machine values for this user only\n";
   }

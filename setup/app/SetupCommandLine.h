@@ -13,10 +13,12 @@ struct TSetupCommandLine {
   bool Silent = false;
   // Installer
   bool SkipVersionCheck = false; // "-w"
+  std::string Server;            // --server: the version check's catalogue server
   std::string Dest;              // --dest
   std::string Group;             // --group
   bool GroupGiven = false;
   bool NoDesktopShortcut = false;
+  bool Autostart = false; // --autostart
   bool NoLaunch = false;
   bool CurrentUserOnly = false; // --user: local-machine values go to the current user
   // Uninstaller: the log (quotes are removed later); Download Assistant: the

@@ -74,6 +74,7 @@ int RunSilentInstall(const TSetupCommandLine &line, const std::string &programPa
     g.Install = IncludeDelimiter(ExpandMacros(list.TaggedSection("inst dir")));
   if (line.GroupGiven) g.Group = line.Group;
   g.DesktopShortcut = list.OfferDesktopShortcut() && !line.NoDesktopShortcut;
+  g.Autostart = list.OfferAutostart() && line.Autostart;
   for (const std::string &refusal :
        {run.RunningRefusal(), run.OldVersionRefusal(g.Install), run.WriteRefusal(g.Install)})
     if (!refusal.empty()) return Fail(err, refusal);

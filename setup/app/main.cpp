@@ -55,6 +55,7 @@ int main(int argc, char **argv) {
   case TSetupRole::Installer:
   default: {
     TSetupWizard wizard(self, PackageOffset(), CarriedAssistantPackage(), line.SkipVersionCheck);
+    wizard.CatalogueServer = line.Server;
     QObject::connect(
         &wizard, &TSetupWizard::Finished, &app, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);

@@ -223,7 +223,14 @@ bool TQVDownloadBox::StartDownload(const TQVDlContents &item, const std::string 
         AskStart ? AskStart(path)
                  : MessageDialog("Do you want to start application " + path, "Download Completed",
                                  mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) == mrYes;
-    if (start) qvos::RunDetached(path, SplitFields(params, " \t"));
+    if (start) {
+      // A download arrives as a plain file; the user has just asked to run
+      // it, so it becomes executable for its owner.
+      struct stat info {};
+      if (::stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IXUSR))
+        ::chmod(path.c_str(), info.st_mode | S_IXUSR);
+      qvos::RunDetached(path, SplitFields(params, " \t"));
+    }
   }
   return true;
 }

@@ -133,7 +133,7 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
 void TQVDownloadDlg::Start() {
   if (View.Progress) View.Progress(0);
   if (View.FileLabel) View.FileLabel(job_.Count ? target_ : std::string());
-  if (View.Status) View.Status("Connecting...");
+  if (View.Status) View.Status(job_.Status);
   if (View.Animation) View.Animation(true);
   if (View.ResumeButton) View.ResumeButton(IsFTP(), false);
   state_ = TQVDlState::Connecting;

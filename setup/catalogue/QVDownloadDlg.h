@@ -38,8 +38,9 @@ struct TQVDownloadJob {
   std::string URL;               // the remote path for FTP; list mode: one per line
   std::string Target;            // list mode: one per line, same order
   bool ListMode = false;
-  bool Count = false;       // send the download-counter request
-  TQVDlIntegrity Integrity; // single files: checked once the file is whole
+  bool Count = false;                   // send the download-counter request
+  TQVDlIntegrity Integrity;             // single files: checked once the file is whole
+  std::string Status = "Connecting..."; // shown until the transfer reports its own
 };
 
 enum class TQVDlState { Idle, Connecting, Transferring, Done, Failed, Cancelled };

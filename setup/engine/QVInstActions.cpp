@@ -11,6 +11,7 @@
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "platform/Autostart.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Folders.h"
 #include "platform/Shell.h"
@@ -91,9 +92,9 @@ template <typename Fill> void WriteTarget(const std::string &target, mode_t mode
     const mode_t finalMode = mode ? mode : ModeForContent(temp);
     if (::chmod(temp.c_str(), finalMode) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
       throw EQVInstFileCreateError();
-  } catch (const EStreamError &) {
+  } catch (const EStreamError &e) {
     ::unlink(temp.c_str());
-    throw EQVInstFileCreateError();
+    throw EQVInstFileCreateError(e.what());
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -530,6 +531,12 @@ std::string CreatedPathOf(const TQVInstallObject &o) {
     const std::string folder = SpecialFolder(o.Value);
     return folder.empty() || first.empty() ? std::string() : folder + ExcludeDelimiter(first);
   }
+  case 15:
+    // A value of the current user's Run key is an entry file in the
+    // autostart folder, which writing it may create.
+    return o.Value == HKEY_CURRENT_USER && qvos::IsRunKeyPath(first) && lines.size() >= 2
+               ? qvos::AutostartFolder() + "entry"
+               : std::string();
   case 18:
     return o.Value == 0 && o.Option == 27 && lines.size() >= 4 ? lines[3] : std::string();
   default:

@@ -14,6 +14,7 @@ struct TQVInstallGlobals {
   std::string LogName;   // <logname>
   std::string LaunchPath, LaunchParameters, LaunchDirectory; // program to start at the end
   bool DesktopShortcut = false; // the user asked for a desktop shortcut
+  bool Autostart = false;       // the user asked to start the program at login
   // <pf> when the not-writable rule moved it; empty means the common value.
   std::string ProgramFiles;
   // The running setup program; empty means this process's executable.

@@ -6,13 +6,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A target file could not be created or written while installing. The run
-// goes on with the next object.
+// goes on with the next object. Reason says why when the system said so (a
+// full disk, for one).
 class EQVInstFileCreateError : public std::runtime_error {
 public:
-  EQVInstFileCreateError() : std::runtime_error("Setup can not create file") {}
+  explicit EQVInstFileCreateError(std::string reason = {})
+      : std::runtime_error("Setup can not create file"), Reason(std::move(reason)) {}
+  std::string Reason;
 };
 
 // A package or log whose bytes cannot be what they claim: a record too short,

@@ -364,6 +364,9 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
     case 4:
       runs = !oldFound;
       break;
+    case QVConditionAutostart:
+      runs = OfferAutostart() && g.Autostart;
+      break;
     default:
       runs = false;
       break;
@@ -392,8 +395,9 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
     bool done = false;
     try {
       done = RunInstallAction(o.Action, o, context);
-    } catch (const EQVInstFileCreateError &) {
-      const std::string text = RS(RSCannotCreateFile) + line0;
+    } catch (const EQVInstFileCreateError &e) {
+      const std::string text =
+          RS(RSCannotCreateFile) + line0 + (e.Reason.empty() ? "" : " (" + e.Reason + ")");
       MessageDialog(text + "\r\nTry restarting your computer and start the setup again.", "Error",
                     mtError, MsgButtons(TQVButtonSet::OK), 0);
       done = false;

@@ -45,7 +45,14 @@ enum : std::uint32_t {
   QVFlagUpdate = 3u << 6,
   QVFlagAllUsers = 1u << 8,
   QVFlagCheckNewer = 1u << 9,
+  // Offer "Start <program> when you log in"; objects with the running
+  // condition QVConditionAutostart run only when the user ticks it.
+  QVFlagAutostart = 1u << 10,
 };
+
+// Running conditions of objects beyond those of the package format (0 to 4;
+// 5 and every other value never run).
+inline constexpr std::uint8_t QVConditionAutostart = 6;
 
 class TQVInstallList : public TQVCustomUIList {
 public:
@@ -63,6 +70,7 @@ public:
   bool UpdateMode() const { return Settings.Flags & QVFlagUpdate; }
   bool AllUsers() const { return Settings.Flags & QVFlagAllUsers; }
   bool CheckNewer() const { return Settings.Flags & QVFlagCheckNewer; }
+  bool OfferAutostart() const { return Settings.Flags & QVFlagAutostart; }
 
   // Where each group of entries begins in the container.
   int Stage0Entry() const { return 6; }

@@ -133,7 +133,7 @@ int TQVDownloadDlgForm::Run(const TQVDownloadJob &job) {
   ShowFile(job.Count ? dialog_.Target() : std::string());
   statusPending_ = false;
   statusShown_.invalidate();
-  status_->setText(QStringLiteral("Connecting..."));
+  status_->setText(AnsiToQString(job.Status));
   animation_->SetActive(true);
   resume_->setVisible(!job.FTPHost.empty());
   resume_->setEnabled(false);

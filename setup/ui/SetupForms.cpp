@@ -222,6 +222,9 @@ TFolderForm::TFolderForm(QWidget *parent)
   DesktopCheck->setObjectName("DesktopCheck");
   DesktopCheck->setChecked(true);
   layout->addWidget(DesktopCheck);
+  AutostartCheck = new QCheckBox("Start the program when you log in", Client);
+  AutostartCheck->setObjectName("AutostartCheck");
+  layout->addWidget(AutostartCheck);
   connect(FolderList, &QListWidget::itemClicked, this,
           GuardSlot([this](QListWidgetItem *item) { FolderEdit->setText(item->text()); }));
 }

@@ -105,6 +105,9 @@ public:
   QLineEdit *FolderEdit = nullptr;
   QListWidget *FolderList = nullptr; // "Existing Folders"
   QCheckBox *DesktopCheck = nullptr; // "Create Desktop Shortcut"
+  // "Start <program> when you log in", unticked at first; shown when the
+  // package offers it.
+  QCheckBox *AutostartCheck = nullptr;
 };
 
 class TStartCopyForm : public TTmpForm {

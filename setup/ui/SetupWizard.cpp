@@ -1,15 +1,23 @@
 // The installer's flow on screen.
 #include "setup/ui/SetupWizard.h"
 
+#include "foundation/QVClock.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVDialogs.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
 #include "richedit/RtfPlainText.h"
+#include "setup/catalogue/QVDlSettings.h"
+#include "setup/catalogue/QVDownloadDlg.h"
+#include "setup/catalogue/QVVersionCheck.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstMacros.h"
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
+#include "setup/ui/QVDownloadDlgForm.h"
 #include "setup/ui/SetupForms.h"
 #include "skin/qt/DirDlg.h"
 #include "skin/qt/QVSkinCtrls.h"
@@ -25,6 +33,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <exception>
 
 namespace {
 
@@ -63,6 +72,19 @@ TSetupWizard::TSetupWizard(std::string programPath, std::uint32_t packageOffset,
   InstallingForm = new TInstallingForm(MainForm);
   FinishForm = new TFinishForm(MainForm);
   ExitForm = new TExitForm(MainForm);
+  // The download components of the version check, with the Download
+  // Assistant's proxy when it is enabled and usable.
+  http_ = std::make_unique<TQVHTTP>();
+  httpCounter_ = std::make_unique<TQVHTTP>();
+  ftp_ = std::make_unique<TQVFTP>();
+  download_ = std::make_unique<TQVDownloadDlg>();
+  download_->HTTP = http_.get();
+  download_->HTTPCnt = httpCounter_.get();
+  download_->FTP = ftp_.get();
+  TQVProxySettings proxy;
+  if (!proxy.Load() || !proxy.Problem().empty()) proxy = TQVProxySettings();
+  proxy.Apply(*http_, *httpCounter_, *ftp_);
+  DownloadForm = new TQVDownloadDlgForm(*download_, MainForm);
   for (TTmpForm *page : std::initializer_list<TTmpForm *>{WelcomeForm, LicenceForm, ReadmeForm,
                                                           DestForm, FolderForm, StartCopyForm}) {
     connect(page, &TTmpForm::Next, this, GuardSlot([this] { NextPage(); }));
@@ -88,7 +110,7 @@ TSetupWizard::TSetupWizard(std::string programPath, std::uint32_t packageOffset,
 }
 
 TSetupWizard::~TSetupWizard() {
-  delete MainForm; // owns every other window
+  delete MainForm; // owns every other window, the download dialog's too
 }
 
 TTmpForm *TSetupWizard::CurrentPage() const {
@@ -126,10 +148,15 @@ bool TSetupWizard::Start() {
   Fill();
   LoadingForm->ProgressBar->setValue(100);
   LoadingForm->hide();
+  // Over the whole screen also where no window manager makes it so.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    MainForm->setGeometry(screen->geometry());
   MainForm->showFullScreen();
-  if (Run.Main.CheckNewer() && !skipVersionCheck_ && !AskVersionCheck()) {
-    End(1);
-    return false;
+  if (Run.Main.CheckNewer() && !skipVersionCheck_) {
+    if (const int code = VersionCheck(); code >= 0) {
+      End(code);
+      return false;
+    }
   }
   ShowPage(0);
   return true;
@@ -145,6 +172,9 @@ void TSetupWizard::Fill() {
   MainForm->CopyLabel->adjustSize();
   const bool picture = !list.WelcomePicture.empty() && WelcomeForm->SetPicture(list.WelcomePicture);
   FolderForm->DesktopCheck->setVisible(list.OfferDesktopShortcut());
+  FolderForm->AutostartCheck->setText(
+      AnsiToQString("Start " + list.Settings.ProgramName + " when you log in"));
+  FolderForm->AutostartCheck->setVisible(list.OfferAutostart());
   LicenceForm->Viewer->setPlainText(DocumentText(list.LicenceText));
   ReadmeForm->Viewer->setPlainText(DocumentText(list.ReadmeText));
   DestForm->TextLabel->setText(AnsiToQString(Run.DestinationText()));
@@ -167,20 +197,58 @@ void TSetupWizard::Fill() {
   pages_.front()->BackBtn->hide();
 }
 
-bool TSetupWizard::AskVersionCheck() {
+int TSetupWizard::VersionCheck() {
   const TQVMsgButtons check = MsgButtons(TQVButtonSet::CheckNewerSkip);
-  const int answer = MessageDialog(
-      "Unless you downloaded this program directly from Quorvane website it is possible that we "
-      "released a newer version in the meantime. Do you want to check if newer version exists on "
-      "our site?\r\n\r\nNote: Requires Internet connection!",
-      "Setup", mtQuestion, check, 0);
-  if (answer != check.front().ModalResult) return true; // Skip
-  // The catalogue of the maker's server is read by the Download Assistant's
-  // catalogue, which this program does not have yet: the check ends as a
-  // failed fetch does.
-  const TQVMsgButtons exit = MsgButtons(TQVButtonSet::ExitInstallExisting);
-  return MessageDialog("Version checkup canceled.", "Setup", mtWarning, exit, 1) !=
-         exit.front().ModalResult;
+  if (MessageDialog(
+          "Unless you downloaded this program directly from Quorvane website it is possible that "
+          "we released a newer version in the meantime. Do you want to check if newer version "
+          "exists on our site?\r\n\r\nNote: Requires Internet connection!",
+          "Setup", mtQuestion, check, 0) != check.front().ModalResult)
+    return -1; // Skip
+  const TQVMsgButtons exitOrInstall = MsgButtons(TQVButtonSet::ExitInstallExisting);
+  auto stopped = [&](const std::string &text) {
+    return MessageDialog(text, "Setup", mtWarning, exitOrInstall, 1) ==
+                   exitOrInstall.front().ModalResult
+               ? 1
+               : -1;
+  };
+  TQVVersionCheck version(*download_);
+  version.Server = VersionCheckServer(CatalogueServer, Run.Main);
+  version.CatalogueFile = ExpandMacros(kQVVersionCheckFile);
+  version.Product = Run.Main.Settings.ProductNumber;
+  version.Version = Run.Main.Settings.VersionText();
+  version.ExeFolder = FolderOfPath(programPath_);
+  download_->CounterServer = TrimServer(version.Server);
+  bool newer = false;
+  try {
+    // A server that is no address fails as an unreachable one does.
+    if (!CatalogueServerProblem(version.Server).empty() || !version.FetchCatalogue())
+      return stopped("Version checkup canceled.");
+    version.SaveMainGroup(HostClock().Now());
+    newer = version.FindNewer();
+  } catch (const std::exception &) {
+    // A catalogue that cannot be read or a registry that cannot be written:
+    // the check did not happen.
+    return stopped("Version checkup canceled.");
+  }
+  if (!newer) {
+    MessageDialog("Your version of the program is up to date.", "Setup", mtInformation,
+                  MsgButtons(TQVButtonSet::Continue), 0);
+    return -1;
+  }
+  const TQVMsgButtons download = MsgButtons(TQVButtonSet::DownloadNewerInstallExisting);
+  if (MessageDialog("The version available on our site is newer!\r\n\r\nDo you want to download "
+                    "newer version or install the one that you have?",
+                    "Setup", mtQuestion, download, 0) != download.front().ModalResult)
+    return -1; // Install Existing
+  std::string path;
+  bool downloaded = false;
+  try {
+    downloaded = version.DownloadNewer(path);
+  } catch (const std::exception &) {
+    downloaded = false; // a local path that leads out of its folder
+  }
+  return downloaded ? 0 : stopped("Download canceled!");
 }
 
 void TSetupWizard::ShowPage(int index) {
@@ -247,6 +315,9 @@ void TSetupWizard::PrepareStartCopy() {
       "Destination directory:\t" + g.Install + "\n\nProgram Folders:\t" + g.Group + "\n\n";
   if (Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked())
     summary += "Create Desktop Shortcut";
+  if (Run.Main.OfferAutostart() && FolderForm->AutostartCheck->isChecked())
+    summary += (summary.back() == '\n' ? "" : "\n") +
+               ("Start " + Run.Main.Settings.ProgramName + " when you log in");
   StartCopyForm->Summary->setPlainText(AnsiToQString(summary));
 }
 
@@ -254,6 +325,7 @@ void TSetupWizard::StartInstall() {
   StartCopyForm->hide();
   TQVInstallGlobals &g = InstallGlobals();
   g.DesktopShortcut = Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked();
+  g.Autostart = Run.Main.OfferAutostart() && FolderForm->AutostartCheck->isChecked();
   InstallingForm->show();
   CentreOnScreen(InstallingForm);
   Run.OnProgress = [this](TQVCustomUIList &, int stage, const std::string &text, int percent) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class TStartCopyForm;
 class TInstallingForm;
 class TFinishForm;
 class TExitForm;
+class TQVDownloadDlg;
+class TQVDownloadDlgForm;
+class TQVFTP;
+class TQVHTTP;
 
 class TSetupWizard : public QObject {
   Q_OBJECT
@@ -49,6 +54,11 @@ public:
   TInstallingForm *InstallingForm = nullptr;
   TFinishForm *FinishForm = nullptr;
   TExitForm *ExitForm = nullptr;
+  // The download dialog of the online version check.
+  TQVDownloadDlgForm *DownloadForm = nullptr;
+  // The catalogue server of the version check (--server); empty: the one
+  // the registry or the package names.
+  std::string CatalogueServer;
 
   const std::vector<TTmpForm *> &Pages() const { return pages_; }
   int PageIndex() const { return pageIndex_; }
@@ -74,7 +84,9 @@ private:
   void StartInstall();
   void CancelInstall();
   void CloseFinish();
-  bool AskVersionCheck();
+  // The online check for a newer version: -1 when setup goes on to the
+  // first page, else the exit code it ends with.
+  int VersionCheck();
   void End(int code);
 
   std::string programPath_;
@@ -87,4 +99,7 @@ private:
   bool ended_ = false;
   bool cancelRequested_ = false;
   bool installing_ = false;
+  std::unique_ptr<TQVHTTP> http_, httpCounter_;
+  std::unique_ptr<TQVFTP> ftp_;
+  std::unique_ptr<TQVDownloadDlg> download_;
 };

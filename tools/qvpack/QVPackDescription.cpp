@@ -113,7 +113,8 @@ void ReadPackDescription(const std::string &text, const std::string &name,
             {"launch", QVFlagLaunch},
             {"update", 1u << 6},
             {"allusers", QVFlagAllUsers},
-            {"checknewer", QVFlagCheckNewer}};
+            {"checknewer", QVFlagCheckNewer},
+            {"autostart", QVFlagAutostart}};
         s.Flags = 0;
         std::size_t start = 0;
         while (start < value.size()) {

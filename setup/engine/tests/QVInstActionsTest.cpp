@@ -4,6 +4,7 @@
 
 #include "foundation/QVHost.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
 #include "setup/engine/QVInstObject.h"
 #include "setup/engine/tests/EngineTestSupport.h"
 
@@ -229,6 +230,37 @@ TEST_F(QVInstActionsTest, ProfilesProgramsAndNoOps) {
   EXPECT_FALSE(Act(17, Obj(R("no-such-program"))));
   EXPECT_TRUE(Act(17, Obj("/opt/p/penwick\r\n/A\r\n/opt/p", 2)));
   EXPECT_EQ(InstallGlobals().LaunchParameters, "/A");
+}
+
+// What an object may create, for the folders that uninstalling removes again
+// when empty: a Run value of the current user lives in the autostart folder.
+TEST_F(QVInstActionsTest, CreatedPathsIncludeTheAutostartFolder) {
+  const std::string autostart = home.Root() + "home/.config/autostart/";
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const struct {
+    const char *name;
+    int action;
+    TQVInstallObject object;
+    std::string path;
+  } cases[] = {
+      {"folder", 1, Obj(R("a/b/")), R("a/b")},
+      {"file", 3, Obj(R("a/f.txt")), R("a/f.txt")},
+      {"Run value", 15, Obj(run + "\r\nPenwick\r\npenwick /a", 14, HKEY_CURRENT_USER),
+       autostart + "entry"},
+      {"Run value, other case", 15,
+       Obj("software\\microsoft\\windows\\currentversion\\run\r\nX\r\nx", 14, HKEY_CURRENT_USER),
+       autostart + "entry"},
+      {"another key", 15, Obj("Software\\Quorvane\r\nX\r\nx", 14, HKEY_CURRENT_USER), ""},
+      {"the machine's Run key", 15, Obj(run + "\r\nX\r\nx", 14, HKEY_LOCAL_MACHINE), ""},
+      {"deleting a Run value", 16, Obj(run + "\r\nX", 0, HKEY_CURRENT_USER), ""},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    c.object.Action = static_cast<std::uint8_t>(c.action);
+    EXPECT_EQ(CreatedPathOf(c.object), c.path);
+  }
+  EXPECT_EQ(MissingFoldersAbove(autostart + "entry"),
+            std::vector<std::string>{ExcludeDelimiter(autostart)});
 }
 
 } // namespace

@@ -191,6 +191,41 @@ TEST_F(QVInstallListTest, ConditionsAndOldVersions) {
     EXPECT_EQ(fs::exists(R("inst/c" + std::to_string(c))), c == 0 || c == 2 || c == 3) << c;
 }
 
+// Objects of the autostart condition run only when the package offers the
+// choice and the user made it; condition 5 and the values after 6 never run.
+TEST_F(QVInstallListTest, TheAutostartConditionFollowsTheUsersChoice) {
+  const struct {
+    const char *name;
+    bool offered, chosen;
+    std::string created; // the files c5, c6 and c7 that were made
+  } cases[] = {
+      {"offered and chosen", true, true, "c6"},
+      {"offered, not chosen", true, false, ""},
+      {"chosen but not offered", false, true, ""},
+  };
+  home.Write("src", "s");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(R("inst"));
+    TQVInstallList maker;
+    maker.Settings.DefaultInstallDir = R("inst");
+    maker.Settings.Flags = c.offered ? std::uint32_t{QVFlagAutostart} : 0u;
+    maker.AddObject(2, 0, {}, "<install>", 0, 0, 0, 2, 1, 0);
+    for (int condition : {5, 6, 7})
+      maker.AddObject(3, 0, {}, "<install>c" + std::to_string(condition) + "\r\n" + R("src"), 0,
+                      static_cast<std::uint8_t>(condition), 0, 4, 3, -1);
+    Reload(maker);
+    EXPECT_EQ(list.OfferAutostart(), c.offered);
+    InstallGlobals().Autostart = c.chosen;
+    ASSERT_TRUE(RunInstall());
+    std::string created;
+    for (int condition : {5, 6, 7})
+      if (fs::exists(R("inst/c" + std::to_string(condition))))
+        created += "c" + std::to_string(condition);
+    EXPECT_EQ(created, c.created);
+  }
+}
+
 TEST_F(QVInstallListTest, LocalMachineFallsBackToCurrentUserAndStageNineIsTemporary) {
   SetInstallForCurrentUserOnly(true);
   TQVInstallList maker;

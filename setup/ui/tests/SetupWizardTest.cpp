@@ -6,14 +6,20 @@
 #include "setup/ui/SetupWizard.h"
 
 #include "foundation/QVHost.h"
+#include "foundation/QVRegistry.h"
 #include "foundation/QVStream.h"
 #include "platform/NamedMutex.h"
+#include "setup/catalogue/QVDownload.h"
+#include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/tests/EngineTestSupport.h"
+#include "setup/ui/QVDownloadDlgForm.h"
 #include "setup/ui/SetupForms.h"
 #include "skin/qt/QVSkinCtrls.h"
 #include "skin/tests/SkinFileMaker.h"
 #include "testsupport/QtTestApp.h"
+#include "testsupport/RealServers.h"
+#include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
 
 #include <QBuffer>
@@ -25,13 +31,17 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kImage = "PROGRAM-IMAGE";
+constexpr std::uint32_t kTesterProduct = 100400;
 
 std::string Bytes(TQVCustomUIList &list) {
   TMemoryStream out;
@@ -54,6 +64,9 @@ struct TPackageParts {
   std::uint32_t Flags = QVFlagUninstall | QVFlagDesktopShortcut | QVFlagLaunch;
   std::string FinishSkin;
   bool OldVersionDetector = false, UpdateDetector = false;
+  bool SkipVersionCheck = true; // "-w"
+  bool AutostartObject = false; // a file made only when the user chose the start at login
+  std::string CatalogueServer;  // written by a registry object of the package
 };
 
 // The optional pages a package has (welcome picture, licence, read-me,
@@ -72,8 +85,12 @@ class SetupWizardTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Host().MessageDialog = [this](const std::string &m, const std::string &c, int,
-                                  const TQVMsgButtons &, int) {
+                                  const TQVMsgButtons &buttons, int) {
       messages += c + ": " + m + "\n";
+      for (const auto &[start, caption] : answers)
+        if (m.rfind(start, 0) == 0)
+          for (const TQVMsgButton &button : buttons)
+            if (button.Caption == caption) return button.ModalResult;
       return mrOk;
     };
     home.Write("src/prog", "program bytes");
@@ -87,6 +104,8 @@ protected:
   void Make(const TPackageParts &parts) {
     TQVInstallList p;
     p.Settings.ProgramName = "Tester";
+    p.Settings.ProductNumber = kTesterProduct;
+    p.Settings.Version = {3, 7, 0, 0};
     p.Settings.UninstallName = "Tester";
     p.Settings.Copyright = "Copyright (c) Quorvane";
     p.Settings.BackgroundColor = 0x00804000; // dark blue
@@ -108,7 +127,15 @@ protected:
     if (parts.UpdateDetector)
       p.AddObject(0, 11, {}, "<install>prog\r\n1.0.0.0\r\n9.9.9.9", 0, 0, 0, 0, 23, 0);
     p.AddObject(2, 0, {}, "<install>", 0, 0, 0, 2, 1, 0);
+    if (!parts.CatalogueServer.empty())
+      p.AddObject(6, 21, {},
+                  "Software\\Quorvane\\Download Assistant\r\nCatalogueServer\r\n" +
+                      parts.CatalogueServer,
+                  0, 0, 0x80000001, 16, 15, 0);
     p.AddObject(3, 0, {}, "<install>prog\r\n" + R("src/prog"), 0, 0, 0, 4, 3, -1);
+    if (parts.AutostartObject)
+      p.AddObject(3, 0, {}, "<install>at-login\r\n" + R("src/prog"), 0, QVConditionAutostart, 0, 4,
+                  3, -1);
     p.AddObject(4, 2, {}, "<group>Tester.lnk\r\nTester\r\n<install>prog\r\n\r\n<install>", 0, 0, 2,
                 12, 11, 0);
     p.AddObject(4, 1, {}, "Tester.lnk\r\nTester\r\n<install>prog\r\n\r\n<install>", 0, 0, 0, 12, 11,
@@ -121,8 +148,9 @@ protected:
     a.Settings.Flags = QVFlagUninstall;
     a.AddObject(2, 0, {}, "<qvui>", 0, 0, 0, 2, 1, 0);
     carried = Bytes(a);
-    wizard = std::make_unique<TSetupWizard>(
-        R("media/setup"), static_cast<std::uint32_t>(kImage.size()), carried, true);
+    wizard =
+        std::make_unique<TSetupWizard>(R("media/setup"), static_cast<std::uint32_t>(kImage.size()),
+                                       carried, parts.SkipVersionCheck);
     QObject::connect(wizard.get(), &TSetupWizard::Finished, [this](int code) { finished = code; });
   }
 
@@ -146,6 +174,9 @@ protected:
 
   EngineHome home;
   std::string carried, messages;
+  // The button to press for a message that starts with the key (by its
+  // caption); other messages get OK.
+  std::map<std::string, std::string> answers;
   std::unique_ptr<TSetupWizard> wizard;
   int finished = -1;
 };
@@ -331,6 +362,47 @@ TEST_F(SetupWizardTest, WalksToThePlainFinishPage) {
   EXPECT_EQ(finished, 0);
 }
 
+TEST_F(SetupWizardTest, TheStartAtLoginIsAChoiceOnTheFolderPage) {
+  const struct {
+    const char *name;
+    bool offered, ticked;
+    std::string summaryEnd;
+    bool made;
+  } cases[] = {
+      {"offered and ticked", true, true, "Create Desktop Shortcut\nStart Tester when you log in",
+       true},
+      {"offered, left unticked", true, false, "Create Desktop Shortcut", false},
+      {"not offered", false, false, "Create Desktop Shortcut", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(R("programs/Tester"));
+    TPackageParts parts = Pages(false, false, false);
+    if (c.offered) parts.Flags |= QVFlagAutostart;
+    parts.AutostartObject = true;
+    Make(parts);
+    ASSERT_TRUE(wizard->Start());
+    Next();
+    ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+    QCheckBox *check = wizard->FolderForm->AutostartCheck;
+    EXPECT_EQ(check->isHidden(), !c.offered);
+    EXPECT_EQ(check->text(), "Start Tester when you log in");
+    EXPECT_FALSE(check->isChecked()) << "unticked at first";
+    if (c.offered && c.ticked) {
+      check->click();
+      WriteScreenshot(*wizard->FolderForm, "setup-folder-autostart");
+    }
+    Next();
+    const std::string summary = wizard->StartCopyForm->Summary->toPlainText().toStdString();
+    EXPECT_EQ(summary.substr(summary.rfind("\n\n") + 2), c.summaryEnd);
+    Next();
+    ASSERT_TRUE(wizard->FinishForm->isVisible()) << messages;
+    EXPECT_TRUE(fs::exists(R("programs/Tester/prog")));
+    EXPECT_EQ(fs::exists(R("programs/Tester/at-login")), c.made);
+    wizard.reset();
+  }
+}
+
 TEST_F(SetupWizardTest, InstallingShowsStagesAndCancelGivesBack) {
   Make(Pages(false, false, false));
   const std::string tree = FileTree(home.Root());
@@ -373,6 +445,247 @@ TEST_F(SetupWizardTest, SkinnedFinishPage) {
   EXPECT_TRUE(wizard->FinishForm->LaunchCheck->isHidden()) << "launching is not offered";
   EXPECT_EQ(QColor(PixelAt(wizard->FinishForm, {100, 100})), QColor(0x33, 0x66, 0x99));
   WriteScreenshot(*wizard->FinishForm, "setup-finish-skinned");
+}
+
+// The maker's server for the version check: nginx on 127.0.0.1 serving
+// toc/main0_2.toc, made by tocbuild from a description, and pub/, with every
+// request in its own log.
+class TMakerServer {
+public:
+  TMakerServer() {
+    fs::create_directories(served.Path() + "toc");
+    fs::create_directories(served.Path() + "pub");
+    fs::permissions(served.Path(), fs::perms::all, fs::perm_options::add);
+    TNginxOptions options;
+    options.Extra = "  access_log " + config.File("requests.log") + ";";
+    failure = StartNginx(nginx, config.Path(), served.Path(), port, options);
+  }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // Writes the catalogue with tocbuild; "" or what went wrong.
+  std::string Catalogue(const std::string &description) {
+    served.Write("toc.txt", description);
+    const std::string command = std::string(TOCBUILD_PROGRAM) + " '" + served.File("toc.txt") +
+                                "' '" + served.File("toc/main0_2.toc") + "' 2>&1";
+    return std::system(command.c_str()) == 0 ? "" : "tocbuild failed: " + command;
+  }
+  // The request lines nginx answered, "GET /path" each.
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> out;
+    std::istringstream log(ReadAll(config.File("requests.log")));
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t open = line.find('"');
+      const std::size_t end = line.find(" HTTP/", open);
+      if (open != std::string::npos && end != std::string::npos)
+        out.push_back(line.substr(open + 1, end - open - 1));
+    }
+    return out;
+  }
+
+  TempDir served, config;
+  TServerProcess nginx;
+  int port = FreePort();
+  std::string failure;
+};
+
+// One item of the tester's product in tocbuild's description.
+std::string TesterItem(const std::string &version, const std::string &url,
+                       const std::string &file = {}) {
+  return "[item]\ntitle = Tester " + version +
+         "\ntype = 1\nproduct = " + std::to_string(kTesterProduct) + "\nversion = " + version +
+         "\nrequired = 0\nurl = " + url + "\nlocal = <exe>tester-setup-" + version + "\n" +
+         (file.empty() ? "" : "file = " + file + "\n");
+}
+
+const char kQuestion[] = "Setup: Unless you downloaded this program directly from Quorvane "
+                         "website it is possible that we released a newer version in the "
+                         "meantime. Do you want to check if newer version exists on our "
+                         "site?\r\n\r\nNote: Requires Internet connection!\n";
+const char kNewer[] = "Setup: The version available on our site is newer!\r\n\r\nDo you want to "
+                      "download newer version or install the one that you have?\n";
+
+TEST_F(SetupWizardTest, TheVersionCheckFollowsEachAnswer) {
+  TMakerServer maker;
+  if (!maker.failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  }
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort()); // nothing listens
+  const std::string toc = "GET /toc/main0_2.toc";
+  const std::string counter = "GET /cgi-bin/cgiwrap/quorvane/dac.cgi?dl=";
+  const struct {
+    const char *name;
+    std::string catalogue; // tocbuild's description; "" the server is down
+    std::map<std::string, std::string> answers;
+    std::string messages;
+    int finished; // -1: setup goes on at its first page
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"skip", TesterItem("4.0.0.0", "/pub/none"), {{"Unless", "Skip"}}, kQuestion, -1, {}},
+      {"up to date",
+       TesterItem("3.7.0.0", "/pub/none") + TesterItem("3.6.0.0", "/pub/none"),
+       {{"Unless", "Check for Newer Version"}},
+       std::string(kQuestion) + "Setup: Your version of the program is up to date.\n",
+       -1,
+       {toc}},
+      {"newer, install the existing one",
+       TesterItem("3.8.0.0", "/pub/none"),
+       {{"Unless", "Check for Newer Version"}, {"The version", "Install Existing"}},
+       std::string(kQuestion) + kNewer,
+       -1,
+       {toc}},
+      {"newer, its download fails, install the existing one",
+       TesterItem("3.8.0.0", "/pub/missing"),
+       {{"Unless", "Check for Newer Version"},
+        {"The version", "Download Newer"},
+        {"Download canceled!", "Install Existing"}},
+       std::string(kQuestion) + kNewer + "Download: " + kQVUnableToConnect +
+           "\nSetup: Download canceled!\n",
+       -1,
+       {toc, counter + "/pub/missing", "GET /pub/missing"}},
+      {"newer, its download fails, exit",
+       TesterItem("3.8.0.0", "/pub/missing"),
+       {{"Unless", "Check for Newer Version"},
+        {"The version", "Download Newer"},
+        {"Download canceled!", "Exit"}},
+       std::string(kQuestion) + kNewer + "Download: " + kQVUnableToConnect +
+           "\nSetup: Download canceled!\n",
+       1,
+       {toc, counter + "/pub/missing", "GET /pub/missing"}},
+      {"server down, install the existing one",
+       "",
+       {{"Unless", "Check for Newer Version"}, {"Version checkup", "Install Existing"}},
+       std::string(kQuestion) + "Checking Versions: " + kQVUnableToConnect +
+           "\nSetup: Version checkup canceled.\n",
+       -1,
+       {}},
+      {"server down, exit",
+       "",
+       {{"Unless", "Check for Newer Version"}, {"Version checkup", "Exit"}},
+       std::string(kQuestion) + "Checking Versions: " + kQVUnableToConnect +
+           "\nSetup: Version checkup canceled.\n",
+       1,
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // nginx appends to the file it has open: emptied, not removed.
+    if (fs::exists(maker.config.File("requests.log")))
+      fs::resize_file(maker.config.File("requests.log"), 0);
+    std::string catalogue = c.catalogue;
+    for (std::size_t at = catalogue.find("url = /"); at != std::string::npos;
+         at = catalogue.find("url = /", at + 1))
+      catalogue.insert(at + 6, maker.Address());
+    if (!catalogue.empty()) {
+      ASSERT_EQ(maker.Catalogue(catalogue), "");
+    }
+    TPackageParts parts = Pages(false, true, false);
+    parts.Flags |= QVFlagCheckNewer;
+    parts.SkipVersionCheck = false;
+    parts.CatalogueServer = catalogue.empty() ? down : maker.Address();
+    messages.clear();
+    finished = -1;
+    answers = c.answers;
+    Make(parts);
+    const bool started = wizard->Start();
+    Settle();
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(started, c.finished == -1);
+    EXPECT_EQ(finished, c.finished);
+    if (started) {
+      EXPECT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
+      EXPECT_TRUE(wizard->LicenceForm->isVisible());
+    }
+    // nginx logs a request once it has sent the answer, which the client
+    // may have read before.
+    std::vector<std::string> requests = maker.Requests();
+    for (int i = 0; i < 100 && requests.size() < c.requests.size(); ++i) {
+      Settle(20);
+      requests = maker.Requests();
+    }
+    for (std::string &r : requests)
+      if (r.rfind(counter, 0) == 0) r = counter + r.substr(r.find("/pub/"));
+    EXPECT_EQ(requests, c.requests);
+    const bool fetched = !c.requests.empty();
+    EXPECT_EQ(fs::exists(R("programs/Common Files/Quorvane Uninstall/main0_2.toc")), fetched);
+    TQVDlGroup main;
+    main.Load();
+    EXPECT_EQ(main.URL, fetched ? maker.Address() + "/toc/main0_2.toc" : "")
+        << "group 0 is recorded once the catalogue came";
+    if (fetched) {
+      EXPECT_EQ(main.Title, "Main");
+      EXPECT_EQ(main.FileName, "<exe>main0_2.toc");
+      EXPECT_TRUE(main.ShowEmpty && main.RefreshAlways && !main.Deleted);
+      EXPECT_GT(main.RefreshDate, 0);
+    }
+    wizard.reset();
+    TQVRegistry reg;
+    reg.DeleteKey(std::string(kQVGroupDataKey) + "0");
+    fs::remove_all(R("programs/Common Files"));
+  }
+}
+
+// "Download Newer": the newer setup is fetched through the download dialog
+// into the running setup's folder and, when the user agrees, started with
+// "-w"; this setup then ends.
+TEST_F(SetupWizardTest, DownloadNewerStartsTheNewSetupWithW) {
+  TMakerServer maker;
+  if (!maker.failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  }
+  const std::string argsFile = R("new-setup-args");
+  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
+  ASSERT_EQ(maker.Catalogue(
+                TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup")),
+            "");
+  TPackageParts parts = Pages(true, true, false);
+  parts.Flags |= QVFlagCheckNewer;
+  parts.SkipVersionCheck = false;
+  parts.CatalogueServer = maker.Address();
+  answers = {{"Unless", "Check for Newer Version"},
+             {"The version", "Download Newer"},
+             {"Do you want to start application", "Yes"}};
+  Make(parts);
+  bool shot = false;
+  // While the catalogue comes, the download dialog says what it does.
+  QTimer::singleShot(150, [&] {
+    if (!wizard->DownloadForm->isVisible()) return;
+    EXPECT_EQ(wizard->DownloadForm->windowTitle(), "Checking Versions");
+    EXPECT_EQ(wizard->DownloadForm->StatusLabel()->text(), "Checking Versions");
+    shot = WriteScreenshot(*wizard->DownloadForm, "setup-checking-versions");
+  });
+  EXPECT_FALSE(wizard->Start());
+  Settle();
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(finished, 0) << messages;
+  const std::string downloaded = R("media/tester-setup-3.8.0.0");
+  EXPECT_EQ(messages, std::string(kQuestion) + kNewer +
+                          "Download Completed: Do you want to start application " + downloaded +
+                          "\n");
+  EXPECT_EQ(home.Dir().Read("media/tester-setup-3.8.0.0"), maker.served.Read("pub/tester-setup"));
+  std::string args;
+  for (int i = 0; i < 100 && args.empty(); ++i) {
+    Settle(20);
+    args = ReadAll(argsFile);
+  }
+  EXPECT_EQ(args, "-w\n") << "the new setup skips the check";
+  EXPECT_FALSE(wizard->WelcomeForm->isVisible());
+}
+
+TEST_F(SetupWizardTest, MinusWNeverAsksAboutVersions) {
+  TMakerServer maker;
+  if (!maker.failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  }
+  ASSERT_EQ(maker.Catalogue(TesterItem("3.8.0.0", maker.Address() + "/pub/none")), "");
+  TPackageParts parts = Pages(true, true, false);
+  parts.Flags |= QVFlagCheckNewer;
+  parts.SkipVersionCheck = true;
+  parts.CatalogueServer = maker.Address();
+  Make(parts);
+  ASSERT_TRUE(wizard->Start());
+  Settle();
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(wizard->CurrentPage(), wizard->WelcomeForm);
+  EXPECT_TRUE(maker.Requests().empty());
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+// The installer's version check without a window: which item counts as a
+// newer version, where the catalogue server comes from, and one check
+// against a scripted HTTP server (the catalogue fetched with its status,
+// group 0 recorded, the newer setup downloaded and offered with "-w").
+#include "setup/catalogue/QVVersionCheck.h"
+
+#include "foundation/QVHost.h"
+#include "foundation/QVRegistry.h"
+#include "setup/catalogue/QVDlFile.h"
+#include "setup/catalogue/QVDlSettings.h"
+#include "setup/catalogue/QVDownload.h"
+#include "setup/catalogue/QVDownloadBox.h"
+#include "setup/catalogue/QVDownloadDlg.h"
+#include "setup/engine/QVInstallList.h"
+#include "setup/net/QVFTP.h"
+#include "setup/net/QVHTTP.h"
+#include "testsupport/RealServers.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kProduct = 100300;
+constexpr std::uint32_t kCurrentUser = 0x80000001;
+
+TQVDlContents Item(std::int32_t product, const std::string &version, const std::string &title) {
+  TQVDlContents item;
+  item.Product = product;
+  item.Version = version;
+  item.Title = title;
+  item.Required = "0";
+  item.ItemType = kQVDlProgram;
+  return item;
+}
+
+std::string Titles(const TQVDlContents *item) {
+  return item ? item->Title : "<none>";
+}
+
+TEST(QVVersionCheckTest, FindNewerVersionTakesTheNewestItemOfTheProduct) {
+  TQVDlContents link = Item(kProduct, "9.0.0.0", "group link");
+  link.ItemType = kQVDlGroupLink;
+  const struct {
+    const char *name;
+    std::string version; // the package's
+    std::vector<TQVDlContents> items;
+    std::string found;
+  } cases[] = {
+      {"empty catalogue", "3.7.0.0", {}, "<none>"},
+      {"same version", "3.7.0.0", {Item(kProduct, "3.7.0.0", "same")}, "<none>"},
+      {"older", "3.7.0.0", {Item(kProduct, "3.6.0.9", "older")}, "<none>"},
+      {"newer build", "3.7.0.0", {Item(kProduct, "3.7.0.1", "build")}, "build"},
+      {"newer major", "3.7.0.0", {Item(kProduct, "4.0.0.0", "major")}, "major"},
+      // The minor number is a decimal fraction: 3.12 is 3.12, older than 3.7.
+      {"minor as a fraction", "3.7.0.0", {Item(kProduct, "3.12.0.0", "fraction")}, "<none>"},
+      {"release not compared", "3.7.0.0", {Item(kProduct, "3.7.5.0", "release")}, "<none>"},
+      {"other product", "3.7.0.0", {Item(kProduct + 1, "9.0.0.0", "other")}, "<none>"},
+      {"no product", "3.7.0.0", {Item(0, "9.0.0.0", "none")}, "<none>"},
+      {"group links do not count", "3.7.0.0", {link}, "<none>"},
+      {"the newest of several",
+       "3.7.0.0",
+       {Item(kProduct, "3.8.0.0", "3.8"), Item(kProduct, "4.1.0.0", "4.1"),
+        Item(kProduct, "4.0.0.0", "4.0"), Item(kProduct, "4.1.0.0", "4.1 again")},
+       "4.1"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Titles(FindNewerVersion(c.items, kProduct, c.version)), c.found);
+  }
+}
+
+// The registry objects of a package the way scripts/package writes them:
+// the installation folder's value, then the value of the case.
+struct TValueObject {
+  std::string Key, Name, Data;
+  std::uint32_t Root = kCurrentUser;
+};
+
+void FillPackage(TQVInstallList &list, const std::vector<TValueObject> &values) {
+  list.AddObject(6, 0, {}, "Software\\Quorvane\\Install\\", 0, 0, kCurrentUser, 14, 13, 0);
+  list.AddObject(6, 14, {}, "Software\\Quorvane\\Install\\\r\nPenwick\r\n<install>", 0, 0,
+                 kCurrentUser, 16, 15, 0);
+  for (const TValueObject &v : values)
+    list.AddObject(6, 21, {}, v.Key + "\r\n" + v.Name + "\r\n" + v.Data, 0, 0, v.Root, 16, 15, 0);
+}
+
+const std::string kAssistant = "Software\\Quorvane\\Download Assistant";
+
+TEST(QVVersionCheckTest, ThePackageNamesItsCatalogueServerThroughARegistryObject) {
+  const struct {
+    const char *name;
+    std::vector<TValueObject> values;
+    std::string server;
+  } cases[] = {
+      {"written",
+       {{kAssistant, "CatalogueServer", "http://toc.example:8080"}},
+       "http://toc.example:8080"},
+      {"key in another case, leading delimiter",
+       {{"\\software\\quorvane\\download assistant\\", "catalogueserver", " http://a.b "}},
+       "http://a.b"},
+      {"the first of two",
+       {{kAssistant, "CatalogueServer", "http://first"},
+        {kAssistant, "CatalogueServer", "http://second"}},
+       "http://first"},
+      {"another value", {{kAssistant, "ProxyHTTP", "p"}}, ""},
+      {"another key", {{"Software\\Quorvane\\Install", "CatalogueServer", "http://x"}}, ""},
+      {"the local machine", {{kAssistant, "CatalogueServer", "http://x", 0x80000002}}, ""},
+      {"no such object", {}, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVInstallList package;
+    FillPackage(package, c.values);
+    EXPECT_EQ(PackageCatalogueServer(package), c.server);
+  }
+}
+
+TEST(QVVersionCheckTest, TheCommandLineThenTheRegistryThenThePackageNameTheServer) {
+  PrivateHome home;
+  TQVInstallList package, none;
+  FillPackage(package, {{kAssistant, "CatalogueServer", "http://package"}});
+  EXPECT_EQ(VersionCheckServer("", package), "http://package");
+  EXPECT_EQ(VersionCheckServer("http://option", package), "http://option");
+  EXPECT_EQ(VersionCheckServer("", none), "");
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteString("CatalogueServer", "http://registry");
+  EXPECT_EQ(VersionCheckServer("", package), "http://registry");
+  EXPECT_EQ(VersionCheckServer("http://option", package), "http://option");
+  EXPECT_EQ(VersionCheckServer("", none), "http://registry");
+}
+
+// Answers each request by its request line ("GET /a") from a table that the
+// test fills once it knows the server's port; others get 404.
+using TRoutes = std::shared_ptr<std::map<std::string, std::string>>;
+TScriptedServer::TScript Routes(TRoutes routes) {
+  return [routes](TScriptPeer &peer) {
+    std::string first, line;
+    if (!peer.ReadLine(first)) return;
+    while (peer.ReadLine(line) && !line.empty()) {
+    }
+    const auto found = routes->find(first.substr(0, first.rfind(' ')));
+    if (found == routes->end()) {
+      peer.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
+    peer.Send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(found->second.size()) +
+              "\r\n\r\n" + found->second);
+  };
+}
+
+class VersionCheckRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dialog.HTTP = &http;
+    dialog.HTTPCnt = &counter;
+    dialog.FTP = &ftp;
+    http.TimeOut = counter.TimeOut = 10000;
+    dialog.View.Status = [this](const std::string &s) { statuses.push_back(s); };
+    dialog.View.ShowError = [this](const std::string &m) { errors.push_back(m); };
+    Host().MessageDialog = [this](const std::string &m, const std::string &, int,
+                                  const TQVMsgButtons &, int) {
+      questions.push_back(m);
+      return mrNo; // never start what was downloaded
+    };
+    std::filesystem::create_directories(home.dir.Path() + "setup");
+    check.Server = Base() + "/";
+    check.CatalogueFile = home.dir.Path() + "qvui/main0_2.toc";
+    check.Product = kProduct;
+    check.Version = "3.7.0.0";
+    check.ExeFolder = home.dir.Path() + "setup/";
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(server.Port()); }
+  // A catalogue file's bytes.
+  std::string Catalogue(const std::vector<TQVDlContents> &items) {
+    const std::string file = home.dir.Path() + "made.toc";
+    WriteCatalogueFile(file, items);
+    return ReadAll(file);
+  }
+
+  PrivateHome home;
+  TQVHostRestorer restoreHost;
+  TRoutes routes = std::make_shared<std::map<std::string, std::string>>();
+  TScriptedServer server{Routes(routes)};
+  TQVHTTP http, counter;
+  TQVFTP ftp;
+  TQVDownloadDlg dialog;
+  TQVVersionCheck check{dialog};
+  std::vector<std::string> statuses, errors, questions;
+};
+
+TEST_F(VersionCheckRunTest, ANewerSetupIsFoundRecordedAndDownloadedWithW) {
+  TQVDlContents newer = Item(kProduct, "3.8.0.0", "Penwick 3.8");
+  newer.LocalPath = "<exe>penwick-setup-3.8";
+  newer.DownloadURL = Base() + "/pub/penwick-setup-3.8";
+  const std::string setupBytes = "#!/bin/sh\nexit 0\n";
+  (*routes)["GET /toc/main0_2.toc"] = Catalogue({Item(kProduct, "3.6.0.0", "old"), newer});
+  (*routes)["GET /pub/penwick-setup-3.8"] = setupBytes;
+
+  EXPECT_EQ(check.CatalogueURL(), Base() + "/toc/main0_2.toc");
+  dialog.Title = "Download";
+  ASSERT_TRUE(check.FetchCatalogue()) << dialog.Reason();
+  EXPECT_EQ(dialog.Title, "Download") << "the title is the check's only while it runs";
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), "Checking Versions");
+  EXPECT_TRUE(std::filesystem::exists(check.CatalogueFile)) << "its folder was made";
+
+  check.SaveMainGroup(46000.25);
+  TQVDlGroup group;
+  group.Number = 0;
+  group.Load();
+  EXPECT_EQ(group.Title, "Main");
+  EXPECT_EQ(group.FileName, "<exe>main0_2.toc");
+  EXPECT_EQ(group.URL, Base() + "/toc/main0_2.toc");
+  EXPECT_TRUE(group.ShowEmpty);
+  EXPECT_TRUE(group.RefreshAlways);
+  EXPECT_FALSE(group.Deleted);
+  EXPECT_EQ(group.RefreshDate, 46000.25);
+
+  ASSERT_TRUE(check.FindNewer());
+  EXPECT_EQ(check.Newer->Title, "Penwick 3.8");
+  std::string path;
+  ASSERT_TRUE(check.DownloadNewer(path)) << dialog.Reason();
+  EXPECT_EQ(path, home.dir.Path() + "setup/penwick-setup-3.8");
+  EXPECT_EQ(ReadAll(path), setupBytes);
+  EXPECT_EQ(questions, std::vector<std::string>{"Do you want to start application " + path});
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VersionCheckRunTest, AnUpToDateCatalogueFindsNothing) {
+  (*routes)["GET /toc/main0_2.toc"] = Catalogue({Item(kProduct, "3.7.0.0", "this one")});
+  ASSERT_TRUE(check.FetchCatalogue());
+  EXPECT_FALSE(check.FindNewer());
+  EXPECT_FALSE(check.Newer.has_value());
+  std::string path;
+  EXPECT_FALSE(check.DownloadNewer(path)) << "nothing to download";
+}
+
+// A catalogue that names a place outside the setup's folder for the new
+// setup gets nothing written there.
+TEST_F(VersionCheckRunTest, ANewerSetupMayNotLeaveItsFolder) {
+  for (const char *local : {"<exe>../outside", "/tmp/anywhere", "<exe>sub/../../outside"}) {
+    SCOPED_TRACE(local);
+    TQVDlContents newer = Item(kProduct, "3.8.0.0", "Penwick 3.8");
+    newer.LocalPath = local;
+    newer.DownloadURL = Base() + "/pub/setup";
+    (*routes)["GET /toc/main0_2.toc"] = Catalogue({newer});
+    (*routes)["GET /pub/setup"] = "#!/bin/sh\n";
+    ASSERT_TRUE(check.FetchCatalogue());
+    ASSERT_TRUE(check.FindNewer());
+    std::string path;
+    EXPECT_THROW(check.DownloadNewer(path), EQVDlUnsafePath);
+    EXPECT_FALSE(std::filesystem::exists(home.dir.Path() + "outside"));
+    EXPECT_TRUE(questions.empty());
+  }
+}
+
+TEST_F(VersionCheckRunTest, AMissingOrDamagedCatalogueIsNoCheck) {
+  EXPECT_FALSE(check.FetchCatalogue()) << "404";
+  EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+  (*routes)["GET /toc/main0_2.toc"] = "not a catalogue";
+  ASSERT_TRUE(check.FetchCatalogue());
+  EXPECT_THROW(check.FindNewer(), EQVDlContentsError);
+}
+
+} // namespace
