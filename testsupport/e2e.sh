@@ -10,6 +10,9 @@
 #   e2e_user_program_files  # <pf> not writable, so installations go to ~/.local/opt/
 #   e2e_start_xvfb          # a display of its own; DISPLAY and QT_QPA_PLATFORM set
 #   wait_for TENTHS CMD...  # CMD's success within TENTHS tenths of a second
+#   e2e_free_port           # prints a free TCP port on 127.0.0.1
+#   e2e_start_nginx PORT ROOT  # nginx serving ROOT on 127.0.0.1:PORT
+#                              # (its requests in $work/access.log)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -31,15 +34,20 @@ need() {
 }
 
 e2e_begin() {
+  export PATH="$PATH:/usr/sbin:/sbin" # nginx, vsftpd
   work="$(mktemp -d "/tmp/$1-XXXXXX")"
   started=()
   trap e2e_cleanup EXIT
 }
 
 e2e_cleanup() {
-  local pid
+  local pid mount
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  # Whatever a test mounted below its folder (a small disk) goes first.
+  while read -r _ mount _; do
+    case "$mount" in "$work"/*) umount "$mount" 2>/dev/null ;; esac
+  done </proc/mounts
   rm -rf "$work"
 }
 
@@ -82,4 +90,26 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+e2e_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+e2e_start_nginx() {
+  local port="$1" root="$2"
+  cat >"$work/nginx.conf" <<NGINX
+daemon off; master_process off; worker_processes 1;
+pid $work/nginx.pid; error_log $work/nginx.err;
+events { worker_connections 16; }
+http { access_log $work/access.log;
+  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
+  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
+  server { listen 127.0.0.1:$port; root $root; } }
+NGINX
+  PATH="$PATH:/usr/sbin:/sbin" nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" \
+    >/dev/null 2>&1 &
+  started+=($!)
+  wait_for 100 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" ||
+    fail "nginx did not come up: $(cat "$work/nginx.err" 2>/dev/null)"
 }

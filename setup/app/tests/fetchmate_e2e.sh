@@ -22,7 +22,7 @@ mkdir -p "$shots"
 
 # --- The maker's server: the main catalogue offering a new skin for the
 # organizer (product 100300), with its picture, size and SHA-256.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(e2e_free_port)
 server="http://127.0.0.1:$port"
 mkdir -p "$work/www/toc" "$work/www/skins" "$work/desc"
 cp "$build/bin/default.pwr" "$work/www/skins/autumn.pwr"
@@ -44,18 +44,7 @@ file = autumn.pwr
 DESC
 "$build/tools/tocbuild/tocbuild" "$work/desc/main.txt" "$work/www/toc/main0_2.toc" ||
   fail "tocbuild failed"
-cat >"$work/nginx.conf" <<NGINX
-daemon off; master_process off; worker_processes 1;
-pid $work/nginx.pid; error_log $work/nginx.err;
-events { worker_connections 16; }
-http { access_log $work/access.log;
-  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
-  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
-  server { listen 127.0.0.1:$port; root $work/www; } }
-NGINX
-PATH="$PATH:/usr/sbin" nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
-started+=($!)
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+e2e_start_nginx "$port" "$work/www"
 
 # --- The organizer and its Download Assistant installed, the catalogue
 # server written by the package.

@@ -18,36 +18,11 @@ set -uo pipefail
 source_dir="$1"
 build="$2"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-need() {
-  command -v "$1" >/dev/null && return 0
-  case "${CI:-}" in "" | 0 | false) echo "SKIP: $1 is missing (scripts/bootstrap installs it)"; exit 77 ;; esac
-  fail "$1 is missing and CI=$CI"
-}
-export PATH="$PATH:/usr/sbin:/sbin" # nginx
-for tool in Xvfb xdotool python3 desktop-file-validate convert import nginx; do need "$tool"; done
-
-work="$(mktemp -d /tmp/setup-e2e-XXXXXX)"
-started=()
-cleanup() {
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  if mountpoint -q "$work/small" 2>/dev/null; then umount "$work/small"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-export QUORVANE_USER_REGISTRY="$work/user.db" QUORVANE_MACHINE_REGISTRY="$work/machine.db"
-unset WAYLAND_DISPLAY SESSION_MANAGER DISPLAY
-mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-# The machine's program-files folder is not writable here (it lies below a
-# plain file), as for any user who is not root: <pf> moves to ~/.local/opt/.
-: >"$work/not-a-folder"
-"$source_dir/setup/app/tests/program_files_dir.py" "$QUORVANE_MACHINE_REGISTRY" "$work/not-a-folder/opt/"
+source "$source_dir/testsupport/e2e.sh"
+need Xvfb xdotool python3 desktop-file-validate convert import nginx
+e2e_begin setup-e2e
+e2e_private_home
+e2e_user_program_files
 
 # The home as a list of paths with kind, mode and content checksum.
 tree() {
@@ -242,11 +217,7 @@ fi
 # --- The installed organizer runs: its window shows under Xvfb.
 "$setup" --silent --no-launch --autostart --user >"$work/install2.log" 2>&1 ||
   fail "second install failed"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=("$!")
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not come up"
-export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
+e2e_start_xvfb
 "$inst/penwick" >"$work/penwick.log" 2>&1 &
 penwick=$!
 started+=("$penwick")
@@ -284,7 +255,7 @@ echo "the organizer ran, and uninstalling left only its data"
 # and the Download Assistant start. The effects are those of the unattended
 # install.
 version="$(sed -n 's/^project(Penwick VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(e2e_free_port)
 server="http://127.0.0.1:$port"
 mkdir -p "$work/www/toc" "$work/desc"
 cat >"$work/desc/main.txt" <<DESC
@@ -299,18 +270,7 @@ local = <exe>penwick-setup-new
 DESC
 "$build/tools/tocbuild/tocbuild" "$work/desc/main.txt" "$work/www/toc/main0_2.toc" >/dev/null ||
   fail "tocbuild failed"
-cat >"$work/nginx.conf" <<NGINX
-daemon off; master_process off; worker_processes 1;
-pid $work/nginx.pid; error_log $work/nginx.err;
-events { worker_connections 16; }
-http { access_log $work/access.log;
-  client_body_temp_path $work/cb; proxy_temp_path $work/pt; fastcgi_temp_path $work/ft;
-  uwsgi_temp_path $work/ut; scgi_temp_path $work/st;
-  server { listen 127.0.0.1:$port; root $work/www; } }
-NGINX
-nginx -p "$work" -c "$work/nginx.conf" -e "$work/nginx.err" >/dev/null 2>&1 &
-started+=("$!")
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+e2e_start_nginx "$port" "$work/www"
 
 shots="$build/screenshots"
 mkdir -p "$shots"
