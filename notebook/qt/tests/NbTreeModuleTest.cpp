@@ -46,23 +46,6 @@ void WriteNotebook(const TempDir &dir) {
   dir.Write("Work.HDR", Hdr("", "Work", true));
 }
 
-// The tree as text: a folder's children in braces after its caption.
-std::string Dump(const QTreeWidgetItem *node) {
-  std::string out = node->text(0).toStdString();
-  const TNbObject *object = dynamic_cast<const TNbObject *>(TQVCustomTreeView::NodeObject(node));
-  if (!object || !object->IsFolder) return out;
-  out += "{";
-  for (int i = 0; i < node->childCount(); ++i)
-    out += (i ? " " : "") + Dump(node->child(i));
-  return out + "}";
-}
-std::string Dump(const TQVCustomTreeView &tree) {
-  std::string out;
-  for (int i = 0; i < tree.topLevelItemCount(); ++i)
-    out += (i ? " " : "") + Dump(tree.topLevelItem(i));
-  return out;
-}
-
 // Each node's state image, in tree order: "Default=1 Apples=-1 ...".
 std::string States(TQVCustomTreeView &tree) {
   std::string out;

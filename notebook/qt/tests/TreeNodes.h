@@ -1,7 +1,8 @@
-// What the folder module tests do with a tree: find a node by its caption and
-// click it as a user picks it.
+// What the folder module tests do with a tree: find a node by its caption,
+// click it as a user picks it, and show the tree as text.
 #pragma once
 
+#include "notebook/NbData.h"
 #include "skin/qt/QVCtrl.h"
 
 #include <QTest>
@@ -26,4 +27,21 @@ inline void PickNode(TQVCustomTreeView &tree, const std::string &caption) {
   if (tree.currentItem() == node) return;
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node).center());
   ASSERT_EQ(tree.currentItem(), node);
+}
+
+// The tree as text: a folder's children in braces after its caption.
+inline std::string Dump(const QTreeWidgetItem *node) {
+  std::string out = node->text(0).toStdString();
+  const TNbObject *object = dynamic_cast<const TNbObject *>(TQVCustomTreeView::NodeObject(node));
+  if (!object || !object->IsFolder) return out;
+  out += "{";
+  for (int i = 0; i < node->childCount(); ++i)
+    out += (i ? " " : "") + Dump(node->child(i));
+  return out + "}";
+}
+inline std::string Dump(const TQVCustomTreeView &tree) {
+  std::string out;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i)
+    out += (i ? " " : "") + Dump(tree.topLevelItem(i));
+  return out;
 }
