@@ -361,6 +361,10 @@ void TClockForm::ShowCover() {
   hide();
   window->raise();
   window->activateWindow();
+  // Skin notes stay above the book, also where no window manager keeps
+  // them on top.
+  for (const auto &note : notes_)
+    if (note) note->raise();
 }
 
 void TClockForm::OpenAndPress(const std::string &tab) {

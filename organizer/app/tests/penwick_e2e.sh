@@ -62,6 +62,20 @@ status=$?
 [ $status -eq 0 ] || fail "second start ended with $status: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first copy is gone"
 [ "$(running_copies)" -eq 1 ] || fail "$(running_copies) copies run"
+# The book opened, and the welcome note of the first start stays above it
+# (xwininfo lists root's children topmost first).
+note_above_book() {
+  local w book="" note="" order
+  for w in $(xdotool search --onlyvisible --pid "$first" 2>/dev/null); do
+    if xdotool getwindowgeometry "$w" | grep -q "Geometry: 320x480"; then book=$w; else note=$w; fi
+  done
+  [ -n "$book" ] && [ -n "$note" ] || return 1
+  order="$(xwininfo -root -children | awk '/^ +0x/ {print $1}')"
+  [ "$(grep -n -x "$(printf '0x%x' "$note")" <<<"$order" | cut -d: -f1)" -lt \
+    "$(grep -n -x "$(printf '0x%x' "$book")" <<<"$order" | cut -d: -f1)" ]
+}
+wait_for 50 note_above_book || fail "the welcome note is not above the book"
+shot second-start # the book, with the welcome note above it
 
 # --- SIGTERM: status 0 and the settings written.
 [ -z "$(stored_value Skin)" ] || fail "settings were written before the end"
