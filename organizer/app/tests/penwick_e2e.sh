@@ -74,7 +74,10 @@ note_above_book() {
   [ "$(grep -n -x "$(printf '0x%x' "$note")" <<<"$order" | cut -d: -f1)" -lt \
     "$(grep -n -x "$(printf '0x%x' "$book")" <<<"$order" | cut -d: -f1)" ]
 }
-wait_for 50 note_above_book || fail "the welcome note is not above the book"
+wait_for 50 note_above_book || fail "the welcome note is not above the book: $(
+  for w in $(xdotool search --onlyvisible --pid "$first"); do
+    printf '0x%x %s; ' "$w" "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')"
+  done) stacking: $(xwininfo -root -children | awk '/^ +0x/ {printf "%s ", $1}')"
 shot second-start # the book, with the welcome note above it
 
 # --- SIGTERM: status 0 and the settings written.
