@@ -136,6 +136,9 @@ void TNbModule::LoadFromFile(const std::string &path) {
   // Text that reached the editor while a failed load left the module
   // read-only belongs to no file; it is not stored into this one.
   if (loadFailed_ && nbEdit_) nbEdit_->document()->setModified(false);
+  // The texts of what was loaded before belong to no entry now.
+  findTextsTimer_->stop();
+  DropFindTexts();
   dataList_->Reset();
   activeFolder_ = 0;
   loadFailed_ = false;
@@ -156,7 +159,6 @@ void TNbModule::LoadFromFile(const std::string &path) {
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
   AfterLoad();
-  DropFindTexts();
   findTextsTimer_->start();
 }
 
