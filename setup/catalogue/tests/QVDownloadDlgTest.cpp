@@ -3,8 +3,7 @@
 // progress texts, errors shown once, Cancel from the message pump.
 #include "setup/catalogue/QVDownloadDlg.h"
 
-#include "setup/net/QVFTP.h"
-#include "setup/net/QVHTTP.h"
+#include "setup/catalogue/tests/DialogTest.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
@@ -48,25 +47,13 @@ std::vector<std::string> Requests(const TScriptedServer &server) {
   return lines;
 }
 
-class DownloadDlgTest : public ::testing::Test {
+class DownloadDlgTest : public DialogTest {
 protected:
-  void SetUp() override {
-    dialog.HTTP = &http;
-    dialog.HTTPCnt = &counter;
-    dialog.FTP = &ftp;
-    http.TimeOut = counter.TimeOut = 10000;
-    dialog.View.ShowError = [this](const std::string &m) { errors.push_back(m); };
-    dialog.View.Status = [this](const std::string &s) { statuses.push_back(s); };
-  }
   std::string URL(const TScriptedServer &server, const std::string &path) const {
     return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
   }
 
-  TQVHTTP http, counter;
-  TQVFTP ftp;
-  TQVDownloadDlg dialog;
   TempDir dir;
-  std::vector<std::string> errors, statuses;
 };
 } // namespace
 

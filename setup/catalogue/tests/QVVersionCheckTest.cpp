@@ -11,9 +11,8 @@
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadBox.h"
 #include "setup/catalogue/QVDownloadDlg.h"
+#include "setup/catalogue/tests/DialogTest.h"
 #include "setup/engine/QVInstallList.h"
-#include "setup/net/QVFTP.h"
-#include "setup/net/QVHTTP.h"
 #include "testsupport/RealServers.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
@@ -154,15 +153,9 @@ TScriptedServer::TScript Routes(TRoutes routes) {
   };
 }
 
-class VersionCheckRunTest : public ::testing::Test {
+class VersionCheckRunTest : public DialogTest {
 protected:
   void SetUp() override {
-    dialog.HTTP = &http;
-    dialog.HTTPCnt = &counter;
-    dialog.FTP = &ftp;
-    http.TimeOut = counter.TimeOut = 10000;
-    dialog.View.Status = [this](const std::string &s) { statuses.push_back(s); };
-    dialog.View.ShowError = [this](const std::string &m) { errors.push_back(m); };
     Host().MessageDialog = [this](const std::string &m, const std::string &, int,
                                   const TQVMsgButtons &, int) {
       questions.push_back(m);
@@ -187,11 +180,8 @@ protected:
   TQVHostRestorer restoreHost;
   TRoutes routes = std::make_shared<std::map<std::string, std::string>>();
   TScriptedServer server{Routes(routes)};
-  TQVHTTP http, counter;
-  TQVFTP ftp;
-  TQVDownloadDlg dialog;
   TQVVersionCheck check{dialog};
-  std::vector<std::string> statuses, errors, questions;
+  std::vector<std::string> questions;
 };
 
 TEST_F(VersionCheckRunTest, ANewerSetupIsFoundRecordedAndDownloadedWithW) {
