@@ -5,6 +5,7 @@
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "platform/Registry.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlSettings.h"
 #include "setup/catalogue/QVDownload.h"
@@ -16,8 +17,6 @@
 #include <exception>
 
 namespace {
-
-constexpr std::uint32_t kCurrentUser = 0x80000001;
 
 std::string WithoutLeadingDelimiters(std::string key) {
   while (!key.empty() && key.front() == '\\')
@@ -32,7 +31,7 @@ std::string WithoutLeadingDelimiters(std::string key) {
 std::string PackageCatalogueServer(const TQVInstallList &package) {
   const std::string assistantKey = WithoutLeadingDelimiters(kQVAssistantKey);
   for (const TQVInstallObject &o : package.Items) {
-    if (o.Action != 15 || o.Value != kCurrentUser) continue;
+    if (o.Action != 15 || o.Value != HKEY_CURRENT_USER) continue;
     const std::vector<std::string> lines = o.LineList();
     if (lines.size() < 3 || !AnsiSameText(WithoutLeadingDelimiters(lines[0]), assistantKey) ||
         !AnsiSameText(lines[1], "CatalogueServer"))
