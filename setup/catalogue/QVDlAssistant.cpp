@@ -37,10 +37,7 @@ void TQVDlAssistant::Start(const std::string &firstArgument) {
   StartingProgram = StripQuotes(firstArgument);
   Download.LoadGroups();
   Download.LoadInstalled();
-  ProxyProblem.clear();
-  if (!Proxy.Load()) Proxy = TQVProxySettings();
-  ProxyProblem = Proxy.Problem();
-  if (!ProxyProblem.empty()) Proxy.Enabled = false;
+  ProxyProblem = Proxy.LoadUsable();
   Proxy.Apply(HTTP, HTTPCnt, FTP);
   Dialog.CounterServer = TrimServer(CatalogueServer);
 

@@ -46,6 +46,13 @@ void TQVProxySettings::Save() const {
   reg.WriteInteger("ProxyPortFTP", FTPPort);
 }
 
+std::string TQVProxySettings::LoadUsable() {
+  if (!Load()) *this = TQVProxySettings();
+  std::string problem = Problem();
+  if (!problem.empty()) Enabled = false;
+  return problem;
+}
+
 std::string TQVProxySettings::Problem() const {
   if (!Enabled) return {};
   if (HTTPHost.empty() && FTPHost.empty()) return "The proxy is enabled without a server";

@@ -21,6 +21,10 @@ struct TQVProxySettings {
 
   // False when a value cannot be read; the proxy then stays disabled.
   bool Load();
+  // Load, keeping the proxy disabled when the values cannot be read (all
+  // cleared) or cannot be used (the values kept, for the user to mend);
+  // returns Problem() of what was read.
+  std::string LoadUsable();
   // Raises ERegistryException when the values cannot be written.
   void Save() const;
   // "" when the settings can be used, else what is wrong with them (an

@@ -82,7 +82,7 @@ TSetupWizard::TSetupWizard(std::string programPath, std::uint32_t packageOffset,
   download_->HTTPCnt = httpCounter_.get();
   download_->FTP = ftp_.get();
   TQVProxySettings proxy;
-  if (!proxy.Load() || !proxy.Problem().empty()) proxy = TQVProxySettings();
+  proxy.LoadUsable();
   proxy.Apply(*http_, *httpCounter_, *ftp_);
   DownloadForm = new TQVDownloadDlgForm(*download_, MainForm);
   for (TTmpForm *page : std::initializer_list<TTmpForm *>{WelcomeForm, LicenceForm, ReadmeForm,
