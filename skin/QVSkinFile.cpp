@@ -117,7 +117,7 @@ std::string CoverAreaFilePath(const std::string &programDir, const std::string &
 }
 
 TSkinCoverAreas ReadCoverAreas(TQVSkinFile &skin, const std::string &programDir,
-                               const std::string &skinFileName) {
+                               const std::string &skinFileName, const std::string &filesDir) {
   TSkinCoverAreas result;
   if (!skin.HasCoverTable()) return result;
   const int b = skin.Base();
@@ -139,6 +139,8 @@ TSkinCoverAreas ReadCoverAreas(TQVSkinFile &skin, const std::string &programDir,
       if (!area.FileExt.empty()) {
         area.FilePath = CoverAreaFilePath(programDir, skinFileName, i, area.FileExt);
         struct stat st;
+        if (!filesDir.empty() && ::lstat(area.FilePath.c_str(), &st) != 0)
+          area.FilePath = CoverAreaFilePath(filesDir, skinFileName, i, area.FileExt);
         if (::lstat(area.FilePath.c_str(), &st) != 0 && at + 4 < skin.Count() &&
             skin.Reader().GetEntry(at + 4).Size > 0) {
           try {

@@ -95,10 +95,13 @@ struct TSkinCoverAreas {
 
 // Reads the cover table (nothing without one) and extracts each carried file
 // that does not exist yet; an existing file is never overwritten, and a file
-// that cannot be written is skipped. Areas beyond what the file's entries can
-// hold are not made, however large the stored count.
+// that cannot be written is skipped. A carried file already in the program
+// directory's "SkinFiles/" is used from there; one that is not is written under
+// filesDir (where the program may write: its data folder; empty: programDir).
+// Areas beyond what the file's entries can hold are not made, however large the
+// stored count.
 TSkinCoverAreas ReadCoverAreas(TQVSkinFile &skin, const std::string &programDir,
-                               const std::string &skinFileName);
+                               const std::string &skinFileName, const std::string &filesDir = {});
 
 // The application skin stream, read into plain data.
 struct TAppSkinStreamData {

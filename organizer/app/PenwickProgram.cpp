@@ -1,18 +1,11 @@
 // The organizer program's start: single instance, settings, clock window.
 #include "organizer/app/PenwickProgram.h"
 
-#include "foundation/QVClock.h"
-#include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
-#include "organizer/core/DataFolder.h"
-#include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/Settings.h"
 #include "platform/Folders.h"
 #include "platform/NamedMutex.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QFont>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cctype>
@@ -23,10 +16,6 @@
 namespace {
 constexpr char kOpenRequest[] = "open\n";
 
-std::string FolderOf(const std::string &path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
 } // namespace
 
 std::string PenwickMutexName(const std::string &exePath) {
@@ -72,14 +61,13 @@ bool AskRunningCopyToOpen(const std::string &socketPath, int timeoutMs) {
   return socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
 }
 
-TPenwickProgram::TPenwickProgram(std::string exePath, TOrganizerWindowFactory makeOrganizer,
-                                 QObject *parent)
-    : QObject(parent), exePath_(std::move(exePath)), makeOrganizer_(std::move(makeOrganizer)) {}
+TPenwickProgram::TPenwickProgram(TOrganizerSessionSetup setup, QObject *parent)
+    : QObject(parent), setup_(std::move(setup)) {}
 
 TPenwickProgram::~TPenwickProgram() = default;
 
 bool TPenwickProgram::Start(const std::vector<std::string> &args) {
-  const std::string mutexName = PenwickMutexName(exePath_);
+  const std::string mutexName = PenwickMutexName(setup_.ExePath);
   const std::string socketPath = InstanceSocketPath(mutexName);
   mutex_ = std::make_unique<qvos::NamedMutex>(mutexName);
   if (mutex_->AlreadyExists()) {
@@ -89,30 +77,12 @@ bool TPenwickProgram::Start(const std::vector<std::string> &args) {
   }
   Listen(socketPath);
   SetApplicationTitle(kPwApplicationTitle);
-
-  const std::string programDir = FolderOf(exePath_);
-  const QFont font = QApplication::font();
-  TQVFont windowFont;
-  windowFont.Name = font.family().toStdString();
-  if (font.pointSize() > 0) windowFont.Size = font.pointSize();
-  settings_ = std::make_unique<TPwSettings>(programDir, windowFont);
-  settings_->ReadAll();
-  settings_->ResolveLaunchPrograms();
-  CheckDownloadAssistantReminder(DownloadAssistantPath(), exePath_, kPwApplicationTitle,
-                                 HostClock(), SystemProgramStarter());
-
-  TClockFormSetup setup;
-  setup.ProgramDir = programDir;
-  setup.DataDir = OrganizerDataFolder(programDir);
-  setup.ExePath = exePath_;
-  setup.Settings = settings_.get();
-  setup.MakeOrganizer = makeOrganizer_;
-  clockForm_ = std::make_unique<TClockForm>(std::move(setup));
-  if (!clockForm_->Start()) {
+  session_ = std::make_unique<TOrganizerSession>(setup_);
+  if (!session_->Start()) {
     exitCode_ = 1;
     return false;
   }
-  if (!HasAutoStartArgument(args)) clockForm_->Action("actOpen")->trigger();
+  if (!HasAutoStartArgument(args)) session_->Open();
   return true;
 }
 
@@ -131,7 +101,7 @@ void TPenwickProgram::Listen(const std::string &socketPath) {
         const QByteArray request = peer->readLine();
         peer->write("ok\n");
         peer->flush();
-        if (request == kOpenRequest && clockForm_) clockForm_->Action("actOpen")->trigger();
+        if (request == kOpenRequest && session_) session_->Open();
       });
     }
   });

@@ -1,13 +1,13 @@
-// The organizer program's start and end, apart from main(): the single-instance
-// rule, the settings, the Download Assistant reminder, the clock window and the
-// first opening of the book.
+// The organizer program's start, apart from main(): the single-instance rule,
+// then the session (organizer/app/OrganizerSession.h) and the first opening
+// of the book.
 //
 // One copy per program directory runs: the mutex is named from the program's
 // path. A second start of the same copy asks the running one, over a local
 // socket beside the mutex, to open its organizer window, and then ends.
 #pragma once
 
-#include "organizer/ui/ClockForm.h"
+#include "organizer/app/OrganizerSession.h"
 
 #include <QObject>
 #include <memory>
@@ -15,7 +15,6 @@
 #include <vector>
 
 class QLocalServer;
-class TPwSettings;
 namespace qvos {
 class NamedMutex;
 }
@@ -36,9 +35,8 @@ bool AskRunningCopyToOpen(const std::string &socketPath, int timeoutMs = 3000);
 class TPenwickProgram : public QObject {
   Q_OBJECT
 public:
-  // exePath: the running program (its folder is the program directory).
-  explicit TPenwickProgram(std::string exePath, TOrganizerWindowFactory makeOrganizer = {},
-                           QObject *parent = nullptr);
+  // setup.ExePath: the running program (its folder is the program directory).
+  explicit TPenwickProgram(TOrganizerSessionSetup setup, QObject *parent = nullptr);
   ~TPenwickProgram() override;
 
   // Runs the start-up steps with the program's arguments (args[0] the
@@ -46,17 +44,15 @@ public:
   // copy runs (0), or the skin cannot be loaded (1).
   bool Start(const std::vector<std::string> &args);
   int ExitCode() const { return exitCode_; }
-  TClockForm *ClockForm() const { return clockForm_.get(); }
-  TPwSettings *Settings() const { return settings_.get(); }
+  // Null when Start returned false for another copy.
+  TOrganizerSession *Session() const { return session_.get(); }
 
 private:
   void Listen(const std::string &socketPath);
 
-  std::string exePath_;
-  TOrganizerWindowFactory makeOrganizer_;
+  TOrganizerSessionSetup setup_;
   std::unique_ptr<qvos::NamedMutex> mutex_;
-  std::unique_ptr<TPwSettings> settings_;
-  std::unique_ptr<TClockForm> clockForm_;
+  std::unique_ptr<TOrganizerSession> session_;
   QLocalServer *server_ = nullptr;
   int exitCode_ = 0;
 };

@@ -2,13 +2,13 @@
 // application object, the message dialog, and the ending on SIGTERM and when
 // the desktop session ends, which save like "Exit" from the tray does.
 #include "organizer/app/PenwickProgram.h"
+#include "organizer/ui/ClockForm.h"
 #include "organizer/ui/MainForm.h"
 
 #include "foundation/QVHost.h"
 #include "foundation/qt/QVDialogs.h"
 #include "platform/Folders.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSessionManager>
@@ -59,25 +59,25 @@ long ResidentKilobytes() {
 // PENWICK_STARTUP_PROBE=notes it first opens the book at the Notes tab (which
 // reads every data file) and reports how long that took, and its memory then
 // and once the work that follows has settled.
-void RunStartupProbe(TClockForm *clock, const char *probe) {
-  QTimer::singleShot(0, clock, [clock, notes = std::strcmp(probe, "notes") == 0] {
+void RunStartupProbe(TOrganizerSession *session, const char *probe) {
+  QTimer::singleShot(0, session, [session, notes = std::strcmp(probe, "notes") == 0] {
     std::fprintf(stderr, "probe ready rss_kb=%ld\n", ResidentKilobytes());
     if (notes) {
       QElapsedTimer opening;
       opening.start();
-      clock->Action("actOpenNotes")->trigger();
+      session->OpenAndPress("notes");
       QCoreApplication::processEvents();
       std::fprintf(stderr, "probe notes ms=%lld rss_kb=%ld\n",
                    static_cast<long long>(opening.elapsed()), ResidentKilobytes());
       // The memory once the work that follows an opening (the find texts
       // made on the thread pool) is over: well within a second and a half.
-      QTimer::singleShot(1500, clock, [clock] {
+      QTimer::singleShot(1500, session, [session] {
         std::fprintf(stderr, "probe settled rss_kb=%ld\n", ResidentKilobytes());
-        clock->Terminate();
+        session->Terminate();
       });
       return;
     }
-    clock->Terminate();
+    session->Terminate();
   });
 }
 
@@ -90,32 +90,36 @@ int main(int argc, char **argv) {
   Host().ProcessMessages = [] { QCoreApplication::processEvents(); };
 
   std::vector<std::string> args(argv, argv + argc);
-  TPenwickProgram program(qvos::ExecutablePath(), [](const TOrganizerContext &context) {
+  TOrganizerSessionSetup setup;
+  setup.ExePath = qvos::ExecutablePath();
+  setup.MakeOrganizer = [](const TOrganizerContext &context) {
     return static_cast<TOrganizerWindow *>(new TMainForm(context));
-  });
+  };
+  TPenwickProgram program(std::move(setup));
   if (!program.Start(args)) return program.ExitCode();
-  TClockForm *clock = program.ClockForm();
-  QApplication::setWindowIcon(clock->windowIcon());
+  TOrganizerSession *session = program.Session();
+  QApplication::setWindowIcon(PenwickIcon());
   // exit(), not quit(): quit() first asks the windows to close, and the
   // clock window's close only hides it.
   QObject::connect(
-      clock, &TClockForm::Terminated, &app, [] { QCoreApplication::exit(0); },
+      session, &TOrganizerSession::Terminated, &app, [] { QCoreApplication::exit(0); },
       Qt::QueuedConnection);
 
   if (CatchTerminateSignals()) {
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, clock, [clock] {
+    QObject::connect(notifier, &QSocketNotifier::activated, session, [session] {
       char bytes[16];
       while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
       }
-      clock->Terminate();
+      session->Terminate();
     });
   }
   // The session ends: save now (the session manager may still cancel), and
   // once more if the application is then told to quit.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, clock,
-                   [clock](QSessionManager &) { clock->SaveForEnd(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, clock, [clock] { clock->Terminate(); });
-  if (const char *probe = std::getenv("PENWICK_STARTUP_PROBE")) RunStartupProbe(clock, probe);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, session,
+                   [session](QSessionManager &) { session->SaveForEnd(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, session,
+                   [session] { session->Terminate(); });
+  if (const char *probe = std::getenv("PENWICK_STARTUP_PROBE")) RunStartupProbe(session, probe);
   return app.exec();
 }

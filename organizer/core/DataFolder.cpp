@@ -67,3 +67,15 @@ std::string OrganizerDataFolder(const std::string &programDir, const TPwWritable
   const std::string perUser = PerUserDataFolder(programDir);
   return ForceDirectories(perUser) ? perUser : program;
 }
+
+std::string AlarmSoundPath(const std::string &dataDir, const std::string &programDir,
+                           const std::string &soundFile) {
+  if (soundFile.empty()) return {};
+  const auto in = [&](const std::string &dir) {
+    return dir.empty() ? soundFile : IncludeDelimiter(dir) + soundFile;
+  };
+  const std::string data = in(dataDir);
+  if (FileOrDirectoryExists(data) || programDir.empty()) return data;
+  const std::string program = in(programDir);
+  return FileOrDirectoryExists(program) ? program : data;
+}

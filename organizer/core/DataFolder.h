@@ -33,3 +33,12 @@ using TPwWritableProbe = std::function<bool(const std::string &folder)>;
 // the usual Retry/Cancel message.
 std::string OrganizerDataFolder(const std::string &programDir,
                                 const TPwWritableProbe &isWritable = {});
+
+// Where an alarm's sound file (a name relative to the data folder, such as
+// "default.wav" or "12.wav") is: in the data folder when it is there, else in
+// the program folder when it is there (the installed sounds of a copy whose
+// data live elsewhere), else the data folder's path, which then fails to play.
+// Empty for an empty name. A folder with or without its trailing "/"; an
+// empty folder is the current one.
+std::string AlarmSoundPath(const std::string &dataDir, const std::string &programDir,
+                           const std::string &soundFile);

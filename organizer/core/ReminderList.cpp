@@ -243,35 +243,68 @@ void TReminderList::Clear() {
 
 void TReminderList::LoadFromBytes(std::string_view bytes) {
   Clear();
+  fileState_ = TReminderFileState::Whole;
+  fileProblem_.clear();
   std::size_t pos = 0;
-  while (bytes.size() - pos >= kBlockSize) {
+  int dropped = 0;
+  const auto damaged = [&](const std::string &what) {
+    fileState_ = TReminderFileState::Damaged;
+    if (fileProblem_.empty()) fileProblem_ = what;
+  };
+  while (pos < bytes.size()) {
+    if (bytes.size() - pos < kBlockSize) {
+      damaged("the reminder at byte " + std::to_string(pos) + " is cut short");
+      break;
+    }
     auto item = std::make_unique<TReminderItem>();
     std::memcpy(&item->Block, bytes.data() + pos, kBlockSize);
     pos += kBlockSize;
     const std::size_t noteLength = item->Block.NoteLength;
     // A length past the end of the file is damage: nothing after it can be
     // trusted, and it must not become an allocation.
-    if (noteLength > bytes.size() - pos) break;
+    if (noteLength > bytes.size() - pos) {
+      damaged("the note of the reminder at byte " + std::to_string(pos - kBlockSize) +
+              " runs past the end");
+      break;
+    }
     item->Note.assign(bytes.data() + pos, noteLength);
     pos += noteLength;
     std::string caption;
     try {
       caption = item->MakeCaption();
     } catch (const EConvertError &) {
+      ++dropped;
+      damaged("a reminder holds a date or time that does not exist");
       continue;
     }
     items_.push_back(TEntry{std::move(caption), std::move(item)});
   }
+  if (fileState_ == TReminderFileState::Damaged)
+    fileProblem_ += " (" + std::to_string(Count()) + " reminders read" +
+                    (dropped ? ", " + std::to_string(dropped) + " left out" : "") + ").";
   RebuildToday();
 }
 
 void TReminderList::LoadFromFile(const std::string &fileName) {
   Clear();
+  fileState_ = TReminderFileState::Whole;
+  fileProblem_.clear();
   if (!FileOrDirectoryExists(fileName)) {
     RebuildToday();
     return;
   }
-  LoadFromBytes(ReadWholeFile(fileName, kMaxReminderFileSize));
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(fileName, kMaxReminderFileSize);
+  } catch (const std::exception &e) {
+    fileState_ = TReminderFileState::Unreadable;
+    fileProblem_ = "The reminders cannot be read from " + fileName + ": " + e.what();
+    RebuildToday();
+    return;
+  }
+  LoadFromBytes(bytes);
+  if (fileState_ == TReminderFileState::Damaged)
+    fileProblem_ = "The reminder file " + fileName + " is damaged: " + fileProblem_;
 }
 
 std::string TReminderList::SaveToBytes() {
@@ -288,7 +321,23 @@ std::string TReminderList::SaveToBytes() {
   return bytes;
 }
 
+bool TReminderList::OverwriteDamaged(const std::string &fileName) {
+  if (fileState_ != TReminderFileState::Damaged) return false;
+  std::string copy = fileName + ".damaged";
+  for (int n = 1; FileOrDirectoryExists(copy); ++n)
+    copy = fileName + ".damaged." + std::to_string(n);
+  try {
+    WriteFileSafely(copy, ReadWholeFile(fileName, kMaxReminderFileSize));
+  } catch (const std::exception &) {
+    return false;
+  }
+  fileState_ = TReminderFileState::Whole;
+  fileProblem_.clear();
+  return SaveToFile(fileName);
+}
+
 bool TReminderList::SaveToFile(const std::string &fileName) {
+  if (fileState_ != TReminderFileState::Whole) return false;
   const std::string bytes = SaveToBytes();
   for (;;) {
     try {

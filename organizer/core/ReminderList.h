@@ -104,6 +104,14 @@ private:
   bool updating_ = false;
 };
 
+// How the last load of the reminder file went. A file that did not read whole
+// is never written over without the user's say: SaveToFile refuses it.
+enum class TReminderFileState {
+  Whole,      // read to its end (or missing: no reminders yet)
+  Damaged,    // read in part: the reminders before the damage are in the list
+  Unreadable, // not read at all (a folder, a dangling link, no permission, too large)
+};
+
 // Handler of a failed save: true to try again, false to give up.
 using TReminderSaveErrorHandler = std::function<bool(const std::string &fileName)>;
 
@@ -127,11 +135,22 @@ public:
 
   // Missing file: empty list. Reading stops at a block cut short or a note
   // longer than the rest of the file; a reminder whose caption fails is
-  // dropped. Then RebuildToday.
+  // dropped; either makes the state Damaged. A file that cannot be read at all
+  // leaves the list empty and the state Unreadable; nothing is thrown. Then
+  // RebuildToday.
   void LoadFromFile(const std::string &fileName);
   void LoadFromBytes(std::string_view bytes);
+  TReminderFileState FileState() const { return fileState_; }
+  // What went wrong with the file, as a sentence naming it; empty when Whole.
+  const std::string &FileProblem() const { return fileProblem_; }
   // Through a temporary file and a rename; false when the handler gave up.
+  // Unless the state is Whole nothing is written and nothing asked: false.
   bool SaveToFile(const std::string &fileName);
+  // The user agreed to replace a damaged file: it is first kept beside itself
+  // (fileName + ".damaged", or ".damaged.1" and so on, never over an older
+  // copy), then the list is saved and the state becomes Whole. False, with
+  // nothing written, when the copy cannot be made or the state is not Damaged.
+  bool OverwriteDamaged(const std::string &fileName);
   std::string SaveToBytes();
 
   int AddReminder(int kind, const std::string &title, const std::string &sound, bool loopSound,
@@ -174,6 +193,8 @@ private:
   int FreeId() const;
 
   std::vector<TEntry> items_;
+  TReminderFileState fileState_ = TReminderFileState::Whole;
+  std::string fileProblem_;
   TAlarmList alarms_;
   std::vector<TReminderItem *> missed_;
 };

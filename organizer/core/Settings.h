@@ -35,6 +35,10 @@
 
 // Under HKEY_CURRENT_USER: one subkey per installation.
 inline constexpr char kPwSettingsRoot[] = "\\Software\\Quorvane\\PenwickLite35\\";
+// The application title: maker, product and version. The autostart entry
+// is found by it.
+inline constexpr char kPwApplicationTitle[] = "Quorvane Penwick 3.7";
+
 // The auto-run names handed out are kPwAutoRunPrefix + "#" + n.
 inline constexpr char kPwAutoRunPrefix[] = "PenwickLite35";
 

@@ -1,6 +1,8 @@
 // The organizer's About window.
 #include "organizer/ui/AboutForm.h"
 
+#include "organizer/core/Settings.h"
+
 #include "organizer/ui/ClockForm.h"
 
 #include <QDialogButtonBox>

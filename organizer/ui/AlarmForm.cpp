@@ -2,6 +2,8 @@
 // and dragging.
 #include "organizer/ui/AlarmForm.h"
 
+#include "organizer/core/DataFolder.h"
+
 #include "foundation/QVCodepage.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVShell.h"
@@ -298,30 +300,15 @@ void TAlarmForm::MapMouseUp(Qt::MouseButton button, int x, int y) {
 }
 
 void TAlarmForm::NoteLinkClicked(const std::string &url) {
-  const bool mail = StartsWithNoCase(url, "mailto:");
-  std::string target = mail ? url.substr(7) : url;
-  if (!mail)
-    for (const std::string &line : setup_.URLAlias) {
-      const std::size_t eq = line.find('=');
-      if (eq != std::string::npos && AnsiUpperCase(line.substr(0, eq)) == AnsiUpperCase(url)) {
-        target = line.substr(eq + 1);
-        break;
-      }
-    }
-  if (setup_.OpenLink)
-    setup_.OpenLink(target, mail);
-  else if (mail)
-    SendMail(target, MailProgram());
-  else
-    OpenURL(target, BrowserProgram());
+  if (setup_.OpenLink) setup_.OpenLink(url);
 }
 
 TAlarmForm *ShowAlarm(const TAlarmFormSetup &setup, const std::string &title,
                       const std::string &note, int snoozeInterval, bool loopSound,
                       const std::string &soundFile) {
   auto *form = new TAlarmForm(setup);
-  const std::string dir = setup.DataDir.empty() ? std::string() : IncludeDelimiter(setup.DataDir);
-  form->Prepare(title, note, snoozeInterval, loopSound, dir + soundFile);
+  form->Prepare(title, note, snoozeInterval, loopSound,
+                AlarmSoundPath(setup.DataDir, setup.ProgramDir, soundFile));
   if (const QScreen *screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));

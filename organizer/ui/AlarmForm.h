@@ -23,11 +23,12 @@ struct TAlarmFormSetup {
   QPixmap AlarmPicture;    // the whole window with its buttons; null: a plain picture is drawn
   QPixmap AudioOffPicture; // shown when the sound cannot play; null: a plain one is drawn
   bool ShowHints = true;
-  std::string DataDir;               // sound files are relative to it
-  std::vector<std::string> URLAlias; // name=value lines: a link named on the left opens the right
-  // Opens a link of the note: mail is true for a "mailto:" address. Empty:
-  // the mail program or the web browser of the settings.
-  std::function<void(const std::string &target, bool mail)> OpenLink;
+  // Sound files are looked for in the data folder, then in the program folder
+  // (where an installation puts "default.wav" and "new.wav").
+  std::string DataDir, ProgramDir;
+  // Opens a link clicked in the note, as the note holds it ("mailto:..." or
+  // an address). Empty: links do nothing.
+  std::function<void(const std::string &link)> OpenLink;
 };
 
 // The pictures of a window that loaded the clock part of a skin (its hidden

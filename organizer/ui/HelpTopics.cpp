@@ -18,7 +18,7 @@ constexpr TTopic kTopics[] = {
               "left shows the days that have an entry."},
     {"Notes and addresses",
      "Notes and the address book keep free pages. The first line of a page is its title in "
-     "the list. Type a phrase into the box under the list to find pages that hold it."},
+     "the list."},
     {"Photo album",
      "The photo tab on the left page opens the album: pictures with their thumbnails and a "
      "caption for each."},

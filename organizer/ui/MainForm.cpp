@@ -1,4 +1,4 @@
-// The organizer window: cover and open book, sections, data and closing.
+// The organizer window: cover, book frame, layout and the hot-area table.
 #include "organizer/ui/MainForm.h"
 
 #include "foundation/QVInputFile.h"
@@ -7,16 +7,20 @@
 #include "foundation/qt/QVSlotGuard.h"
 #include "notebook/qt/NbModule.h"
 #include "notebook/qt/NbThnModule.h"
+#include "organizer/core/LinkOpener.h"
 #include "organizer/core/ProgramStarter.h"
-#include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
-#include "organizer/ui/HelpTopics.h"
 #include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
+#include "organizer/ui/sections/AddressSection.h"
+#include "organizer/ui/sections/DiarySection.h"
+#include "organizer/ui/sections/HelpSection.h"
+#include "organizer/ui/sections/NotesSection.h"
+#include "organizer/ui/sections/PhotoSection.h"
+#include "organizer/ui/sections/ReminderSection.h"
 #include "richedit/qt/QVRichEdActions.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVBookPreview.h"
-#include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVGraphics.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
@@ -25,56 +29,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDate>
-#include <QFile>
 #include <QFontDialog>
-#include <QFontMetrics>
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <tuple>
 
 namespace {
 
-// The tabs of TabMap, in the order a save looks for the shown section.
-constexpr std::array<const char *, 5> kTabs = {"diary", "notes", "address", "reminder", "help"};
-// The areas that format text; Help, which is read-only, disables them.
+// The areas that format text; a section that may not be formatted (Help)
+// disables them while it shows.
 constexpr std::array<const char *, 7> kFontAreas = {"font", "+", "-", "b", "i", "u", "color"};
 
-QFont ToQFont(const TQVFont &f) {
-  QFont font(AnsiToQString(f.Name));
-  font.setPointSize(f.Size > 0 ? f.Size : 10);
-  font.setBold(f.Style & fsBold);
-  font.setItalic(f.Style & fsItalic);
-  font.setUnderline(f.Style & fsUnderline);
-  font.setStrikeOut(f.Style & fsStrikeOut);
-  return font;
-}
-
-// Today in the form of the diary's ids, yyyy/mm/dd.
-std::string TodayDiaryId() {
-  return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")).toStdString();
-}
-
 } // namespace
-
-// One notebook section: its panel, its module and the controls bound to it.
-struct TMainForm::TSection {
-  std::string Name;     // the tab's (or photo area's) name
-  std::string FileName; // data file in the data folder; empty: never saved (Help)
-  QWidget *Panel = nullptr;
-  TQVRichEditOLE *Editor = nullptr;
-  TQVCustomListBox *List = nullptr;
-  QLineEdit *Search = nullptr;
-  TNbModule *Module = nullptr;
-};
 
 TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
     : TOrganizerWindow(parent), context_(std::move(context)) {
@@ -83,164 +53,158 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Penwick"));
   MakeBookControls(*this);
+  TakeControls();
   BuildSections();
   ApplySettings();
   for (QWidget *w : findChildren<QWidget *>())
     w->installEventFilter(this);
   ConnectMaps();
+  MakeFontActions();
+  BuildRoutes();
   resize(320, 480);
 }
 
 TMainForm::~TMainForm() {
-  // The modules go first: they still reach their editors, lists and the
-  // album's thumbnails while they are freed.
-  for (const auto &s : sections_)
-    delete s->Module;
+  // The sections go first: their modules still reach their editors, lists and
+  // the album's thumbnails while they are freed.
+  sections_.clear();
+}
+
+void TMainForm::TakeControls() {
+  inside_ = FindNamed<QWidget>(this, "InsidePanel");
+  inside_->hide();
+  auto map = [this](const char *name) { return FindNamed<TQVCustomImageMap>(this, name); };
+  coverMap_ = map("CoverMap");
+  tabMap_ = map("TabMap");
+  leftMap_ = map("LeftMap");
+  moveMap_ = map("MoveMap");
+  fontMap_ = map("FontMap");
+  saveMap_ = map("SaveMap");
+  exitMap_ = map("ExitMap");
+  exitProMap_ = map("ExitProMap");
+  optionsProMap_ = map("OptionsProMap");
+  bottomRtMap_ = map("BottomRtMap");
+  centerAp_ = map("CenterAp");
+  launchMap_ = MakeLaunchMap(inside_);
+  leftBevel_ = FindNamed<QWidget>(this, "LeftBevel");
+  rightBevel_ = FindNamed<QWidget>(this, "RightBevel");
+  clock_ = FindNamed<TClock>(this, "Clock");
+  clockInside_ = FindNamed<TClock>(this, "ClockInside");
+  // The cover, the tab strip, the move map, the bevels and the clocks move
+  // the window; on maps only where no area takes the press.
+  dragSurfaces_ = {coverMap_,
+                   tabMap_,
+                   moveMap_,
+                   FindNamed<QWidget>(this, "TabBevel"),
+                   leftBevel_,
+                   rightBevel_,
+                   FindNamed<QWidget>(this, "CenterBevel"),
+                   clock_,
+                   clockInside_};
 }
 
 void TMainForm::BuildSections() {
-  auto *inside = FindNamed<QWidget>(this, "InsidePanel");
-  inside->hide();
-  auto section = [&](const char *name, const char *panel, const char *file, const char *editor,
-                     const char *list, const char *search, TNbModule *module) {
-    auto s = std::make_unique<TSection>();
-    s->Name = name;
-    s->FileName = file;
-    s->Panel = MakeNamed<QWidget>(inside, panel);
-    s->Panel->hide();
-    s->Editor = MakeNamed<TQVRichEditOLE>(inside, editor);
-    s->Editor->setFrameShape(QFrame::NoFrame);
-    s->Module = module;
-    if (list) {
-      s->List = MakeNamed<TQVListBox>(s->Panel, list);
-      s->Search = MakeNamed<QLineEdit>(s->Panel, search);
-      module->SetSearchBox(s->List);
-      module->SearchEdit = s->Search;
-    }
-    module->SetNbEdit(s->Editor);
-    module->SearchKeywords = nbsExact;
-    module->SetEditVisible(false);
-    sections_.push_back(std::move(s));
-    return module;
-  };
-  auto *diary = new TNbModule(this);
-  diary->setObjectName("NBDiary");
-  section("diary", "Diary", "diary.dat", "DiaryRichEdit", "DiaryListBox", "DiaryEdit", diary);
-  diary->TitleFormat = "it";
-  // New diary entries are the day shown; until the calendar chooses the day,
-  // that is today.
-  diary->DataList().IdGenerator = TodayDiaryId;
-  for (auto [name, panel, file, editor, list, search, module] :
-       {std::tuple{"notes", "Notes", "notes.dat", "NotesRichEdit", "NotesListBox", "NotesEdit",
-                   "NbNotes"},
-        std::tuple{"address", "Address", "address.dat", "AddressRichEdit", "AddressListBox",
-                   "AddressEdit", "NbAddress"},
-        std::tuple{"help", "Help", "", "HelpRichEdit", "HelpListBox", "HelpEdit", "NbHelp"}}) {
-    auto *m = new TNbModule(this);
-    m->setObjectName(module);
-    m->TitleFormat = "t";
-    m->LoadDefault = true;
-    section(name, panel, file, editor, list, search, m);
-  }
-  TNbModule *help = Module("help");
-  help->ReadOnly = true;
-  help->SetDefaultData(DefaultHelpTopics());
+  TSectionContext context;
+  context.Pages = inside_;
+  context.DataDir = context_.DataDir;
+  context.Settings = context_.Settings;
+  context.Reminders = context_.Reminders;
+  context.Links = context_.Links;
+  sections_.push_back(std::make_unique<TDiarySection>(context));
+  sections_.push_back(std::make_unique<TNotesSection>(context));
+  sections_.push_back(std::make_unique<TAddressSection>(context));
+  sections_.push_back(std::make_unique<TReminderSection>(context));
+  sections_.push_back(std::make_unique<TPhotoSection>(context));
+  sections_.push_back(std::make_unique<THelpSection>(context));
+}
 
-  // The photo album: thumbnails beside the picture, the caption under it.
-  photoPanel_ = MakeNamed<QWidget>(inside, "PhotoPanel");
-  photoPanel_->hide();
-  auto *thn = FindNamed<TQVThnListBox>(this, "ThnList");
-  thn->setParent(photoPanel_);
-  thn->show();
-  thumbnails_ = std::make_unique<TQVThumbnailList>();
-  thn->Images = thumbnails_.get();
-  auto *scroll = MakeNamed<QScrollArea>(photoPanel_, "ScrollBox1");
-  auto *image = MakeNamed<QLabel>(nullptr, "PhotoImage");
-  scroll->setWidget(image);
-  scroll->setFrameShape(QFrame::NoFrame);
-  photo_ = new TNbThnModule(this);
-  photo_->setObjectName("NbPhoto");
-  photo_->TitleFormat = "i";
-  photo_->AutoNewEntry = false;
-  photo_->SetLocationHint(true);
-  photo_->Image = image;
-  photo_->ScrollBox = scroll;
-  photo_->ThnList = thumbnails_.get();
-  photo_->DataDirectory = context_.DataDir;
-  photo_->SetSearchBox(thn);
-  auto photoSection = std::make_unique<TSection>();
-  photoSection->Name = "photo";
-  photoSection->FileName = "photo.dat";
-  photoSection->Panel = photoPanel_;
-  photoSection->Editor = MakeNamed<TQVRichEditOLE>(photoPanel_, "PhotoRichEdit");
-  photoSection->Editor->setFrameShape(QFrame::NoFrame);
-  photoSection->List = thn;
-  photoSection->Module = photo_;
-  photo_->SetNbEdit(photoSection->Editor);
-  sections_.push_back(std::move(photoSection));
-
-  MakeLaunchMap(inside);
-
-  // The reminder section: the list of reminders and the note of the one chosen.
-  reminderLeft_ = MakeNamed<QWidget>(inside, "ReminderLeft");
-  reminderRight_ = MakeNamed<QWidget>(inside, "ReminderRight");
-  reminderLeft_->hide();
-  reminderRight_->hide();
-  remCheck_ = MakeNamed<TQVListBox>(reminderLeft_, "RemCheck");
-  MakeNamed<TQVRichEditOLE>(reminderRight_, "ReminderText")->setReadOnly(true);
-
-  // The buttons of the sections' pages belong to their panels.
-  for (auto [button, panel] : {std::pair{"DiaryAll", "Diary"},
-                               {"DiaryFind", "Diary"},
-                               {"NotesAll", "Notes"},
-                               {"NotesFind", "Notes"},
-                               {"NewNote", "Notes"},
-                               {"AddressAll", "Address"},
-                               {"AddressFind", "Address"},
-                               {"NewAddress", "Address"},
-                               {"HelpAll", "Help"},
-                               {"HelpFind", "Help"},
-                               {"NewPhoto", "PhotoPanel"},
-                               {"NewRem", "ReminderLeft"},
-                               {"RemFind", "ReminderLeft"}}) {
-    auto *w = FindNamed<QWidget>(this, button);
-    w->setParent(FindNamed<QWidget>(this, panel));
-    w->show();
-  }
+TBookSection *TMainForm::Section(const std::string &name) const {
+  for (const auto &s : sections_)
+    if (s->Name() == name) return s.get();
+  return nullptr;
 }
 
 TNbModule *TMainForm::Module(const std::string &section) const {
-  for (const auto &s : sections_)
-    if (s->Name == section) return s->Module;
+  const TBookSection *s = Section(section);
+  return s ? s->Module() : nullptr;
+}
+
+void TMainForm::Route(TQVCustomImageMap *map, const std::string &area, std::function<void()> press,
+                      std::function<void()> release) {
+  routes_.push_back(TRoute{map, area, std::move(press), std::move(release)});
+}
+
+const TMainForm::TRoute *TMainForm::FindRoute(const TQVCustomImageMap *map,
+                                              const std::string &area) const {
+  for (const TRoute &route : routes_)
+    if (route.Map == map && route.Area == area) return &route;
   return nullptr;
+}
+
+bool TMainForm::Answers(const std::string &map, const std::string &area) const {
+  for (const TRoute &route : routes_)
+    if (route.Map->objectName().toStdString() == map && route.Area == area) return true;
+  return false;
+}
+
+void TMainForm::BuildRoutes() {
+  for (const auto &s : sections_) {
+    TBookSection *section = s.get();
+    TQVCustomImageMap *map = section->TabMap() == "LeftMap" ? leftMap_ : tabMap_;
+    Route(
+        map, section->Name(),
+        [this, section, map] {
+          // Tabs and the album take turns: opening one releases the other.
+          (map == tabMap_ ? leftMap_ : tabMap_)->AllAreasOff();
+          OpenSection(*section);
+        },
+        [this, section, map] {
+          // "mini" leaves the album open: it is pressed again after minimizing.
+          if (map == leftMap_ && leftMap_->GetAreaStateByName("mini") == TAreaState::arsOn) return;
+          CloseSection(*section);
+        });
+    for (TSectionArea &area : section->Areas())
+      Route(FindNamed<TQVCustomImageMap>(this, area.Map.c_str()), area.Area, std::move(area.Press));
+  }
+  const auto closeWindow = [this] { close(); };
+  const auto about = [this] {
+    SaveAll();
+    emit AboutRequested();
+  };
+  const auto clockOnly = [this] { emit ClockOnlyRequested(); };
+  Route(moveMap_, "exit", closeWindow);
+  Route(exitMap_, "exit", closeWindow);
+  Route(exitProMap_, "exit", closeWindow);
+  Route(exitMap_, "about", about);
+  Route(exitProMap_, "about", about);
+  Route(centerAp_, "about", about);
+  Route(coverMap_, "about", about);
+  Route(coverMap_, "clockonly", clockOnly);
+  Route(bottomRtMap_, "clockonly", clockOnly);
+  Route(leftMap_, "coverclose", [this] { CoverClose(); });
+  Route(leftMap_, "mini", [this] { Minimize(); });
+  for (const char *area : kFontAreas)
+    Route(fontMap_, area, [this, area] { FontArea(area); });
+  Route(saveMap_, "save", [this] {
+    if (TBookSection *section = OpenedSection())
+      section->SaveCommand();
+    else
+      SaveAll();
+  });
+  for (const char *area : {"dial", "calc", "play", "explore"})
+    Route(launchMap_, area, [this, area] { Launch(area); });
+  Route(launchMap_, "fetchmate", [this] { emit DownloadAssistantRequested(); });
 }
 
 void TMainForm::ApplySettings() {
   const TPwSettings *settings = context_.Settings;
   if (!settings) return;
-  const QFont font = ToQFont(settings->REFont);
-  const TNbDefaultFont style{font, settings->REFont.Color};
-  const int itemHeight = QFontMetrics(font).height() + 2;
-  for (auto *editor : findChildren<TQVRichEditOLE *>()) {
-    editor->document()->setDefaultFont(font);
-    editor->setCurrentFont(font);
-    editor->setTextColor(ToQColor(settings->REFont.Color));
-  }
-  for (const auto &s : sections_) {
-    if (s->Module != Module("help")) s->Module->DefaultFont = style;
-    s->Module->DeleteConfirmation = settings->DeleteConfirmation;
-    if (s->Module != photo_) s->Module->SetWordWrap(settings->WordWrap);
-    if (s->List && s->Module != photo_) {
-      if (s->Name != "help") s->List->setFont(font);
-      s->List->SetItemHeight(itemHeight);
-    }
-  }
-  FindNamed<TQVCustomListBox>(this, "DiaryListBox")
-      ->SetSortStyle(settings->DiarySortAsc ? TQVSortStyle::soDiaryAscending
-                                            : TQVSortStyle::soDiaryDescending);
-  photo_->SetBestFit(settings->ImageBestFit);
-  for (const char *clock : {"Clock", "ClockInside"})
-    FindNamed<TClock>(this, clock)->SetHours24(settings->Hours24);
+  for (const auto &s : sections_)
+    s->ApplySettings(*settings);
+  if (auto *photo = dynamic_cast<TNbThnModule *>(Module("photo")))
+    photo->SetBestFit(settings->ImageBestFit);
+  clock_->SetHours24(settings->Hours24);
+  clockInside_->SetHours24(settings->Hours24);
 }
 
 void TMainForm::ConnectMaps() {
@@ -256,36 +220,48 @@ void TMainForm::ConnectMaps() {
             }));
   }
   // A tab about to be pressed on the cover opens the book first.
-  connect(FindNamed<TQVCustomImageMap>(this, "TabMap"), &TQVCustomImageMap::OnMapChanging, this,
-          GuardSlot([this] {
+  connect(tabMap_, &TQVCustomImageMap::OnMapChanging, this, GuardSlot([this] {
             if (!bookOpen_) CoverOpen();
           }));
   // A tab pressed again is released: its section saves and closes.
-  FindNamed<TQVCustomImageMap>(this, "TabMap")->ToggleOnOff = true;
+  tabMap_->ToggleOnOff = true;
+}
 
-  const std::pair<const char *, TQVRichEditOLEAction *> actions[] = {
-      {"+", new TactREOIncFontSize(this)}, {"-", new TactREODecFontSize(this)},
-      {"b", new TactREOBold(this)},        {"i", new TactREOItalic(this)},
-      {"u", new TactREOUnderline(this)},   {"font", new TactREOProc(this)},
-      {"color", new TactREOProc(this)}};
-  for (const auto &[area, action] : actions)
-    fontActions_.emplace_back(area, action);
-  static_cast<TactREOProc *>(actions[5].second)->ExecProc = [this](TQVRichEditOLE &editor) {
+void TMainForm::MakeFontActions() {
+  auto *font = new TactREOProc(this);
+  auto *color = new TactREOProc(this);
+  fontActions_ = {{"+", new TactREOIncFontSize(this)},
+                  {"-", new TactREODecFontSize(this)},
+                  {"b", new TactREOBold(this)},
+                  {"i", new TactREOItalic(this)},
+                  {"u", new TactREOUnderline(this)},
+                  {"font", font},
+                  {"color", color}};
+  font->ExecProc = [this](TQVRichEditOLE &editor) {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, editor.currentFont(), this);
-    if (ok) editor.setCurrentFont(font);
+    const QFont chosen = QFontDialog::getFont(&ok, editor.currentFont(), this);
+    if (ok) editor.setCurrentFont(chosen);
   };
-  static_cast<TactREOProc *>(actions[6].second)->ExecProc = [this](TQVRichEditOLE &editor) {
-    const QColor color = QColorDialog::getColor(editor.textColor(), this);
-    if (color.isValid()) editor.setTextColor(color);
+  color->ExecProc = [this](TQVRichEditOLE &editor) {
+    const QColor chosen = QColorDialog::getColor(editor.textColor(), this);
+    if (chosen.isValid()) editor.setTextColor(chosen);
   };
 }
 
 bool TMainForm::ShowCover() {
   TMainSkinResult skin;
-  if (!context_.Settings || !LoadMainSkin(this, context_.ProgramDir, context_.Settings->Skin, skin))
+  if (!context_.Settings ||
+      !LoadMainSkin(this, context_.ProgramDir, context_.Settings->Skin, skin, context_.DataDir))
     return false;
   coverLinks_ = std::move(skin.CoverAreas);
+  routes_.erase(std::remove_if(routes_.begin(), routes_.end(),
+                               [this](const TRoute &r) {
+                                 return r.Map == coverMap_ && r.Area != "about" &&
+                                        r.Area != "clockonly";
+                               }),
+                routes_.end());
+  for (std::size_t i = 0; i < coverLinks_.size(); ++i)
+    Route(coverMap_, std::to_string(i), [this, i] { OpenCoverLink(int(i)); });
   for (const char *button : {"DiaryAll", "AddressAll", "NotesAll", "HelpAll"})
     FindNamed<TQVCustomImageMap>(this, button)->SetAreaStateByName("button", TAreaState::arsOn);
   AddHotAreas(*this, MainFormHotAreas());
@@ -326,18 +302,19 @@ void TMainForm::LoadLogo() {
   banner_->Add(bitmap);
   banner_->setToolTip(AnsiToQString(logoLink_));
   connect(banner_, &TQVBanner::OnBannerClick, this, GuardSlot([this] {
-            if (hasLogo_ && !logoLink_.empty()) OpenInBrowser(logoLink_);
+            if (hasLogo_ && !logoLink_.empty() && context_.Links)
+              context_.Links->OpenAddress(logoLink_);
           }));
   hasLogo_ = true;
 }
 
 TCustomClock *TMainForm::ShownClock() const {
-  return FindNamed<TCustomClock>(this, bookOpen_ ? "ClockInside" : "Clock");
+  return bookOpen_ ? clockInside_ : clock_;
 }
 
 void TMainForm::PressTab(const std::string &area) {
   if (!bookOpen_) CoverOpen();
-  auto *map = FindNamed<TQVCustomImageMap>(this, area == "photo" ? "LeftMap" : "TabMap");
+  TQVCustomImageMap *map = area == "photo" ? leftMap_ : tabMap_;
   if (map->GetAreaStateByName(area) != TAreaState::arsOn)
     map->SetAreaStateByName(area, TAreaState::arsOn);
 }
@@ -349,28 +326,28 @@ void TMainForm::CoverOpen() {
   }
   const bool wasVisible = isVisible();
   hide();
-  FindNamed<QWidget>(this, "CoverMap")->hide();
+  coverMap_->hide();
   if (banner_) banner_->hide();
   if (!bookOpen_) move(x() - 320, y());
   setMinimumWidth(640);
   resize(640, 480);
   bookOpen_ = true;
-  FindNamed<QWidget>(this, "ExitProMap")->hide();
-  FindNamed<QWidget>(this, "ExitMap")->show();
-  FindNamed<QWidget>(this, "InsidePanel")->show();
+  exitProMap_->hide();
+  exitMap_->show();
+  inside_->show();
   InsideResize();
   if (wasVisible) show();
 }
 
 void TMainForm::CoverClose() {
-  FindNamed<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
-  FindNamed<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
-  FindNamed<QWidget>(this, "InsidePanel")->hide();
+  tabMap_->AllAreasOff();
+  leftMap_->AllAreasOff();
+  inside_->hide();
   setMinimumWidth(320);
   resize(320, 480);
   if (bookOpen_) move(x() + 320, y());
   ArrangeBook(*this, false);
-  FindNamed<QWidget>(this, "CoverMap")->show();
+  coverMap_->show();
   if (banner_) {
     banner_->setVisible(hasLogo_ && context_.Settings && context_.Settings->ShowLogo);
     banner_->raise();
@@ -382,85 +359,66 @@ void TMainForm::actLoadData() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Each file on its own: one that cannot be read says so and leaves only its
   // own section read-only.
-  for (const auto &s : sections_) {
-    Guarded([&] {
-      if (s->Module == photo_) photo_->DataDirectory = context_.DataDir;
-      s->Module->LoadFromFile(s->FileName.empty() ? std::string() : DataFile(s->FileName));
-    });
-    if (s->Name == "diary" && s->Module->Loaded()) s->Module->ShowId(TodayDiaryId());
-  }
-  remCheck_->clear();
-  if (context_.Reminders)
-    for (int i = 0; i < context_.Reminders->Count(); ++i)
-      remCheck_->AddItem(context_.Reminders->Strings(i), nullptr);
+  for (const auto &s : sections_)
+    Guarded([&] { s->Load(); });
   QApplication::restoreOverrideCursor();
 }
 
-std::string TMainForm::CurrentSection() const {
-  if (!bookOpen_) return {};
+TBookSection *TMainForm::OpenedSection() const {
+  if (!bookOpen_) return nullptr;
   for (const auto &s : sections_)
-    if (s->Panel->isVisibleTo(this)) return s->Name;
-  return reminderLeft_->isVisibleTo(this) ? "reminder" : std::string();
+    if (s->IsOpen()) return s.get();
+  return nullptr;
+}
+
+std::string TMainForm::CurrentSection() const {
+  const TBookSection *section = OpenedSection();
+  return section ? section->Name() : std::string();
 }
 
 void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
-  const std::string mapName = map->objectName().toStdString();
-  if (mapName == "TabMap") {
-    // Pressing a tab while the album is shown releases the album first.
-    if (photoPanel_->isVisibleTo(this))
-      FindNamed<TQVCustomImageMap>(this, "LeftMap")->AllAreasOff();
-    OpenSection(area);
-  } else if (area == "photo") {
-    FindNamed<TQVCustomImageMap>(this, "TabMap")->AllAreasOff();
-    OpenSection(area);
-  } else if (area == "coverclose") {
-    CoverClose();
-  } else if (area == "mini") {
-    const bool album = photoPanel_->isVisibleTo(this);
-    showMinimized();
-    if (album)
-      FindNamed<TQVCustomImageMap>(this, "LeftMap")->SetAreaStateByName("photo", TAreaState::arsOn);
-  } else if (area == "exit") {
-    close();
-  } else if (area == "clockonly") {
-    if (context_.ClockOnlyView) context_.ClockOnlyView();
-  } else if (area == "about") {
-    SaveAll();
-    if (context_.ShowAbout) context_.ShowAbout();
-  } else if (area == "save") {
-    SaveAll();
-  } else if (mapName == "LaunchMap") {
-    Launch(area);
-  } else if (mapName == "FontMap") {
-    FontArea(area);
-  } else if (mapName == "CoverMap") {
-    bool number = !area.empty();
-    for (char c : area)
-      number = number && c >= '0' && c <= '9';
-    if (number) OpenCoverLink(std::stoi(area));
+  if (const TRoute *route = FindRoute(map, area)) {
+    // Copied: a press may change the table (the skin reloaded).
+    const std::function<void()> press = route->Press;
+    if (press) press();
   }
   // Areas that are commands, not states, come up again at once.
-  if (mapName != "TabMap" && mapName != "LeftMap")
-    map->SetAreaStateByName(area, TAreaState::arsOff);
+  if (map != tabMap_ && map != leftMap_) map->SetAreaStateByName(area, TAreaState::arsOff);
 }
 
 void TMainForm::MapUnClick(TQVCustomImageMap *map, const std::string &area) {
-  const std::string mapName = map->objectName().toStdString();
-  if (mapName == "TabMap") {
-    CloseSection(area);
-  } else if (area == "photo") {
-    // "mini" leaves the album open: it is pressed again after minimizing.
-    if (map->GetAreaStateByName("mini") != TAreaState::arsOn) CloseSection(area);
+  const TRoute *route = FindRoute(map, area);
+  if (route && route->Release) {
+    const std::function<void()> release = route->Release;
+    release();
   }
 }
 
-// The launcher's areas: the programs of the settings, and the Download
-// Assistant.
+void TMainForm::OpenSection(TBookSection &section) {
+  if (section.IsOpen()) return;
+  if (!section.Formats())
+    for (const char *area : kFontAreas)
+      fontMap_->SetAreaStateByName(area, TAreaState::arsDisabled);
+  section.Open();
+  InsideResize();
+}
+
+void TMainForm::CloseSection(TBookSection &section) {
+  if (!section.IsOpen()) return;
+  section.Close();
+  if (!section.Formats())
+    for (const char *area : kFontAreas)
+      fontMap_->SetAreaStateByName(area, TAreaState::arsOff);
+}
+
+void TMainForm::Minimize() {
+  const bool album = Section("photo")->IsOpen();
+  showMinimized();
+  if (album) leftMap_->SetAreaStateByName("photo", TAreaState::arsOn);
+}
+
+// The launcher's programs of the settings.
 void TMainForm::Launch(const std::string &area) {
-  if (area == "fetchmate") {
-    if (context_.StartDownloadAssistant) context_.StartDownloadAssistant();
-    return;
-  }
   const TPwSettings *settings = context_.Settings;
   if (!settings) return;
   const std::string &path = area == "dial"   ? settings->LaunchDial
@@ -472,69 +430,17 @@ void TMainForm::Launch(const std::string &area) {
   RunLaunchProgram(path, starter);
 }
 
-void TMainForm::OpenSection(const std::string &name) {
-  if (name == "reminder") {
-    if (reminderLeft_->isVisibleTo(this)) return;
-    reminderLeft_->show();
-    reminderRight_->show();
-    if (remCheck_->count() > 0 && remCheck_->currentRow() < 0) remCheck_->setCurrentRow(0);
-    InsideResize();
-    return;
-  }
-  for (const auto &s : sections_) {
-    if (s->Name != name) continue;
-    if (s->Panel->isVisibleTo(this)) return;
-    if (name == "help") {
-      for (const char *area : kFontAreas)
-        FindNamed<TQVCustomImageMap>(this, "FontMap")
-            ->SetAreaStateByName(area, TAreaState::arsDisabled);
-    }
-    s->Panel->show();
-    s->Module->SetEditVisible(true);
-    s->Module->ShowCurrent();
-    InsideResize();
-    return;
-  }
-}
-
-void TMainForm::CloseSection(const std::string &name) {
-  if (name == "reminder") {
-    if (!reminderLeft_->isVisibleTo(this)) return;
-    reminderLeft_->hide();
-    reminderRight_->hide();
-    if (context_.Reminders) context_.Reminders->SaveToFile(DataFile("rem.dat"));
-    return;
-  }
-  for (const auto &s : sections_) {
-    if (s->Name != name) continue;
-    if (!s->Panel->isVisibleTo(this)) return;
-    if (!s->FileName.empty()) s->Module->SaveToFile(DataFile(s->FileName), false);
-    if (s->Module != photo_) s->Module->SetEditVisible(false);
-    s->Panel->hide();
-    if (name == "help")
-      for (const char *area : kFontAreas)
-        FindNamed<TQVCustomImageMap>(this, "FontMap")->SetAreaStateByName(area, TAreaState::arsOff);
-    return;
-  }
-}
-
 bool TMainForm::SaveAll() {
   if (loadPending_) return true;
   bool saved = true;
   for (const auto &s : sections_)
-    if (!s->FileName.empty() && s->Module->Loaded())
-      saved = s->Module->SaveToFile(DataFile(s->FileName), false) && saved;
-  if (context_.Reminders && reminderLeft_->isVisibleTo(this))
-    saved = context_.Reminders->SaveToFile(DataFile("rem.dat")) && saved;
+    saved = s->Save() && saved;
   return saved;
 }
 
 void TMainForm::FontArea(const std::string &area) {
-  TQVRichEditOLE *editor = nullptr;
-  for (const auto &s : sections_)
-    if (s->Panel->isVisibleTo(this)) editor = s->Editor;
-  if (!editor && reminderRight_->isVisibleTo(this))
-    editor = FindNamed<TQVRichEditOLE>(this, "ReminderText");
+  const TBookSection *section = OpenedSection();
+  TQVRichEditOLE *editor = section ? section->Editor() : nullptr;
   if (!editor) return;
   for (const auto &[name, action] : fontActions_) {
     if (name != area) continue;
@@ -543,111 +449,53 @@ void TMainForm::FontArea(const std::string &area) {
   }
 }
 
-void TMainForm::OpenInBrowser(const std::string &target) {
-  TPwProgramStarter starter = context_.Starter;
-  if (!starter.Run || !starter.Open) starter = SystemProgramStarter();
-  const std::string browser = context_.Settings ? context_.Settings->DefaultBrowser : "";
-  if (browser.empty())
-    starter.Open(target);
-  else
-    starter.Run(browser, {target});
-}
-
 void TMainForm::OpenCoverLink(int index) {
-  if (index < 0 || index >= int(coverLinks_.size())) return;
+  if (index < 0 || index >= int(coverLinks_.size()) || !context_.Links) return;
   const TSkinAdData &link = coverLinks_[std::size_t(index)];
   if (link.FilePath.empty()) {
-    OpenInBrowser(link.Url);
+    context_.Links->OpenAddress(link.Url);
     return;
   }
   const QString ext = QString::fromStdString(link.FileExt).toLower();
-  if (ext == ".mht" || ext == ".htm" || ext == ".html") {
-    OpenInBrowser(link.FilePath);
-    return;
-  }
-  TPwProgramStarter starter = context_.Starter;
-  if (!starter.Open) starter = SystemProgramStarter();
-  starter.Open(link.FilePath);
-}
-
-void TMainForm::PlaceEditors() {
-  auto *right = FindNamed<QWidget>(this, "RightBevel");
-  for (const auto &s : sections_)
-    if (s->Module != photo_)
-      s->Editor->setGeometry(right->x() + 28, 48, right->width() - 39, height() - 155);
+  if (ext == ".mht" || ext == ".htm" || ext == ".html")
+    context_.Links->OpenAddress(link.FilePath);
+  else
+    context_.Links->OpenFile(link.FilePath);
 }
 
 void TMainForm::InsideResize() {
   ArrangeBook(*this, true);
   const int H = height();
-  auto *leftBevel = FindNamed<QWidget>(this, "LeftBevel");
-  const int pw = leftBevel->width() - 71, ph = H - 147;
-  for (const auto &s : sections_) {
-    if (s->Module == photo_) continue;
-    s->Panel->setGeometry(47, 44, pw, ph);
-    if (s->Name == "diary") {
-      // The calendar takes the page under the list.
-      s->List->setGeometry(5, 5, pw - 11, ph - 212);
-      s->Search->setGeometry(5, ph - 205, pw - 11, 22);
-      int x = 5;
-      for (const char *button : {"DiaryAll", "DiaryFind"}) {
-        auto *b = FindNamed<QWidget>(this, button);
-        b->move(x, ph - 180);
-        x += b->width() + 4;
-      }
-      continue;
-    }
-    s->List->setGeometry(5, 5, pw - 11, ph - 85);
-    const std::string prefix = s->Panel->objectName().toStdString();
-    auto *find = FindNamed<QWidget>(s->Panel, (prefix + "Find").c_str());
-    find->move(5, ph - 26);
-    s->Search->setGeometry(find->x() + find->width() + 2, ph - 24, pw - find->width() - 12, 20);
-    int x = 5;
-    for (const char *button : {"NotesAll", "NewNote", "AddressAll", "NewAddress", "HelpAll"})
-      if (auto *b = FindNamed<QWidget>(s->Panel, button)) {
-        b->move(x, ph - 56);
-        x += b->width() + 4;
-      }
-  }
-  reminderLeft_->setGeometry(47, 44, pw, ph);
-  remCheck_->setGeometry(5, 31, pw - 11, ph - 36);
-  auto *font = FindNamed<QWidget>(this, "FontMap");
-  reminderRight_->setGeometry(font->x(), 44, width() - font->x() - 48, ph);
-  FindNamed<QWidget>(reminderRight_, "ReminderText")
-      ->setGeometry(5, 5, reminderRight_->width() - 10, reminderRight_->height() - 245);
-
-  // The album spreads over both pages: thumbnails left, the picture right.
-  auto *inside = FindNamed<QWidget>(this, "InsidePanel");
-  photoPanel_->setGeometry(47, 43, inside->width() - 47 - 24, H - 43 - 110);
-  const int half = leftBevel->width() - 71;
-  // The launcher sits centred under the left page's section.
-  auto *launcher = FindNamed<QWidget>(inside, "LaunchMap");
-  launcher->move(47 + std::max(0, (half - kLaunchMapWidth) / 2), H - 88);
-  launcher->raise();
-  auto *thn = FindNamed<QWidget>(photoPanel_, "ThnList");
-  thn->setGeometry(4, 4, std::min(half, photoPanel_->width() - 8), photoPanel_->height() - 8);
-  auto *right = FindNamed<QWidget>(this, "RightBevel");
-  const int rx = right->x() + 28 - photoPanel_->x();
-  const int rw = right->width() - 39;
-  const int pictureH = std::min(photoPanel_->height() - 8, (photoPanel_->height() * 2) / 3);
-  FindNamed<QWidget>(photoPanel_, "ScrollBox1")->setGeometry(rx, 4, rw, pictureH);
-  FindNamed<QWidget>(photoPanel_, "PhotoRichEdit")
-      ->setGeometry(rx, pictureH + 8, rw, photoPanel_->height() - pictureH - 12);
-  PlaceEditors();
+  TBookPageLayout layout;
+  layout.LeftPageWidth = leftBevel_->width() - 71;
+  layout.LeftPage = QRect(47, 44, layout.LeftPageWidth, H - 147);
+  layout.RightText = QRect(rightBevel_->x() + 28, 48, rightBevel_->width() - 39, H - 155);
+  layout.RightPanel = QRect(fontMap_->x(), 44, width() - fontMap_->x() - 48, H - 147);
+  layout.Spread = QRect(47, 43, inside_->width() - 47 - 24, H - 43 - 110);
   for (const auto &s : sections_)
-    s->Editor->raise();
-  for (const char *n : {"FontMap", "SaveMap", "ExitMap", "BottomRtMap", "ClockInside", "CenterAp"})
-    FindNamed<QWidget>(this, n)->raise();
+    s->Layout(layout);
+  // The launcher sits centred under the left page's section.
+  launchMap_->move(47 + std::max(0, (layout.LeftPageWidth - kLaunchMapWidth) / 2), H - 88);
+  launchMap_->raise();
+  for (QWidget *w : std::initializer_list<QWidget *>{fontMap_, saveMap_, exitMap_, bottomRtMap_,
+                                                     clockInside_, centerAp_})
+    w->raise();
+}
+
+void TMainForm::CloseSaved() {
+  saveOnClose_ = false;
+  close();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
   event->accept();
   if (closing_) return;
   closing_ = true;
-  Guarded([&] {
-    SaveAll();
-    if (context_.Settings) context_.Settings->WriteAll();
-  });
+  if (saveOnClose_)
+    Guarded([&] {
+      SaveAll();
+      if (context_.Settings) context_.Settings->WriteAll();
+    });
   emit Closed();
 }
 
@@ -668,14 +516,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       return;
     }
     auto *w = qobject_cast<QWidget *>(watched);
-    // The cover, the tab strip, the move map, the bevels and the clocks move
-    // the window; on maps only where no area takes the press.
-    static const std::array<const char *, 9> kDragSurfaces = {
-        "CoverMap",   "TabMap",      "MoveMap", "TabBevel",   "LeftBevel",
-        "RightBevel", "CenterBevel", "Clock",   "ClockInside"};
-    if (!w || std::find_if(kDragSurfaces.begin(), kDragSurfaces.end(), [&](const char *n) {
-                return w->objectName() == QLatin1String(n);
-              }) == kDragSurfaces.end())
+    if (!w || std::find(dragSurfaces_.begin(), dragSurfaces_.end(), w) == dragSurfaces_.end())
       return;
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
@@ -685,9 +526,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     auto *map = qobject_cast<TQVCustomImageMap *>(w);
     switch (type) {
     case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton) return;
       if (map && map->HitTest(TPoint{int(mouse->position().x()), int(mouse->position().y())}) >= 0)
         return;
+      // The open book's frame offers the program's menu (the cover's own
+      // menu is the cover's).
+      if (mouse->button() == Qt::RightButton && bookOpen_ && w != coverMap_ && w != clock_) {
+        emit MenuRequested(mouse->globalPosition().toPoint());
+        return;
+      }
+      if (mouse->button() != Qt::LeftButton) return;
       StartDrag(mouse->globalPosition().toPoint());
       break;
     case QEvent::MouseMove:

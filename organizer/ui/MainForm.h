@@ -1,10 +1,10 @@
 // TMainForm: the organizer window, a skinned book. Closed it shows the cover
 // (320 x 480) with its clock, links and logo; open (640 x 480) it shows the
-// pages with one section at a time, chosen by the tabs. Each section's notebook
-// module keeps its entries; a section is saved when its tab is released, when
-// the book closes and when the window closes. The data files are read the
-// first time the book opens; a file that cannot be read leaves its section
-// empty and read-only, and is never written over.
+// pages with one section at a time, chosen by the tabs. The window keeps the
+// cover, the book's frame and its layout; each section (organizer/ui/sections)
+// keeps its own panel, controls and data file. Every hot area reaches its
+// handler through one table of {map, area}. The data files are read the first
+// time the book opens.
 #pragma once
 
 #include "organizer/ui/OrganizerWindow.h"
@@ -12,23 +12,17 @@
 #include "skin/QVSkinFile.h"
 
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct TMainSkinResult;
-class QLabel;
-class QLineEdit;
-class QScrollArea;
+class TBookSection;
+class TClock;
 class TNbModule;
-class TNbThnModule;
 class TQVBanner;
 class TQVCustomImageMap;
-class TQVListBox;
-class TQVRichEditOLE;
 class TQVRichEditOLEAction;
-class TQVThnListBox;
-class TQVThumbnailList;
 
 class TMainForm : public TOrganizerWindow {
   Q_OBJECT
@@ -43,18 +37,20 @@ public:
   void CloseBook() override { CoverClose(); }
   bool SaveAll() override;
   TCustomClock *ShownClock() const override;
+  void CloseSaved() override;
 
   void CoverOpen();
   void CoverClose();
   void InsideResize();
-  // Loads every data file of the data folder; a file that fails shows its
-  // message and leaves its section read-only.
+  // Loads every section's data; a file that fails shows its message and
+  // leaves its section read-only.
   void actLoadData();
 
-  // The section shown: "diary", "notes", "address", "reminder", "help",
-  // "photo", or empty (the cover, or pages without a section).
+  // The section shown ("diary", "notes", "address", "reminder", "help",
+  // "photo"), or empty (the cover, or pages without a section).
   std::string CurrentSection() const;
-  // The section's module ("diary", "notes", "address", "help", "photo").
+  TBookSection *Section(const std::string &name) const;
+  // The section's notebook module, or null.
   TNbModule *Module(const std::string &section) const;
   // True until the book was first opened and the files read.
   bool LoadPending() const { return loadPending_; }
@@ -66,44 +62,64 @@ public:
 
   // Dispatches a hot area of a map (the handler of every map's click).
   void MapClick(TQVCustomImageMap *map, const std::string &area);
+  // Whether a press of the map's area reaches a handler.
+  bool Answers(const std::string &map, const std::string &area) const;
 
 protected:
   void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  struct TSection;
+  // A hot area and what its press and its release (tabs only) do.
+  struct TRoute {
+    TQVCustomImageMap *Map;
+    std::string Area;
+    std::function<void()> Press;
+    std::function<void()> Release;
+  };
+  void TakeControls();
   void BuildSections();
+  void BuildRoutes();
+  void Route(TQVCustomImageMap *map, const std::string &area, std::function<void()> press,
+             std::function<void()> release = {});
+  const TRoute *FindRoute(const TQVCustomImageMap *map, const std::string &area) const;
   void ApplySettings();
   void ConnectMaps();
+  void MakeFontActions();
   void LoadLogo();
   void MapUnClick(TQVCustomImageMap *map, const std::string &area);
+  void OpenSection(TBookSection &section);
+  void CloseSection(TBookSection &section);
+  TBookSection *OpenedSection() const;
+  void Minimize();
   void Launch(const std::string &area);
-  void OpenSection(const std::string &name);
-  void CloseSection(const std::string &name);
-  void PlaceEditors();
   void FontArea(const std::string &area);
   void OpenCoverLink(int index);
-  void OpenInBrowser(const std::string &target);
   void StartDrag(QPoint globalPos);
   void DragTo(QPoint globalPos);
-  std::string DataFile(const std::string &name) const { return context_.DataDir + name; }
 
   TOrganizerContext context_;
-  std::vector<std::unique_ptr<TSection>> sections_;
-  TNbThnModule *photo_ = nullptr;
-  std::unique_ptr<TQVThumbnailList> thumbnails_;
+  // The book's own controls, made by the skin's control set.
+  QWidget *inside_ = nullptr;
+  TQVCustomImageMap *coverMap_ = nullptr, *tabMap_ = nullptr, *leftMap_ = nullptr,
+                    *moveMap_ = nullptr, *fontMap_ = nullptr, *saveMap_ = nullptr,
+                    *exitMap_ = nullptr, *exitProMap_ = nullptr, *optionsProMap_ = nullptr,
+                    *bottomRtMap_ = nullptr, *centerAp_ = nullptr, *launchMap_ = nullptr;
+  QWidget *leftBevel_ = nullptr, *rightBevel_ = nullptr;
+  TClock *clock_ = nullptr, *clockInside_ = nullptr;
+  TQVBanner *banner_ = nullptr;
+  std::vector<QWidget *> dragSurfaces_;
+
+  std::vector<std::unique_ptr<TBookSection>> sections_; // in the order a save looks
+  std::vector<TRoute> routes_;
+  std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   std::vector<TSkinAdData> coverLinks_;
   std::string logoLink_;
-  TQVBanner *banner_ = nullptr;
-  QWidget *reminderLeft_ = nullptr, *reminderRight_ = nullptr;
-  TQVListBox *remCheck_ = nullptr;
-  QWidget *photoPanel_ = nullptr;
-  std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   bool bookOpen_ = false;
   bool loadPending_ = true;
   bool hasLogo_ = false;
   bool closing_ = false;
+  bool saveOnClose_ = true;
   bool dragging_ = false;
   QPoint dragOffset_;
 };

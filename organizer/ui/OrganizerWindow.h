@@ -1,29 +1,28 @@
-// What the clock window (the program's resident part) asks of the organizer
-// window, the book: the clock window creates it on "Open", drives its clocks
-// from its own timer, presses its tabs, and hears when it closes. TMainForm
-// implements it; the clock window and the program know no more of it.
+// What the organizer session asks of the organizer window, the book: the
+// session creates it on "Open", drives its clocks from its own timer, presses
+// its tabs, and hears its requests and its closing through signals. TMainForm
+// implements it; the session knows no more of it.
 #pragma once
 
 #include "organizer/core/ProgramStarter.h"
 
+#include <QPoint>
 #include <QWidget>
-#include <functional>
 #include <string>
 
 class TCustomClock;
+class TPwLinkOpener;
 class TPwSettings;
 class TReminderList;
 
-// What the program hands the organizer window when it creates it.
+// What the session hands the organizer window when it creates it.
 struct TOrganizerContext {
-  std::string ProgramDir;              // skins, "logo.bmp", "logo.txt"; ends in "/"
-  std::string DataDir;                 // the data files; ends in "/" (organizer/core/DataFolder.h)
-  TPwSettings *Settings = nullptr;     // read at start-up, written when the window closes
-  TReminderList *Reminders = nullptr;  // the program's reminder list ("rem.dat")
-  std::function<void()> ClockOnlyView; // the "clockonly" area
-  std::function<void()> ShowAbout;     // the "about" area
-  std::function<void()> StartDownloadAssistant; // the "fetchmate" area
-  TPwProgramStarter Starter; // cover links and logo; empty: SystemProgramStarter()
+  std::string ProgramDir;               // skins, "logo.bmp", "logo.txt"; ends in "/"
+  std::string DataDir;                  // the data files; ends in "/" (organizer/core/DataFolder.h)
+  TPwSettings *Settings = nullptr;      // read at start-up, written when the window closes
+  TReminderList *Reminders = nullptr;   // the program's reminder list ("rem.dat")
+  const TPwLinkOpener *Links = nullptr; // cover links, the logo, links in the editors
+  TPwProgramStarter Starter;            // the launcher's programs; empty: SystemProgramStarter()
 };
 
 class TOrganizerWindow : public QWidget {
@@ -44,8 +43,18 @@ public:
   virtual bool SaveAll() = 0;
   // The clock the program's timer drives now: the cover's or the open book's.
   virtual TCustomClock *ShownClock() const = 0;
+  // Closes the window without saving: the caller saved already (the program
+  // ends after one save).
+  virtual void CloseSaved() = 0;
 
 signals:
   // The window has closed (after saving) and deletes itself.
   void Closed();
+  void ClockOnlyRequested();
+  // The window saved; the About window should show.
+  void AboutRequested();
+  void DownloadAssistantRequested();
+  // A right click on the book's frame, at this point of the screen: the
+  // program's menu, where no tray shows it.
+  void MenuRequested(QPoint globalPos);
 };

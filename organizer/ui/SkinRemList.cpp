@@ -2,6 +2,8 @@
 // schedule once the text is applied.
 #include "organizer/ui/SkinRemList.h"
 
+#include "organizer/core/LinkOpener.h"
+
 #include "foundation/QVPaths.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "skin/qt/QVSkinCtrls.h"
@@ -97,7 +99,6 @@ void TQVSkinRemList::SetRegPathQ(const QString &path) {
   schedule_.RegPath = QStringToAnsi(path);
 }
 
-void OpenSkinReminderLink(const TRemItem &item) {
-  RunMapLink(static_cast<TMapLinkType>(item.LinkType), ExpandPathMacros(item.Link),
-             ExpandPathMacros(item.LinkParams));
+void OpenSkinReminderLink(const TRemItem &item, const TPwLinkOpener &links) {
+  links.RunMapLink(item.LinkType, ExpandPathMacros(item.Link), ExpandPathMacros(item.LinkParams));
 }

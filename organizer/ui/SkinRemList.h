@@ -83,6 +83,7 @@ private:
   std::vector<std::unique_ptr<TRemItemObject>> items_;
 };
 
+class TPwLinkOpener;
 class TQVSkinRemList;
 
 class TQVSkinRemListData : public TQVSkinComponentData {
@@ -126,4 +127,4 @@ private:
 
 // What starting a RemLink reminder does: its link and parameters with their
 // path macros expanded, opened by its link type (browser, mail program, or run).
-void OpenSkinReminderLink(const TRemItem &item);
+void OpenSkinReminderLink(const TRemItem &item, const TPwLinkOpener &links);

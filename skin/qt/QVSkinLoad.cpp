@@ -44,7 +44,7 @@ void SetPicture(QWidget *window, const char *name, const TQVBitmap &bitmap) {
 } // namespace
 
 bool LoadMainSkin(QWidget *window, const std::string &programDir, const std::string &skinFileName,
-                  TMainSkinResult &result) {
+                  TMainSkinResult &result, const std::string &filesDir) {
   TQVSkinFile skin;
   if (!skin.Open(IncludeDelimiter(programDir) + skinFileName)) return false;
   result.Base = skin.Base();
@@ -97,7 +97,7 @@ bool LoadMainSkin(QWidget *window, const std::string &programDir, const std::str
     auto *cover = window->findChild<TQVCustomImageMap *>("CoverMap");
     if (cover) cover->ClearAreas();
     if (skin.HasCoverTable()) {
-      TSkinCoverAreas areas = ReadCoverAreas(skin, programDir, skinFileName);
+      TSkinCoverAreas areas = ReadCoverAreas(skin, programDir, skinFileName, filesDir);
       result.About = areas.About;
       result.CoverAreas = std::move(areas.Areas);
       for (std::size_t i = 0; i < result.CoverAreas.size(); ++i) {

@@ -27,9 +27,11 @@ struct TMainSkinResult {
 // frames of "ThnList"); controls the window lacks are passed over. False when
 // the file cannot be opened, has another signature, or a bitmap or raw entry
 // outside the strips cannot be read; what was loaded before stays. Broken
-// images inside strips are left out; broken cover areas are skipped.
+// images inside strips are left out; broken cover areas are skipped. The
+// cover's carried files that are not in programDir are written under filesDir
+// (empty: programDir).
 bool LoadMainSkin(QWidget *window, const std::string &programDir, const std::string &skinFileName,
-                  TMainSkinResult &result);
+                  TMainSkinResult &result, const std::string &filesDir = {});
 
 struct TClockSkinResult {
   int Base = 0;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(QVSkinFile, VersionsAndBase) {
   struct Case {
     const char *name;
@@ -121,6 +123,27 @@ TEST(QVSkinFile, CoverAreasExtractTheirFilesOnce) {
   dir.Write("SkinFiles/x/x0.ext", "edited by the user");
   ReadCoverAreas(skin, dir.Path(), "x.pwr");
   EXPECT_EQ(dir.Read("SkinFiles/x/x0.ext"), "edited by the user");
+}
+
+// A program folder the user may not write: files carried there already are
+// used from there; the others go to the data folder, and nothing is written
+// into the program folder.
+TEST(QVSkinFile, CoverAreaFilesMissingFromTheProgramFolderGoToTheDataFolder) {
+  TempDir program, data;
+  const std::string skinPath = program.Write(
+      "x.pwr", CoverSkin({{TSkinMaker::Rect(1, 2, 30, 40), "First", "", ".htm", "one"},
+                          {TSkinMaker::Rect(1, 2, 30, 40), "Second", "", ".htm", "two"}}));
+  std::filesystem::create_directories(program.Path() + "SkinFiles/x");
+  program.Write("SkinFiles/x/x0.htm", "installed");
+  TQVSkinFile skin;
+  ASSERT_TRUE(skin.Open(skinPath));
+  TSkinCoverAreas areas = ReadCoverAreas(skin, program.Path(), "x.pwr", data.Path());
+  ASSERT_EQ(areas.Areas.size(), 2u);
+  EXPECT_EQ(areas.Areas[0].FilePath, program.Path() + "SkinFiles/x/x0.htm");
+  EXPECT_EQ(areas.Areas[1].FilePath, data.Path() + "SkinFiles/x/x1.htm");
+  EXPECT_EQ(program.Read("SkinFiles/x/x0.htm"), "installed");
+  EXPECT_EQ(data.Read("SkinFiles/x/x1.htm"), "two");
+  EXPECT_FALSE(std::filesystem::exists(program.Path() + "SkinFiles/x/x1.htm"));
 }
 
 TEST(QVSkinFile, CoverTableEdges) {

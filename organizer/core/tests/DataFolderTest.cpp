@@ -143,3 +143,27 @@ TEST_F(DataFolderTest, AReadOnlyDirectoryIsFoundByTheRealProbe) {
 }
 
 } // namespace
+
+// A copy whose data live in a per-user folder still rings with the sounds
+// installed beside the program; a recorded sound in the data folder wins.
+TEST(AlarmSoundPath, TheDataFolderFirstThenTheProgramFolder) {
+  TempDir data, program;
+  data.Write("12.wav", "recorded");
+  data.Write("both.wav", "data");
+  program.Write("both.wav", "program");
+  program.Write("default.wav", "installed");
+  struct Case {
+    const char *name, *sound;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"in the data folder", "12.wav", data.Path() + "12.wav"},
+      {"only in the program folder", "default.wav", program.Path() + "default.wav"},
+      {"in both", "both.wav", data.Path() + "both.wav"},
+      {"in neither", "gone.wav", data.Path() + "gone.wav"},
+      {"no sound", "", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(AlarmSoundPath(data.Path(), program.Path(), c.sound), c.expected) << c.name;
+  EXPECT_EQ(AlarmSoundPath(data.Path(), "", "default.wav"), data.Path() + "default.wav");
+}

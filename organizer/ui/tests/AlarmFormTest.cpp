@@ -215,29 +215,15 @@ TEST_F(AlarmFormTest, HintsAndAreasFollowTheSettings) {
   EXPECT_TRUE(shown.AlarmMap->ShowHint);
 }
 
-TEST_F(AlarmFormTest, LinksInTheNoteGoToMailOrThroughTheAliasList) {
+// The note's links go to the link opener as the note holds them; the opener
+// decides between mail and browser (organizer/core/tests/LinkOpenerTest.cpp).
+TEST_F(AlarmFormTest, LinksInTheNoteGoToTheLinkOpener) {
   std::vector<std::string> opened;
-  setup_.OpenLink = [&](const std::string &target, bool mail) {
-    opened.push_back((mail ? "mail " : "web ") + target);
-  };
-  setup_.URLAlias = {"http://www.quorvane.com/=http://www.quorvane.com/cgi-bin/mark.cgi?pw35"};
+  setup_.OpenLink = [&](const std::string &link) { opened.push_back(link); };
   TAlarmForm form(setup_);
-  struct Case {
-    const char *link, *expected;
-  };
-  const Case cases[] = {
-      {"mailto:ann@example.org", "mail ann@example.org"},
-      {"MAILTO:bob@example.org", "mail bob@example.org"},
-      {"http://www.quorvane.com/", "web http://www.quorvane.com/cgi-bin/mark.cgi?pw35"},
-      {"HTTP://WWW.QUORVANE.COM/", "web http://www.quorvane.com/cgi-bin/mark.cgi?pw35"},
-      {"http://example.org/", "web http://example.org/"},
-  };
-  for (const Case &c : cases) {
-    opened.clear();
-    form.Memo1->OnURLClick(form.Memo1, c.link, Qt::LeftButton);
-    ASSERT_EQ(opened.size(), 1u) << c.link;
-    EXPECT_EQ(opened[0], c.expected);
-  }
+  form.Memo1->OnURLClick(form.Memo1, "mailto:ann@example.org", Qt::LeftButton);
+  form.Memo1->OnURLClick(form.Memo1, "http://example.org/", Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<std::string>{"mailto:ann@example.org", "http://example.org/"}));
 }
 
 TEST_F(AlarmFormTest, TheSkinsPicturesAndItsAreasFitTheWindow) {

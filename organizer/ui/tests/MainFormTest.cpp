@@ -7,6 +7,7 @@
 #include "notebook/NbData.h"
 #include "notebook/qt/NbModule.h"
 #include "notebook/qt/NbThnModule.h"
+#include "organizer/core/LinkOpener.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +59,17 @@ struct TBook {
   std::string programDir = std::string(QV_DEFAULT_SKIN_DIR) + "/";
   std::vector<std::string> opened; // what the desktop was asked to open
   std::vector<std::string> ran;    // the programs started
+  // Links open through the same recording starter.
+  TPwLinkOpener links{
+      &settings,
+      TPwProgramStarter{[this](const std::string &program, const std::vector<std::string> &args) {
+                          ran.push_back(program + (args.empty() ? "" : " " + args[0]));
+                          return true;
+                        },
+                        [this](const std::string &target) {
+                          opened.push_back(target);
+                          return true;
+                        }}};
   int clockOnly = 0, about = 0, assistant = 0;
   QPointer<TMainForm> form;
 
@@ -73,9 +88,7 @@ struct TBook {
     context.DataDir = data.Path();
     context.Settings = &settings;
     context.Reminders = &reminders;
-    context.ClockOnlyView = [this] { ++clockOnly; };
-    context.ShowAbout = [this] { ++about; };
-    context.StartDownloadAssistant = [this] { ++assistant; };
+    context.Links = &links;
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
       ran.push_back(program);
       return true;
@@ -85,6 +98,9 @@ struct TBook {
       return true;
     };
     form = new TMainForm(context);
+    QObject::connect(form, &TOrganizerWindow::ClockOnlyRequested, [this] { ++clockOnly; });
+    QObject::connect(form, &TOrganizerWindow::AboutRequested, [this] { ++about; });
+    QObject::connect(form, &TOrganizerWindow::DownloadAssistantRequested, [this] { ++assistant; });
     return form->ShowCover();
   }
   template <class T = QWidget> T *Child(const char *name) {
@@ -463,5 +479,176 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TDamagedCase{"EncipheredWithAnotherPassword", Enciphered()},
                     TDamagedCase{"NotADataFile", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
     [](const testing::TestParamInfo<TDamagedCase> &file) { return std::string(file.param.Name); });
+
+// Every area of the book's table as the program's documentation lists it
+// (written from that table, not from the code's): each lies on its map with
+// its hint, and a press reaches a handler. The areas of features still to
+// come (printing, backup and restore, import and export, the options, the
+// reminder editor) are on their maps and listed apart.
+TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
+  struct Row {
+    const char *Map, *Area, *Hint;
+    bool Later = false;
+  };
+  const Row rows[] = {
+      {"TabMap", "diary", "Open diary"},
+      {"TabMap", "notes", "Open notes"},
+      {"TabMap", "address", "Open address book"},
+      {"TabMap", "reminder", "Open reminder"},
+      {"TabMap", "help", "Help"},
+      {"MoveMap", "exit", "Minimize to tray"},
+      {"CoverMap", "clockonly", "Clock Only View"},
+      {"CoverMap", "about", "About the Program"},
+      {"LeftMap", "photo", "Photo Album"},
+      {"LeftMap", "coverclose", "Close covers"},
+      {"LeftMap", "mini", "Minimize to taskbar"},
+      {"FontMap", "font", "Ctrl+F"},
+      {"FontMap", "+", "Increase font size for selected text"},
+      {"FontMap", "-", "Decrease font size for selected text"},
+      {"FontMap", "b", "Ctrl+B"},
+      {"FontMap", "i", "Ctrl+I"},
+      {"FontMap", "u", "Ctrl+U"},
+      {"FontMap", "color", "Change font color for selected text"},
+      {"FontMap", "print", "Setup printer and print current note", true},
+      {"SaveMap", "save", "Save all data"},
+      {"SaveMap", "backup", "Create backup of all entries at destination of your choice", true},
+      {"SaveMap", "restore", "Restore files from previous backup", true},
+      {"ExitMap", "exit", "Minimize to tray"},
+      {"ExitMap", "about", "About the Program"},
+      {"OptionsProMap", "import", "Import data", true},
+      {"OptionsProMap", "export", "Export data", true},
+      {"OptionsProMap", "options", "Options", true},
+      {"BottomRtMap", "clockonly", "Clock Only View"},
+      {"LaunchMap", "dial", ""},
+      {"LaunchMap", "calc", ""},
+      {"LaunchMap", "play", ""},
+      {"LaunchMap", "explore", ""},
+      {"LaunchMap", "fetchmate", "Launch Download Assistant"},
+      {"RemStartMap", "once", "", true},
+      {"RemStartMap", "hour", "", true},
+      {"RemStartMap", "dayl", "", true},
+      {"RemStartMap", "week", "", true},
+      {"RemStartMap", "mont", "", true},
+      {"RemStartMap", "year", "", true},
+      {"RemSoundMap", "defs", "", true},
+      {"RemSoundMap", "recm", "", true},
+      {"RecCtrlMap", "rec", "Record", true},
+      {"RecCtrlMap", "play", "Play", true},
+      {"RecCtrlMap", "stop", "Stop", true},
+  };
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.Map) + "/" + row.Area);
+    auto *map = book.Child<TQVCustomImageMap>(row.Map);
+    ASSERT_NE(map, nullptr);
+    const int i = map->IndexOfArea(row.Area);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(map->Area(i).AreaHint, row.Hint);
+    EXPECT_EQ(book.form->Answers(row.Map, row.Area), !row.Later);
+  }
+  // The cover's links answer by their number.
+  for (std::size_t i = 0; i < book.form->CoverLinks().size(); ++i)
+    EXPECT_TRUE(book.form->Answers("CoverMap", std::to_string(i))) << i;
+}
+
+// A link clicked in a section's editor opens through the link opener: mail
+// with the mail program, addresses in the browser.
+TEST(MainForm, LinksInTheEditorsOpen) {
+  TBook book;
+  book.settings.DefaultMail = "/usr/bin/mailer";
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  for (const char *editor : {"NotesRichEdit", "DiaryRichEdit", "AddressRichEdit", "HelpRichEdit"}) {
+    auto *edit = book.Child<TQVRichEditOLE>(editor);
+    edit->OnURLClick(edit, "http://example.org/" + std::string(editor), Qt::LeftButton);
+  }
+  auto *notes = book.Child<TQVRichEditOLE>("NotesRichEdit");
+  notes->OnURLClick(notes, "mailto:ann@example.org", Qt::LeftButton);
+  EXPECT_EQ(book.opened, (std::vector<std::string>{"http://example.org/NotesRichEdit",
+                                                   "http://example.org/DiaryRichEdit",
+                                                   "http://example.org/AddressRichEdit",
+                                                   "http://example.org/HelpRichEdit"}));
+  EXPECT_EQ(book.ran, std::vector<std::string>{"/usr/bin/mailer mailto:ann@example.org"});
+}
+
+// Closing as saved (the program ends after its one save) writes nothing more.
+TEST(MainForm, CloseSavedWritesNothing) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  book.Type("NotesRichEdit", "Unsaved");
+  book.settings.Skin = "other.pwr";
+  book.form->CloseSaved();
+  EXPECT_EQ(book.data.Read("notes.dat").find("Unsaved"), std::string::npos);
+  TPwSettings stored(book.programDir);
+  stored.ReadAll();
+  EXPECT_NE(stored.Skin, "other.pwr");
+}
+
+// Three daily reminders whose last note length runs past the end: two read.
+std::string DamagedReminders() {
+  TReminderList list;
+  for (const char *title : {"One", "Two", "Three"})
+    list.AddReminder(rkDaily, title, "", false, 0, 1, 16, 10, 1, 1, 1, 2000, "", "");
+  std::string bytes = list.SaveToBytes();
+  const std::uint32_t huge = 0x7fffffff;
+  std::memcpy(&bytes[2 * sizeof(TReminderBlock) + offsetof(TReminderBlock, NoteLength)], &huge, 4);
+  return bytes;
+}
+
+// A "rem.dat" that did not read whole: the section is read-only and says why;
+// switching sections and "save" leave the file alone until the user agrees,
+// and then the damaged file is kept beside it.
+TEST(MainForm, ADamagedReminderFileIsLeftAloneUntilTheUserSaysSo) {
+  TBook book;
+  const std::string bytes = DamagedReminders();
+  book.data.Write("rem.dat", bytes);
+  book.reminders.LoadFromFile(book.data.File("rem.dat"));
+  ASSERT_EQ(book.reminders.FileState(), TReminderFileState::Damaged);
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "reminder");
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("RemCheck")),
+            "Daily at 10:16 - One|Daily at 10:16 - Two");
+  EXPECT_NE(book.Child<TQVRichEditOLE>("ReminderText")->toPlainText().toStdString().find("rem.dat"),
+            std::string::npos);
+  EXPECT_FALSE(book.Child("NewRem")->isEnabled());
+  book.ClickArea("TabMap", "notes"); // the reminder tab is released: its save
+  book.ClickArea("TabMap", "reminder");
+  EXPECT_EQ(book.data.Read("rem.dat"), bytes);
+
+  book.ClickArea("SaveMap", "save"); // the recorder answers Cancel: not Yes
+  ASSERT_EQ(book.messages.size(), 1u);
+  EXPECT_EQ(book.data.Read("rem.dat"), bytes);
+  Host().MessageDialog = [&](const std::string &message, const std::string &, int,
+                             const TQVMsgButtons &, int) {
+    book.messages.push_back(message);
+    return mrYes;
+  };
+  book.ClickArea("SaveMap", "save");
+  EXPECT_EQ(book.data.Read("rem.dat.damaged"), bytes);
+  TReminderList saved;
+  saved.LoadFromFile(book.data.File("rem.dat"));
+  EXPECT_EQ(saved.FileState(), TReminderFileState::Whole);
+  EXPECT_EQ(saved.Count(), 2);
+  EXPECT_TRUE(book.Child("NewRem")->isEnabled());
+}
+
+// A "rem.dat" that cannot be read at all (here a folder) is never written.
+TEST(MainForm, AnUnreadableReminderFileIsNeverWritten) {
+  TBook book;
+  std::filesystem::create_directory(book.data.File("rem.dat"));
+  book.reminders.LoadFromFile(book.data.File("rem.dat"));
+  ASSERT_EQ(book.reminders.FileState(), TReminderFileState::Unreadable);
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "reminder");
+  book.ClickArea("SaveMap", "save");
+  ASSERT_EQ(book.messages.size(), 1u);
+  EXPECT_NE(book.messages[0].find("rem.dat"), std::string::npos);
+  book.ClickArea("TabMap", "reminder");
+  book.ClickArea("ExitMap", "exit");
+  EXPECT_TRUE(std::filesystem::is_directory(book.data.File("rem.dat")));
+  EXPECT_TRUE(std::filesystem::is_empty(book.data.File("rem.dat")));
+}
 
 } // namespace

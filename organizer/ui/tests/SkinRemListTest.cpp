@@ -3,6 +3,8 @@
 // skin's welcome note, and RemLink reminders opening their links.
 #include "organizer/ui/SkinRemList.h"
 
+#include "organizer/core/LinkOpener.h"
+
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVPaths.h"
@@ -157,15 +159,16 @@ TEST_F(SkinRemListTest, RemLinkRemindersOpenTheirLinks) {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  const TPwLinkOpener links; // the desktop's programs
   TRemItem run;
   run.Link = "<tmp>tool.sh";
   run.LinkType = kRemLinkExe;
-  OpenSkinReminderLink(run);
+  OpenSkinReminderLink(run, links);
   EXPECT_EQ(waitFor(tmp + "ran"), "ran 0\n");
   TRemItem document;
   document.Link = "<TMP>notes.txt";
   document.LinkType = kRemLinkExe;
-  OpenSkinReminderLink(document);
+  OpenSkinReminderLink(document, links);
   EXPECT_EQ(waitFor(tmp + "opened"), tmp + "notes.txt\n");
 }
 

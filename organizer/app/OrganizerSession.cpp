@@ -1,0 +1,393 @@
+// The organizer's session: start-up, the views, the timer and the end.
+#include "organizer/app/OrganizerSession.h"
+
+#include "foundation/QVClock.h"
+#include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVShell.h"
+#include "foundation/QVStrings.h"
+#include "foundation/QVSysUtils.h"
+#include "foundation/qt/QVSlotGuard.h"
+#include "organizer/core/AlarmSchedule.h"
+#include "organizer/core/AutoRun.h"
+#include "organizer/core/DataFolder.h"
+#include "organizer/core/DownloadAssistant.h"
+#include "organizer/core/LinkOpener.h"
+#include "organizer/core/ReminderList.h"
+#include "organizer/core/Settings.h"
+#include "organizer/ui/AboutForm.h"
+#include "organizer/ui/ClockForm.h"
+#include "organizer/ui/RemMapForm.h"
+#include "organizer/ui/SkinRemList.h"
+#include "organizer/ui/TrayMenu.h"
+#include "skin/qt/QVImageCtrl.h"
+#include "skin/qt/QVSkin.h"
+#include "skin/qt/QVSkinCtrls.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+
+namespace {
+
+constexpr char kHomePage[] = "http://www.quorvane.com";
+constexpr char kMarkScript[] =
+    "http://www.quorvane.com/cgi-bin/cgiwrap/quorvane/mark.cgi?PenwickLite37-100000001";
+constexpr char kNoResources[] =
+    "Unable to open Penwick - not enough system resources. To free up system resources, quit any "
+    "programs that you are not using.";
+
+std::string FolderOf(const std::string &path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *parent)
+    : QObject(parent), setup_(std::move(setup)), reminders_(std::make_unique<TReminderList>()) {
+  const TPwProgramStarter system = SystemProgramStarter();
+  if (!setup_.Starter.Run) setup_.Starter.Run = system.Run;
+  if (!setup_.Starter.Open) setup_.Starter.Open = system.Open;
+  programDir_ = FolderOf(setup_.ExePath);
+  dataDir_ = setup_.DataDir.empty() ? OrganizerDataFolder(programDir_) : setup_.DataDir;
+  reminders_->Clock = setup_.Clock;
+  const QFont font = QApplication::font();
+  TQVFont windowFont;
+  windowFont.Name = font.family().toStdString();
+  if (font.pointSize() > 0) windowFont.Size = font.pointSize();
+  settings_ = std::make_unique<TPwSettings>(programDir_, windowFont);
+  links_ = std::make_unique<TPwLinkOpener>(settings_.get(), setup_.Starter);
+
+  clockForm_ = std::make_unique<TClockForm>();
+  skinRem_ = new TQVSkinRemList(clockForm_.get());
+  skinRem_->Schedule().Clock = setup_.Clock;
+  menu_ = new TTrayMenu(this);
+  timer_ = new TClockTimer(this, setup_.Clock);
+  timer_->setObjectName("ClockTimer");
+  // The display follows the book before each tick, so the tick always draws
+  // the clock that is shown.
+  QObject::disconnect(&timer_->Timer(), &QTimer::timeout, timer_, &TClockTimer::Ticker);
+  connect(&timer_->Timer(), &QTimer::timeout, this, GuardSlot([this] { Tick(); }));
+  connect(timer_, &TClockTimer::OnMinute, this,
+          GuardSlot([this] { emit ClockTimerMinute(timer_->Now()); }));
+  connect(timer_, &TClockTimer::OnDay, this,
+          GuardSlot([this] { emit ClockTimerDay(timer_->Now()); }));
+  if (TClock *clock = clockForm_->Clock()) clock->Clock = setup_.Clock;
+  DriveClock(clockForm_->Clock());
+
+  connect(clockForm_.get(), &TClockForm::BookletClicked, this, GuardSlot([this] { Open(); }));
+  connect(clockForm_.get(), &TClockForm::HideRequested, this,
+          GuardSlot([this] { PutClockAway(); }));
+  connect(clockForm_.get(), &TClockForm::MenuRequested, this,
+          GuardSlot([this](QPoint at) { OfferMenu(at); }));
+  connect(menu_, &TTrayMenu::OpenRequested, this, GuardSlot([this] { Open(); }));
+  connect(menu_, &TTrayMenu::StartupToggleRequested, this, GuardSlot([this] { ToggleStartup(); }));
+  connect(menu_, &TTrayMenu::ExitRequested, this, GuardSlot([this] { AskExit(); }));
+  // The first place is the middle of the screen.
+  if (const QScreen *screen = clockForm_->screen())
+    clockForm_->move(screen->availableGeometry().center() - clockForm_->rect().center());
+}
+
+TOrganizerSession::~TOrganizerSession() {
+  if (organizer_) delete organizer_.data();
+  for (const auto &note : notes_)
+    delete note.data();
+  delete about_;
+}
+
+bool TOrganizerSession::Start() {
+  TPwSettings &settings = *settings_;
+  settings.ReadAll();
+  settings.ResolveLaunchPrograms();
+  skinRem_->SetRegPath(settings.KeyName());
+  // What still opens through the foundation's shell calls follows the settings too.
+  SetBrowserProgram(settings.DefaultBrowser);
+  SetMailProgram(settings.DefaultMail);
+  CheckDownloadAssistantReminder(DownloadAssistantPath(), setup_.ExePath, kPwApplicationTitle,
+                                 setup_.Clock ? *setup_.Clock : HostClock(), setup_.Starter);
+  reminders_->LoadFromFile(dataDir_ + "rem.dat");
+  SyncAutoRunEntry(settings, setup_.ExePath);
+  if (!LoadSkin()) {
+    terminating_ = true;
+    return false;
+  }
+  links_ = std::make_unique<TPwLinkOpener>(
+      settings_.get(), setup_.Starter,
+      std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
+                               std::string(kHomePage) + "=" + kMarkScript});
+  clockForm_->Prepare(settings.Hours24, settings.ShowHint);
+  menu_->SetStartupChecked(settings.AutoRun);
+  const bool trayAvailable =
+      setup_.TrayAvailable ? setup_.TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+  menu_->ShowIcon(PenwickIcon(), QString::fromLatin1(kPwApplicationTitle), trayAvailable);
+  timer_->SetEnabled(true);
+  KeepReachable();
+  StartAlarms();
+  SayReminderFileProblem();
+  return true;
+}
+
+bool TOrganizerSession::LoadSkin() {
+  TPwSettings &settings = *settings_;
+  const auto load = [this](const std::string &file) {
+    return clockForm_->LoadSkin(programDir_, file, AppSkin(), [this] { skinRem_->Clear(); });
+  };
+  if (load(settings.Skin)) return true;
+  settings.Skin = "default.pwr";
+  if (load(settings.Skin)) return true;
+  MessageDialog(Format(RS(RSInvalidSkinVersion), {programDir_ + settings.Skin}), "", mtError,
+                MsgButtons(TQVButtonSet::OK), 0);
+  return false;
+}
+
+// A reminder file that did not read whole is said once, at start-up; the
+// reminder section shows it again.
+void TOrganizerSession::SayReminderFileProblem() {
+  switch (reminders_->FileState()) {
+  case TReminderFileState::Whole:
+    return;
+  case TReminderFileState::Unreadable:
+    MessageDialog(reminders_->FileProblem() +
+                      "\r\nPenwick runs without these reminders and does not write to that file.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    return;
+  case TReminderFileState::Damaged:
+    MessageDialog(reminders_->FileProblem() +
+                      "\r\nThe reminders that were read will ring. The file is left as it is "
+                      "until you save the reminders in the Reminder section.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    return;
+  }
+}
+
+// The user's reminders ring from now on: the missed ones at once, then each
+// at its minute, and those of skipped minutes when the wall clock jumps.
+void TOrganizerSession::StartAlarms() {
+  alarmSetup_.DataDir = dataDir_;
+  alarmSetup_.ProgramDir = programDir_;
+  alarmSetup_.ShowHints = settings_->ShowHint;
+  alarmSetup_.OpenLink = [this](const std::string &link) { links_->OpenLink(link); };
+  TakeAlarmPictures(*clockForm_, alarmSetup_);
+  schedule_ =
+      std::make_unique<TAlarmSchedule>(*reminders_, setup_.Clock ? *setup_.Clock : HostClock());
+  schedule_->FileName = dataDir_ + "rem.dat";
+  schedule_->SkinRem = &skinRem_->Schedule();
+  skinRem_->Schedule().OnStartReminder = [this](TSkinReminders &, const TRemItem &item) {
+    StartSkinReminder(item);
+  };
+  schedule_->OnShowAlarm = [this](const std::string &title, const std::string &note, int snooze,
+                                  bool loop, const std::string &sound) {
+    ShowAlarm(alarmSetup_, title, note, snooze, loop, sound);
+  };
+  connect(this, &TOrganizerSession::ClockTimerMinute, this,
+          GuardSlot([this] { schedule_->ClockTimerMinute(); }));
+  connect(this, &TOrganizerSession::ClockTimerDay, this,
+          GuardSlot([this] { schedule_->ClockTimerDay(); }));
+  schedule_->Start();
+}
+
+// What a skin reminder does when it starts: a note window for remMap, its
+// link for RemLink; the other types only count their starts.
+void TOrganizerSession::StartSkinReminder(const TRemItem &item) {
+  if (item.RemType == RemLink) {
+    OpenSkinReminderLink(item, *links_);
+    return;
+  }
+  if (item.RemType != remMap) return;
+  auto *note = new TRemMapForm(
+      item.RegID, [this] { StartDownloadAssistant(); }, AppSkin());
+  if (!note->HasSkin()) {
+    delete note; // the skin names a note it does not draw
+    return;
+  }
+  note->Map()->RunLink = [this](TMapLinkType type, const std::string &link,
+                                const std::string &params) {
+    links_->RunMapLink(static_cast<int>(type), link, params);
+  };
+  // Centred across, a third down: clear of the clock window in the middle.
+  if (const QScreen *screen = clockForm_->screen()) {
+    const QRect area = screen->availableGeometry();
+    note->move(area.x() + (area.width() - note->width()) / 2,
+               area.y() + area.height() / 3 - note->height() / 2);
+  }
+  notes_.erase(std::remove(notes_.begin(), notes_.end(), nullptr), notes_.end());
+  notes_.emplace_back(note);
+  note->show();
+  note->raise();
+}
+
+std::vector<QWidget *> TOrganizerSession::SkinNotes() const {
+  std::vector<QWidget *> notes;
+  for (const auto &note : notes_)
+    if (note) notes.push_back(note);
+  return notes;
+}
+
+void TOrganizerSession::ShowAbout() {
+  if (!about_) about_ = new TAboutForm(clockForm_.get());
+  about_->ShowAbout();
+}
+
+bool TOrganizerSession::StartDownloadAssistant() {
+  return ::StartDownloadAssistant(DownloadAssistantPath(), setup_.ExePath, setup_.Starter);
+}
+
+bool TOrganizerSession::TrayShown() const {
+  return menu_->IconShown();
+}
+
+void TOrganizerSession::Tick() {
+  if (organizer_) DriveClock(organizer_->ShownClock());
+  timer_->Ticker();
+  if (schedule_) schedule_->CheckClockJump();
+}
+
+void TOrganizerSession::DriveClock(TCustomClock *clock) {
+  if (timer_->Display() == clock) return;
+  timer_->SetDisplay(clock);
+  if (!clock) return;
+  clock->DrawTime();
+  clock->DrawDate();
+}
+
+void TOrganizerSession::Open() {
+  if (organizer_ || terminating_) return;
+  if (!setup_.MakeOrganizer) {
+    // No book in this program: the clock window is what opens.
+    clockForm_->show();
+    clockForm_->raise();
+    return;
+  }
+  TOrganizerContext context;
+  context.ProgramDir = programDir_;
+  context.DataDir = dataDir_;
+  context.Settings = settings_.get();
+  context.Reminders = reminders_.get();
+  context.Links = links_.get();
+  context.Starter = setup_.Starter;
+  TOrganizerWindow *window = nullptr;
+  bool shown = false;
+  const bool made = Guarded([&] {
+    window = setup_.MakeOrganizer(context);
+    if (!window) return;
+    organizer_ = window;
+    shown = window->ShowCover();
+  });
+  if (made && window && !shown) {
+    // The book's part of the skin cannot be loaded: the program ends.
+    organizer_ = nullptr;
+    delete window;
+    DriveClock(clockForm_->Clock());
+    MessageDialog(Format(RS(RSInvalidSkinVersion), {programDir_ + settings_->Skin}), "", mtError,
+                  MsgButtons(TQVButtonSet::OK), 0);
+    Terminate();
+    return;
+  }
+  if (!made || !window) {
+    organizer_ = nullptr;
+    delete window;
+    DriveClock(clockForm_->Clock());
+    MessageDialog(kNoResources, "", mtNone, MsgButtons(TQVButtonSet::OK), 0);
+    return;
+  }
+  connect(window, &TOrganizerWindow::Closed, this, GuardSlot([this] { OrganizerClosed(); }));
+  connect(window, &TOrganizerWindow::ClockOnlyRequested, this,
+          GuardSlot([this] { ShowClockOnly(); }));
+  connect(window, &TOrganizerWindow::AboutRequested, this, GuardSlot([this] { ShowAbout(); }));
+  connect(window, &TOrganizerWindow::DownloadAssistantRequested, this,
+          GuardSlot([this] { StartDownloadAssistant(); }));
+  connect(window, &TOrganizerWindow::MenuRequested, this,
+          GuardSlot([this](QPoint at) { OfferMenu(at); }));
+  for (auto *list : window->findChildren<TQVCustomImageList *>())
+    list->ShowHint = settings_->ShowHint;
+  window->show();
+  DriveClock(window->ShownClock());
+  clockForm_->hide();
+  window->raise();
+  window->activateWindow();
+  // Skin notes stay above the book, also where no window manager keeps
+  // them on top.
+  for (const auto &note : notes_)
+    if (note) note->raise();
+}
+
+void TOrganizerSession::OpenAndPress(const std::string &tab) {
+  Open();
+  if (organizer_) organizer_->PressTab(tab);
+}
+
+void TOrganizerSession::OrganizerClosed() {
+  organizer_ = nullptr;
+  DriveClock(clockForm_->Clock());
+  if (!terminating_) KeepReachable();
+}
+
+void TOrganizerSession::ShowClockOnly() {
+  if (organizer_) {
+    TOrganizerWindow *window = organizer_;
+    window->CloseBook();
+    clockForm_->move(window->x() + 18, window->y() + 414);
+    window->close();
+  }
+  clockForm_->show();
+  clockForm_->raise();
+}
+
+// Without a tray a hidden window could not be found again: it is minimized.
+void TOrganizerSession::PutClockAway() {
+  if (TrayShown())
+    clockForm_->hide();
+  else
+    clockForm_->showMinimized();
+}
+
+void TOrganizerSession::KeepReachable() {
+  if (!organizer_ && !TrayShown() && !clockForm_->isVisible()) clockForm_->show();
+}
+
+// Where the tray shows the program's menu, the windows leave it to the tray.
+void TOrganizerSession::OfferMenu(const QPoint &globalPos) {
+  if (!TrayShown()) menu_->Popup(globalPos);
+}
+
+void TOrganizerSession::ToggleStartup() {
+  ToggleAutoRun(*settings_, setup_.ExePath);
+  menu_->SetStartupChecked(settings_->AutoRun);
+}
+
+void TOrganizerSession::AskExit() {
+  if (MessageDialog("Are you sure you want to exit Penwick?", "", mtQuestion,
+                    MsgButtons(TQVButtonSet::YesNo), 0) == mrYes)
+    Terminate();
+}
+
+bool TOrganizerSession::SaveForEnd() {
+  bool saved = true;
+  Guarded([&] {
+    if (organizer_ && !organizer_->SaveAll()) saved = false;
+  });
+  Guarded([&] {
+    if (!settings_->WriteAll()) saved = false;
+  });
+  return saved;
+}
+
+void TOrganizerSession::Terminate() {
+  if (ended_) return;
+  ended_ = true;
+  // Whatever fails on the way, the program still ends.
+  Guarded([&] {
+    menu_->HideIcon();
+    if (about_) about_->close();
+    terminating_ = true;
+    SaveForEnd();
+    if (organizer_) organizer_->CloseSaved();
+    timer_->SetEnabled(false);
+    clockForm_->AllowClose();
+  });
+  emit Terminated();
+}

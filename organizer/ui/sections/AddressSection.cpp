@@ -1,0 +1,21 @@
+// The address book section.
+#include "organizer/ui/sections/AddressSection.h"
+
+#include "notebook/qt/NbModule.h"
+
+TAddressSection::TAddressSection(const TSectionContext &context, QObject *parent)
+    : TNotebookSection(context,
+                       {"address",
+                        "Address",
+                        "address.dat",
+                        "AddressRichEdit",
+                        "AddressListBox",
+                        "AddressEdit",
+                        "NbAddress",
+                        "AddressFind",
+                        {"AddressAll", "NewAddress"}},
+                       new TNbModule, parent) {
+  module_->setParent(this);
+  module_->TitleFormat = "t";
+  module_->LoadDefault = true;
+}

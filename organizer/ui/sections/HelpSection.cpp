@@ -1,0 +1,35 @@
+// The help section.
+#include "organizer/ui/sections/HelpSection.h"
+
+#include "notebook/qt/NbModule.h"
+#include "organizer/core/Settings.h"
+#include "organizer/ui/HelpTopics.h"
+#include "skin/qt/QVCtrl.h"
+
+#include <QFontMetrics>
+
+THelpSection::THelpSection(const TSectionContext &context, QObject *parent)
+    : TNotebookSection(context,
+                       {"help",
+                        "Help",
+                        "",
+                        "HelpRichEdit",
+                        "HelpListBox",
+                        "HelpEdit",
+                        "NbHelp",
+                        "HelpFind",
+                        {"HelpAll"}},
+                       new TNbModule, parent) {
+  module_->setParent(this);
+  module_->TitleFormat = "t";
+  module_->LoadDefault = true;
+  module_->ReadOnly = true;
+  module_->SetDefaultData(DefaultHelpTopics());
+}
+
+// The topics keep their own fonts; the list keeps its own too.
+void THelpSection::ApplySettings(const TPwSettings &settings) {
+  const QFont font = ApplyEditorFont(*editor_, settings);
+  module_->SetWordWrap(settings.WordWrap);
+  list_->SetItemHeight(QFontMetrics(font).height() + 2);
+}

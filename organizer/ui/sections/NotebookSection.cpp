@@ -1,0 +1,106 @@
+// A section kept by a notebook module.
+#include "organizer/ui/sections/NotebookSection.h"
+
+#include "foundation/qt/QVSlotGuard.h"
+#include "notebook/qt/NbModule.h"
+#include "organizer/core/LinkOpener.h"
+#include "organizer/core/Settings.h"
+#include "richedit/qt/QVRichEdOLE.h"
+#include "skin/qt/QVBookPreview.h"
+#include "skin/qt/QVCtrl.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+
+TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
+                                   QObject *parent)
+    : TBookSection(parent), context_(context), names_(std::move(names)), module_(module) {
+  panel_ = MakeNamed<QWidget>(context_.Pages, names_.Panel);
+  panel_->hide();
+  editor_ = MakeNamed<TQVRichEditOLE>(context_.Pages, names_.Editor);
+  editor_->setFrameShape(QFrame::NoFrame);
+  auto *list = MakeNamed<TQVListBox>(panel_, names_.List);
+  list_ = list;
+  search_ = MakeNamed<QLineEdit>(panel_, names_.Search);
+  module_->setObjectName(names_.Module);
+  module_->SetSearchBox(list_);
+  module_->SearchEdit = search_;
+  module_->SetNbEdit(editor_);
+  module_->SearchKeywords = nbsExact;
+  module_->SetEditVisible(false);
+  // The buttons are the skin's: made with the book, they belong to the panel.
+  find_ = FindNamed<QWidget>(context_.Pages, names_.Find);
+  find_->setParent(panel_);
+  find_->show();
+  for (const char *name : names_.Buttons) {
+    auto *button = FindNamed<QWidget>(context_.Pages, name);
+    button->setParent(panel_);
+    button->show();
+    buttons_.push_back(button);
+  }
+  editor_->OnURLClick = [this](TQVRichEditOLE *, const std::string &url, Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !context_.Links) return;
+    Guarded([&] { context_.Links->OpenLink(url); });
+  };
+}
+
+TNotebookSection::~TNotebookSection() = default;
+
+std::string TNotebookSection::FilePath() const {
+  return *names_.File ? context_.DataDir + names_.File : std::string();
+}
+
+void TNotebookSection::Load() {
+  module_->LoadFromFile(FilePath());
+}
+
+bool TNotebookSection::IsOpen() const {
+  return panel_->isVisibleTo(context_.Pages);
+}
+
+void TNotebookSection::Open() {
+  if (IsOpen()) return;
+  panel_->show();
+  module_->SetEditVisible(true);
+  module_->ShowCurrent();
+}
+
+void TNotebookSection::Close() {
+  if (!IsOpen()) return;
+  Save();
+  module_->SetEditVisible(false);
+  panel_->hide();
+}
+
+bool TNotebookSection::Save() {
+  if (!*names_.File || !module_->Loaded()) return true;
+  return module_->SaveToFile(FilePath(), false);
+}
+
+void TNotebookSection::Layout(const TBookPageLayout &layout) {
+  panel_->setGeometry(layout.LeftPage);
+  PlaceControls(layout.LeftPage.width(), layout.LeftPage.height());
+  editor_->setGeometry(layout.RightText);
+  editor_->raise();
+}
+
+void TNotebookSection::PlaceControls(int width, int height) {
+  list_->setGeometry(5, 5, width - 11, height - 85);
+  find_->move(5, height - 26);
+  search_->setGeometry(find_->x() + find_->width() + 2, height - 24, width - find_->width() - 12,
+                       20);
+  int x = 5;
+  for (QWidget *button : buttons_) {
+    button->move(x, height - 56);
+    x += button->width() + 4;
+  }
+}
+
+void TNotebookSection::ApplySettings(const TPwSettings &settings) {
+  const QFont font = ApplyEditorFont(*editor_, settings);
+  module_->DefaultFont = TNbDefaultFont{font, settings.REFont.Color};
+  module_->DeleteConfirmation = settings.DeleteConfirmation;
+  module_->SetWordWrap(settings.WordWrap);
+  list_->setFont(font);
+  list_->SetItemHeight(QFontMetrics(font).height() + 2);
+}

@@ -1,0 +1,63 @@
+// A section kept by a notebook module: a panel on the left page with the entry
+// list, the search edit and its buttons, and the module's editor on the right
+// page. The diary, notes, address book and help are made on it.
+#pragma once
+
+#include "organizer/ui/sections/BookSection.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class TQVCustomListBox;
+
+class TNotebookSection : public TBookSection {
+  Q_OBJECT
+public:
+  struct TNames {
+    const char *Section;               // the tab's area: "notes"
+    const char *Panel;                 // "Notes"
+    const char *File;                  // "notes.dat"; empty: never saved
+    const char *Editor;                // "NotesRichEdit"
+    const char *List;                  // "NotesListBox"
+    const char *Search;                // "NotesEdit"
+    const char *Module;                // "NbNotes"
+    const char *Find;                  // the find button, "NotesFind"
+    std::vector<const char *> Buttons; // the others under the list, left to right
+  };
+  TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
+                   QObject *parent = nullptr);
+  ~TNotebookSection() override;
+
+  std::string Name() const override { return names_.Section; }
+  void Load() override;
+  void Open() override;
+  void Close() override;
+  bool Save() override;
+  bool IsOpen() const override;
+  void Layout(const TBookPageLayout &layout) override;
+  void ApplySettings(const TPwSettings &settings) override;
+  TQVRichEditOLE *Editor() const override { return editor_; }
+  TNbModule *Module() const override { return module_; }
+
+  QWidget *Panel() const { return panel_; }
+  TQVCustomListBox *List() const { return list_; }
+  QLineEdit *SearchEdit() const { return search_; }
+
+protected:
+  // Lays the list, the search edit and the buttons out on a panel of size
+  // width x height; the diary puts its calendar under a shorter list.
+  virtual void PlaceControls(int width, int height);
+  std::string FilePath() const;
+
+  TSectionContext context_;
+  TNames names_;
+  TNbModule *module_;
+  QWidget *panel_;
+  TQVRichEditOLE *editor_;
+  TQVCustomListBox *list_;
+  QLineEdit *search_;
+  QWidget *find_;
+  std::vector<QWidget *> buttons_;
+};
