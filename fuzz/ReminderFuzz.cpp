@@ -1,5 +1,5 @@
 // Fuzz target: rem.dat from arbitrary bytes, read, rebuilt for a day, written
-// and read again.
+// and read again; what the load says of the bytes (whole or damaged) is checked.
 #include "organizer/core/ReminderList.h"
 
 #include "foundation/QVClock.h"
@@ -18,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     list.SetFlag(i, rfEnabled, i % 2 == 0);
   list.RebuildToday();
 
-  // Everything that was read is written and reads back the same.
+  // Everything that was read is written and reads back the same, and whole.
+  // A load that says it read whole took every byte.
   const std::string first = list.SaveToBytes();
+  if (list.FileState() == TReminderFileState::Whole && first.size() != size) std::abort();
+  if (list.FileState() != TReminderFileState::Whole && list.FileProblem().empty()) std::abort();
   TReminderList back;
   back.Clock = list.Clock;
   back.LoadFromBytes(first);
   if (back.Count() != list.Count() || back.SaveToBytes() != first) std::abort();
+  if (back.FileState() != TReminderFileState::Whole) std::abort();
   return 0;
 }

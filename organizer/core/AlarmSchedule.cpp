@@ -202,6 +202,8 @@ void TAlarmSchedule::Ring(int index, long long minute) {
 }
 
 void TAlarmSchedule::Save() {
+  // False without a question while the file is damaged or unreadable: the
+  // user is told once, by the program, not at each ring.
   if (!FileName.empty()) reminders_.SaveToFile(FileName);
 }
 

@@ -13,7 +13,10 @@
 //
 // Ringing a reminder opens its run file (OnOpenRunFile) or shows an alarm
 // window (OnShowAlarm), and marks it rung; after the reminders of one event
-// have rung, rem.dat is saved once.
+// have rung, rem.dat is saved once. A list whose file did not read whole
+// (FileState not Whole) refuses that save without asking anyone, so a damaged
+// file is neither cut down nor a question at every ring; the marks in memory
+// still keep each occurrence to one ring.
 //
 // Occurrences. An occurrence is a reminder's time on one day (wall-clock date,
 // hour and minute). One rings at most once:

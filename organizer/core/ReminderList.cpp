@@ -5,19 +5,24 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVHost.h"
-#include "foundation/QVInputFile.h"
 #include "foundation/QVLimits.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "platform/InputFile.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little,
               "the reminder block is read and written as it lies in memory");
@@ -68,6 +73,48 @@ bool RangOn(const TReminderBlock &b, double today) {
 // hour of an hourly reminder is an occurrence of its own, twice that hour too.
 bool AlarmsRang(const TReminderBlock &b, double today) {
   return b.Kind != rkHourly && RangOn(b, today);
+}
+
+// Copies the file as it is now into a new file named path + suffix, or + suffix
+// + ".1", ".2", ... when that is taken: each name is created exclusively, so
+// no file is ever overwritten. The copy gets the file's permissions and is on
+// the disk, its name in the folder too, before this returns its name; empty
+// when no copy could be made (and then none is left behind).
+std::string CopyBeside(const std::string &path, const std::string &suffix) {
+  qvos::TInputFile in;
+  std::string bytes;
+  if (in.Open(path, kMaxReminderFileSize) != qvos::TInputStatus::Ok ||
+      in.ReadAll(bytes) != qvos::TInputStatus::Ok)
+    return {};
+  struct stat st {};
+  if (::fstat(in.Fd(), &st) != 0) return {};
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = path + suffix + (n == 0 ? std::string() : "." + std::to_string(n));
+    qvos::TUniqueFd out(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.Valid()) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    bool ok = ::fchmod(out.Get(), st.st_mode & 0777) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t got = ::write(out.Get(), bytes.data() + done, bytes.size() - done);
+      if (got >= 0)
+        done += static_cast<std::size_t>(got);
+      else if (errno != EINTR)
+        ok = false;
+    }
+    ok = ok && ::fsync(out.Get()) == 0;
+    ok = out.Close() == 0 && ok;
+    if (!ok) {
+      ::unlink(name.c_str());
+      return {};
+    }
+    const std::string folder = FolderOfPath(name).empty() ? "./" : FolderOfPath(name);
+    const qvos::TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Valid()) ::fsync(dir.Get());
+    return name;
+  }
+  return {};
 }
 
 } // namespace
@@ -241,19 +288,20 @@ void TReminderList::Clear() {
   items_.clear();
 }
 
-void TReminderList::LoadFromBytes(std::string_view bytes) {
+void TReminderList::ReadBlocks(std::string_view bytes, const std::string &source) {
   Clear();
   fileState_ = TReminderFileState::Whole;
   fileProblem_.clear();
   std::size_t pos = 0;
-  int dropped = 0;
-  const auto damaged = [&](const std::string &what) {
-    fileState_ = TReminderFileState::Damaged;
-    if (fileProblem_.empty()) fileProblem_ = what;
-  };
+  int block = 0; // the number of the block being read, from 1
+  int left = 0;  // reminders whose caption failed
+  std::string firstLeft, stop;
   while (pos < bytes.size()) {
-    if (bytes.size() - pos < kBlockSize) {
-      damaged("the reminder at byte " + std::to_string(pos) + " is cut short");
+    ++block;
+    const std::size_t rest = bytes.size() - pos;
+    if (rest < kBlockSize) {
+      stop = Format("reading stopped at block %s, cut short after %s of its %s bytes",
+                    {std::to_string(block), std::to_string(rest), std::to_string(kBlockSize)});
       break;
     }
     auto item = std::make_unique<TReminderItem>();
@@ -263,8 +311,8 @@ void TReminderList::LoadFromBytes(std::string_view bytes) {
     // A length past the end of the file is damage: nothing after it can be
     // trusted, and it must not become an allocation.
     if (noteLength > bytes.size() - pos) {
-      damaged("the note of the reminder at byte " + std::to_string(pos - kBlockSize) +
-              " runs past the end");
+      stop = Format("reading stopped at block %s, whose note of %s bytes runs past the end",
+                    {std::to_string(block), std::to_string(noteLength)});
       break;
     }
     item->Note.assign(bytes.data() + pos, noteLength);
@@ -272,39 +320,72 @@ void TReminderList::LoadFromBytes(std::string_view bytes) {
     std::string caption;
     try {
       caption = item->MakeCaption();
-    } catch (const EConvertError &) {
-      ++dropped;
-      damaged("a reminder holds a date or time that does not exist");
+    } catch (const EConvertError &e) {
+      if (left++ == 0) firstLeft = "block " + std::to_string(block) + ": " + e.what();
       continue;
     }
     items_.push_back(TEntry{std::move(caption), std::move(item)});
   }
-  if (fileState_ == TReminderFileState::Damaged)
-    fileProblem_ += " (" + std::to_string(Count()) + " reminders read" +
-                    (dropped ? ", " + std::to_string(dropped) + " left out" : "") + ").";
+  if (left > 0 || !stop.empty()) {
+    fileState_ = TReminderFileState::Damaged;
+    fileProblem_ = source + " is damaged: " + std::to_string(Count()) +
+                   (Count() == 1 ? " reminder" : " reminders") + " read";
+    if (left > 0)
+      fileProblem_ += "; " + std::to_string(left) + " left out (" +
+                      (left > 1 ? "the first, " : "") + firstLeft + ")";
+    if (!stop.empty()) fileProblem_ += "; " + stop;
+    fileProblem_ += ".";
+  }
   RebuildToday();
 }
 
+void TReminderList::LoadFromBytes(std::string_view bytes) {
+  ReadBlocks(bytes, "The reminder data");
+}
+
 void TReminderList::LoadFromFile(const std::string &fileName) {
+  const std::string source = "The reminder file \"" + fileName + "\"";
+  qvos::TInputFile file;
+  std::string bytes;
+  qvos::TInputStatus status = file.Open(fileName, kMaxReminderFileSize);
+  if (status == qvos::TInputStatus::Ok) status = file.ReadAll(bytes);
+  if (status == qvos::TInputStatus::Ok) {
+    ReadBlocks(bytes, source);
+    return;
+  }
   Clear();
   fileState_ = TReminderFileState::Whole;
   fileProblem_.clear();
-  if (!FileOrDirectoryExists(fileName)) {
-    RebuildToday();
-    return;
+  std::string reason;
+  switch (status) {
+  case qvos::TInputStatus::OpenFailed: {
+    struct stat st {};
+    const bool entry = ::lstat(fileName.c_str(), &st) == 0;
+    if (file.Error() == ENOENT && !entry) {
+      RebuildToday(); // no file yet: an empty list
+      return;
+    }
+    if (file.Error() == ENOENT && S_ISLNK(st.st_mode))
+      reason = "it is a symbolic link to a file that does not exist";
+    else
+      reason = std::strerror(file.Error());
+    break;
   }
-  std::string bytes;
-  try {
-    bytes = ReadWholeFile(fileName, kMaxReminderFileSize);
-  } catch (const std::exception &e) {
-    fileState_ = TReminderFileState::Unreadable;
-    fileProblem_ = "The reminders cannot be read from " + fileName + ": " + e.what();
-    RebuildToday();
-    return;
+  case qvos::TInputStatus::NotRegularFile:
+    reason = DirectoryExists(fileName) ? "it is a folder" : "it is not a regular file";
+    break;
+  case qvos::TInputStatus::TooLarge:
+    reason = Format("it is too large (%s bytes, at most %s)",
+                    {std::to_string(file.Size()), std::to_string(kMaxReminderFileSize)});
+    break;
+  case qvos::TInputStatus::ReadFailed:
+  case qvos::TInputStatus::Ok:
+    reason = std::strerror(file.Error());
+    break;
   }
-  LoadFromBytes(bytes);
-  if (fileState_ == TReminderFileState::Damaged)
-    fileProblem_ = "The reminder file " + fileName + " is damaged: " + fileProblem_;
+  fileState_ = TReminderFileState::Unreadable;
+  fileProblem_ = source + " cannot be read: " + reason + ".";
+  RebuildToday();
 }
 
 std::string TReminderList::SaveToBytes() {
@@ -321,34 +402,35 @@ std::string TReminderList::SaveToBytes() {
   return bytes;
 }
 
-bool TReminderList::OverwriteDamaged(const std::string &fileName) {
-  if (fileState_ != TReminderFileState::Damaged) return false;
-  std::string copy = fileName + ".damaged";
-  for (int n = 1; FileOrDirectoryExists(copy); ++n)
-    copy = fileName + ".damaged." + std::to_string(n);
-  try {
-    WriteFileSafely(copy, ReadWholeFile(fileName, kMaxReminderFileSize));
-  } catch (const std::exception &) {
-    return false;
-  }
-  fileState_ = TReminderFileState::Whole;
-  fileProblem_.clear();
-  return SaveToFile(fileName);
+bool TReminderList::SaveToFile(const std::string &fileName) {
+  // A file that did not read whole holds more than the list: writing the
+  // list would lose the rest. Only OverwriteDamaged, on the user's word.
+  if (fileState_ != TReminderFileState::Whole) return false;
+  return WriteFile(fileName);
 }
 
-bool TReminderList::SaveToFile(const std::string &fileName) {
-  if (fileState_ != TReminderFileState::Whole) return false;
+bool TReminderList::WriteFile(const std::string &fileName) {
   const std::string bytes = SaveToBytes();
-  for (;;) {
-    try {
-      WriteFileSafely(fileName, bytes);
-      return true;
-    } catch (const EStreamError &) {
-    } catch (const EQVFileError &) {
-    }
-    const bool retry = OnSaveError ? OnSaveError(fileName) : AskRetrySave(fileName);
-    if (!retry) return false;
+  return SaveWithRetry(
+      fileName, [&] { WriteFileSafely(fileName, bytes); }, OnSaveError);
+}
+
+bool TReminderList::OverwriteDamaged(const std::string &fileName) {
+  switch (fileState_) {
+  case TReminderFileState::Whole:
+    return SaveToFile(fileName);
+  case TReminderFileState::Unreadable:
+    return false;
+  case TReminderFileState::Damaged:
+    break;
   }
+  std::string copy = CopyBeside(fileName, ".damaged");
+  if (copy.empty()) return false;
+  damagedCopy_ = std::move(copy);
+  if (!WriteFile(fileName)) return false;
+  fileState_ = TReminderFileState::Whole;
+  fileProblem_.clear();
+  return true;
 }
 
 double TReminderList::Now() const {

@@ -104,16 +104,17 @@ private:
   bool updating_ = false;
 };
 
-// How the last load of the reminder file went. A file that did not read whole
-// is never written over without the user's say: SaveToFile refuses it.
-enum class TReminderFileState {
-  Whole,      // read to its end (or missing: no reminders yet)
-  Damaged,    // read in part: the reminders before the damage are in the list
-  Unreadable, // not read at all (a folder, a dangling link, no permission, too large)
-};
-
 // Handler of a failed save: true to try again, false to give up.
 using TReminderSaveErrorHandler = std::function<bool(const std::string &fileName)>;
+
+// What the last load found. A file that did not read whole is never written
+// over without the user's say: while the list is Damaged or Unreadable,
+// SaveToFile writes nothing.
+enum class TReminderFileState {
+  Whole,      // read to its end (a missing or empty file too); saves write
+  Damaged,    // read in part: what was read is in the list and rings
+  Unreadable, // not read at all (a folder, no permission, too large): empty list
+};
 
 class TReminderList {
 public:
@@ -135,23 +136,29 @@ public:
 
   // Missing file: empty list. Reading stops at a block cut short or a note
   // longer than the rest of the file; a reminder whose caption fails is
-  // dropped; either makes the state Damaged. A file that cannot be read at all
-  // leaves the list empty and the state Unreadable; nothing is thrown. Then
-  // RebuildToday.
+  // dropped. Then RebuildToday. Neither raises for what the file holds or
+  // for a file that cannot be read: FileState and FileProblem say so.
   void LoadFromFile(const std::string &fileName);
   void LoadFromBytes(std::string_view bytes);
-  TReminderFileState FileState() const { return fileState_; }
-  // What went wrong with the file, as a sentence naming it; empty when Whole.
-  const std::string &FileProblem() const { return fileProblem_; }
   // Through a temporary file and a rename; false when the handler gave up.
-  // Unless the state is Whole nothing is written and nothing asked: false.
+  // While the list is not Whole: false at once, nothing written, nobody asked.
   bool SaveToFile(const std::string &fileName);
-  // The user agreed to replace a damaged file: it is first kept beside itself
-  // (fileName + ".damaged", or ".damaged.1" and so on, never over an older
-  // copy), then the list is saved and the state becomes Whole. False, with
-  // nothing written, when the copy cannot be made or the state is not Damaged.
-  bool OverwriteDamaged(const std::string &fileName);
   std::string SaveToBytes();
+
+  TReminderFileState FileState() const { return fileState_; }
+  // One English sentence for the user when the state is not Whole, naming the
+  // file and what is wrong with it (what was read and what stopped the
+  // reader, or the system's reason); empty when Whole.
+  const std::string &FileProblem() const { return fileProblem_; }
+  // The user agreed to replace a damaged file: keeps the file as it is now in
+  // a new "<fileName>.damaged" beside it (".damaged.1", ".2", ... when taken;
+  // an existing copy is never overwritten), then saves the list as
+  // SaveToFile does; once saved the list is Whole. A copy that cannot be made
+  // writes nothing and returns false, as does an Unreadable list. A Whole list
+  // is simply saved.
+  bool OverwriteDamaged(const std::string &fileName);
+  // The name of the last copy OverwriteDamaged made; empty before the first.
+  const std::string &DamagedCopy() const { return damagedCopy_; }
 
   int AddReminder(int kind, const std::string &title, const std::string &sound, bool loopSound,
                   int reserved, int oneTimeMark, int minute, int hour, int weekday, int day,
@@ -191,10 +198,15 @@ private:
   void AddAlarmsForToday(TReminderItem *item);
   void SetAlarmsRang(const TReminderItem *item, bool rang);
   int FreeId() const;
+  // Reads the blocks; the state and, unless Whole, the sentence about what
+  // stopped the reader, with source ("the reminder file \"x\"") as its subject.
+  void ReadBlocks(std::string_view bytes, const std::string &source);
+  bool WriteFile(const std::string &fileName);
 
   std::vector<TEntry> items_;
-  TReminderFileState fileState_ = TReminderFileState::Whole;
-  std::string fileProblem_;
   TAlarmList alarms_;
   std::vector<TReminderItem *> missed_;
+  TReminderFileState fileState_ = TReminderFileState::Whole;
+  std::string fileProblem_;
+  std::string damagedCopy_;
 };

@@ -181,7 +181,10 @@ int Reminders(const TArgs &args) {
   for (int i = 0; i < list.Count(); ++i)
     std::cout << list.GetId(i) << '\t' << list.GetKind(i) << '\t' << list.GetFlag(i, rfEnabled)
               << '\t' << AnsiToUtf8(list.Strings(i)) << '\n';
-  return 0;
+  // What a damaged file still held is listed; the problem fails the run.
+  if (list.FileState() == TReminderFileState::Whole) return 0;
+  std::cerr << "qvdata: " << list.FileProblem() << '\n';
+  return 1;
 }
 
 } // namespace

@@ -1,20 +1,29 @@
 // The reminder list: the 800-byte block, captions of every kind, reading
-// damaged files, ids, today's alarms and the missed list, also on the days
-// the clocks change.
+// damaged and unreadable files without ever writing over them, ids, today's alarms and the missed
+// list, also on the days the clocks change.
 #include "organizer/core/ReminderList.h"
 
 #include "foundation/QVClock.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
+#include "organizer/core/AlarmSchedule.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -185,14 +194,28 @@ TEST_F(ReminderTest, ReadingFiles) {
     const char *name;
     std::string bytes;
     const char *titles;
+    const char *problem; // "": read whole
   } cases[] = {
-      {"empty_file", "", ""},
-      {"empty_note_then_next", two, "first second"},
-      {"partial_block_dropped", two + std::string(799, 'x'), "first second"},
-      {"cut_in_the_note", two.substr(0, two.size() - 1), "first"},
-      {"bad_date_skipped", badDate + two, "first second"},
-      {"huge_note_length_ends_reading", hugeNote + two, ""},
-      {"less_than_a_block", std::string(10, '\1'), ""},
+      {"empty_file", "", "", ""},
+      {"empty_note_then_next", two, "first second", ""},
+      {"partial_block_dropped", two + std::string(799, 'x'), "first second",
+       "The reminder data is damaged: 2 reminders read; reading stopped at block 3, cut short "
+       "after 799 of its 800 bytes."},
+      {"cut_in_the_note", two.substr(0, two.size() - 1), "first",
+       "The reminder data is damaged: 1 reminder read; reading stopped at block 2, whose note "
+       "of 8 bytes runs past the end."},
+      {"bad_date_skipped", badDate + two, "first second",
+       "The reminder data is damaged: 2 reminders read; 1 left out (block 1: Invalid date "
+       "2004/2/31)."},
+      {"two_bad_dates", badDate + badDate + two, "first second",
+       "The reminder data is damaged: 2 reminders read; 2 left out (the first, block 1: Invalid "
+       "date 2004/2/31)."},
+      {"huge_note_length_ends_reading", hugeNote + two, "",
+       "The reminder data is damaged: 0 reminders read; reading stopped at block 1, whose note "
+       "of 4294967295 bytes runs past the end."},
+      {"less_than_a_block", std::string(10, '\1'), "",
+       "The reminder data is damaged: 0 reminders read; reading stopped at block 1, cut short "
+       "after 10 of its 800 bytes."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,8 +224,13 @@ TEST_F(ReminderTest, ReadingFiles) {
     for (int i = 0; i < list.Count(); ++i)
       titles += (titles.empty() ? "" : " ") + list.Objects(i)->Title();
     EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(list.FileState(),
+              *c.problem ? TReminderFileState::Damaged : TReminderFileState::Whole);
+    EXPECT_EQ(list.FileProblem(), c.problem);
   }
-  list.LoadFromBytes(two);
+  list.LoadFromBytes(two); // whole again after a damaged load
+  EXPECT_EQ(list.FileState(), TReminderFileState::Whole);
+  EXPECT_EQ(list.FileProblem(), "");
   EXPECT_EQ(list.GetNote(0), "");
   EXPECT_EQ(list.GetNote(1), "note two");
   EXPECT_EQ(list.Strings(1), "Once 05/06/04 at 08:30 - second");
@@ -221,6 +249,7 @@ TEST_F(ReminderTest, FilesOnDisk) {
   TempDir dir;
   list.LoadFromFile(dir.File("missing.dat"));
   EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.FileState(), TReminderFileState::Whole); // not there yet: nothing to lose
   dir.Write("empty.dat", "");
   list.LoadFromFile(dir.File("empty.dat"));
   EXPECT_EQ(list.Count(), 0);
@@ -241,6 +270,232 @@ TEST_F(ReminderTest, FilesOnDisk) {
   };
   EXPECT_FALSE(list.SaveToFile(dir.File("no/such/folder/rem.dat")));
   EXPECT_EQ(asked, std::vector<std::string>{dir.File("no/such/folder/rem.dat")});
+}
+
+// What lies at a path, to see that nothing was written there: its kind, a
+// link's target, a file's size and bytes.
+std::string Look(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status)) return "nothing";
+  if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+  if (fs::is_directory(status)) return "folder";
+  const std::uintmax_t size = fs::file_size(path);
+  if (size > 1 << 20) return "file of " + std::to_string(size) + " bytes";
+  std::ifstream in(path, std::ios::binary);
+  return "file [" + std::string(std::istreambuf_iterator<char>(in), {}) + "]";
+}
+
+// The file holds exactly these bytes; a short message when not.
+::testing::AssertionResult HoldsBytes(const std::string &path, const std::string &bytes) {
+  const std::string look = Look(path);
+  if (look == "file [" + bytes + "]") return ::testing::AssertionSuccess();
+  const bool file = look.rfind("file [", 0) == 0;
+  return ::testing::AssertionFailure()
+         << path << " holds "
+         << (file ? "other bytes (" + std::to_string(look.size() - 7) + ")" : look) << ", expected "
+         << bytes.size() << " bytes";
+}
+
+std::string StateName(TReminderFileState state) {
+  switch (state) {
+  case TReminderFileState::Whole:
+    return "whole";
+  case TReminderFileState::Damaged:
+    return "damaged";
+  case TReminderFileState::Unreadable:
+    return "unreadable";
+  }
+  return "?";
+}
+
+TEST_F(ReminderTest, UnreadableFileLeavesTheListEmptyAndIsNeverWritten) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &path)> make;
+    const char *reason;
+  } cases[] = {
+      {"folder", [](const std::string &path) { std::filesystem::create_directory(path); },
+       "it is a folder"},
+      {"dangling_link",
+       [](const std::string &path) { std::filesystem::create_symlink("gone.dat", path); },
+       "it is a symbolic link to a file that does not exist"},
+      {"too_large",
+       [](const std::string &path) {
+         std::ofstream(path, std::ios::binary) << std::string(800, '\0');
+         std::filesystem::resize_file(path, kQVMaxDataFileSize + 1); // sparse
+       },
+       "it is too large (1073741825 bytes, at most 1073741824)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("rem.dat");
+    c.make(path);
+    const std::string before = Look(path);
+    Add(rkDaily, 7, 0, "before");
+    EXPECT_NO_THROW(list.LoadFromFile(path));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.FileState(), TReminderFileState::Unreadable);
+    EXPECT_EQ(list.FileProblem(),
+              "The reminder file \"" + path + "\" cannot be read: " + c.reason + ".");
+
+    int asked = 0;
+    list.OnSaveError = [&](const std::string &) { return ++asked < 3; };
+    Add(rkDaily, 8, 0, "added since");
+    EXPECT_FALSE(list.SaveToFile(path));
+    EXPECT_FALSE(list.OverwriteDamaged(path));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Look(path), before);
+    EXPECT_EQ(Look(path + ".damaged"), "nothing");
+    list.OnSaveError = nullptr;
+  }
+}
+
+// Without read permission, as a user for whom permissions count: root reads
+// anything, so a root test run loads as "nobody" in a child process.
+TEST_F(ReminderTest, FileWithoutReadPermissionIsUnreadable) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0); // "nobody" may reach the file
+  const std::string path = dir.Write("rem.dat", std::string(800, '\0'));
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  const std::string report = ReportFromChild([&] {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+         ::setresuid(65534, 65534, 65534) != 0))
+      return std::string("cannot become nobody");
+    int asked = 0;
+    list.OnSaveError = [&](const std::string &) { return ++asked < 3; };
+    list.LoadFromFile(path);
+    const bool saved = list.SaveToFile(path);
+    return StateName(list.FileState()) + ", " + std::to_string(list.Count()) +
+           " reminders, saved " + std::to_string(saved) + ", asked " + std::to_string(asked) +
+           ": " + list.FileProblem();
+  });
+  EXPECT_EQ(report, "unreadable, 0 reminders, saved 0, asked 0: The reminder file \"" + path +
+                        "\" cannot be read: Permission denied.");
+  EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+}
+
+// Three daily reminders at 10:01, 10:02 and 10:03, the first two with notes.
+std::string ThreeReminders(const TQVClock &clock) {
+  TReminderList source;
+  source.Clock = &clock;
+  for (const auto &[title, minute, note] :
+       {std::tuple{"first", 1, "n1"}, std::tuple{"second", 2, "n2"}, std::tuple{"third", 3, ""}})
+    source.AddReminder(rkDaily, title, "", false, 0, 1, minute, 10, 1, 6, 5, 2004, "", note);
+  return source.SaveToBytes();
+}
+
+constexpr std::size_t kSecondBlock = 800 + 2; // after the first block and its note "n1"
+
+TEST_F(ReminderTest, DamagedFileIsNeitherSavedNorRungOverButItsRemindersRing) {
+  const std::string three = ThreeReminders(clock);
+  std::string longNote = three;
+  std::memset(&longNote[kSecondBlock + 796], 0xFF, 4); // the second note "4 GiB" long
+  std::string badDate = three;
+  Put16(badDate, kSecondBlock + 516, 2); // the second on 31 February
+  Put16(badDate, kSecondBlock + 518, 31);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *titles;
+    const char *damage;
+  } cases[] = {
+      {"note_length_past_the_end", longNote, "first",
+       "1 reminder read; reading stopped at block 2, whose note of 4294967295 bytes runs past "
+       "the end"},
+      {"last_block_cut_short", three.substr(0, three.size() - 1), "first second",
+       "2 reminders read; reading stopped at block 3, cut short after 799 of its 800 bytes"},
+      {"caption_fails", badDate, "first third",
+       "2 reminders read; 1 left out (block 2: Invalid date 2004/2/31)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write("rem.dat", c.bytes);
+    TReminderList damaged;
+    damaged.Clock = &clock;
+    int asked = 0;
+    damaged.OnSaveError = [&](const std::string &) { return ++asked < 3; };
+    EXPECT_NO_THROW(damaged.LoadFromFile(path));
+    std::string titles;
+    for (int i = 0; i < damaged.Count(); ++i)
+      titles += (titles.empty() ? "" : " ") + damaged.Objects(i)->Title();
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(damaged.FileState(), TReminderFileState::Damaged);
+    EXPECT_EQ(damaged.FileProblem(),
+              "The reminder file \"" + path + "\" is damaged: " + c.damage + ".");
+
+    damaged.MarkRung(0);
+    EXPECT_FALSE(damaged.SaveToFile(path));
+
+    // The next day every reminder that was read rings once, and the save
+    // after the ringing is refused without a question.
+    TQVManualClock nextDay(EncodeDate(2004, 5, 7) + EncodeTime(10, 5, 0));
+    TAlarmSchedule schedule(damaged, nextDay);
+    schedule.FileName = path;
+    std::string rang;
+    schedule.OnShowAlarm = [&](const std::string &title, const std::string &, int, bool,
+                               const std::string &) { rang += (rang.empty() ? "" : " ") + title; };
+    schedule.TimeChanged();
+    schedule.TimeChanged();
+    EXPECT_EQ(rang, c.titles);
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(HoldsBytes(path, c.bytes));
+    EXPECT_EQ(damaged.FileState(), TReminderFileState::Damaged);
+  }
+}
+
+TEST_F(ReminderTest, OverwriteDamagedKeepsACopyFirst) {
+  std::string bytes = ThreeReminders(clock);
+  std::memset(&bytes[kSecondBlock + 796], 0xFF, 4);
+  TempDir dir;
+  const std::string path = dir.Write("rem.dat", bytes);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  dir.Write("rem.dat.damaged", "an older copy");
+  list.LoadFromFile(path);
+  ASSERT_EQ(list.FileState(), TReminderFileState::Damaged);
+
+  ASSERT_TRUE(list.OverwriteDamaged(path));
+  EXPECT_EQ(list.DamagedCopy(), path + ".damaged.1");
+  EXPECT_TRUE(HoldsBytes(path + ".damaged.1", bytes));
+  EXPECT_EQ(std::filesystem::status(path + ".damaged.1").permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_TRUE(HoldsBytes(path + ".damaged", "an older copy"));
+  EXPECT_TRUE(HoldsBytes(path, list.SaveToBytes()));
+  EXPECT_EQ(list.SaveToBytes().size(), 800u + 2u); // the one reminder read
+  EXPECT_EQ(list.FileState(), TReminderFileState::Whole);
+  EXPECT_EQ(list.FileProblem(), "");
+
+  // Whole again, the list saves as usual.
+  Add(rkDaily, 11, 0, "new");
+  ASSERT_TRUE(list.SaveToFile(path));
+  TReminderList back;
+  back.Clock = &clock;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.FileState(), TReminderFileState::Whole);
+}
+
+TEST_F(ReminderTest, OverwriteDamagedWritesNothingWithoutACopy) {
+  std::string bytes = ThreeReminders(clock);
+  std::memset(&bytes[kSecondBlock + 796], 0xFF, 4);
+  TempDir dir;
+  const std::string path = dir.Write("rem.dat", bytes);
+  list.LoadFromFile(path);
+  ASSERT_EQ(list.FileState(), TReminderFileState::Damaged);
+  std::filesystem::remove(path); // nothing left to copy
+  std::filesystem::create_directory(path);
+  int asked = 0;
+  list.OnSaveError = [&](const std::string &) { return ++asked < 3; };
+  EXPECT_FALSE(list.OverwriteDamaged(path));
+  EXPECT_EQ(Look(path), "folder");
+  EXPECT_EQ(Look(path + ".damaged"), "nothing");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(list.FileState(), TReminderFileState::Damaged);
 }
 
 TEST_F(ReminderTest, IdsAreReusedFromOne) {

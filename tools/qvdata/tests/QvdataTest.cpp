@@ -273,6 +273,27 @@ TEST(Qvdata, BadUse) {
   const TResult r = RunQvdata(dir, {"reminders", dir.File("none.dat")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+  // One that cannot be read fails with the reason.
+  const TResult folder = RunQvdata(dir, {"reminders", dir.Path()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_EQ(folder.err,
+            "qvdata: The reminder file \"" + dir.Path() + "\" cannot be read: it is a folder.\n");
+}
+
+TEST(Qvdata, DamagedRemindersListWhatWasReadAndFail) {
+  TempDir dir;
+  TReminderList list;
+  const TQVManualClock clock(EncodeDate(2004, 5, 6) + EncodeTime(12, 0, 0));
+  list.Clock = &clock;
+  list.AddReminder(rkDaily, "Pills", "", false, 0, 1, 5, 7, 1, 6, 5, 2004, "", "");
+  const std::string bytes = list.SaveToBytes() + std::string(10, '\0'); // a block cut short
+  const TResult r = RunQvdata(dir, {"reminders", dir.Write("rem.dat", bytes)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1\t2\t1\tDaily at 07:05 - Pills\n");
+  EXPECT_EQ(r.err, "qvdata: The reminder file \"" + dir.File("rem.dat") +
+                       "\" is damaged: 1 reminder read; reading stopped at block 2, cut short "
+                       "after 10 of its 800 bytes.\n");
 }
 
 } // namespace
