@@ -287,18 +287,37 @@ void TNbModule::StoreEntry(std::string id) {
   const bool current = id == currentId_;
   BeforeStore();
   if (current) id = currentId_;
+  bool newPage = newPage_;
   if (id.empty() && AutoNewEntry) {
     id = dataList_->NewId();
     currentId_ = id;
+    newPage = true;
   }
   if (id.empty()) return;
+  // A new page replaces no entry: when its id has one by now (an id handed
+  // out again, an entry merged in meanwhile), that entry takes the page.
+  if (TNbObject *taken = newPage ? dataList_->FindEntryById(id) : nullptr) AppendPageTo(*taken);
   const std::string content = nbEdit_->GetRichText();
   TNbObject *entry = dataList_->PutEntry(id, EntryTitleFromEditor(), nbmReplace, activeFolder_,
                                          FirstCharColorFromEditor(), content);
   // Stored: the next store has nothing new to write until the user types.
   nbEdit_->document()->setModified(false);
+  newPage_ = false;
   Recolor(entry);
   ListEntry(entry, true, activeFolder_);
+}
+
+void TNbModule::AppendPageTo(TNbObject &entry) {
+  const std::string page = nbEdit_->GetRichText();
+  const QString text = nbEdit_->toPlainText();
+  ShowEntry(&entry);
+  QTextCursor end(nbEdit_->document());
+  end.movePosition(QTextCursor::End);
+  if (!nbEdit_->document()->isEmpty()) end.insertBlock();
+  nbEdit_->setTextCursor(end);
+  // Should the page's RTF not read back, its words are kept without formats.
+  if (!nbEdit_->InsertRtf(page)) nbEdit_->textCursor().insertText(text);
+  nbEdit_->document()->clearUndoRedoStacks();
 }
 
 void TNbModule::Activate(TNbObject *entry, const std::string &id, bool selectInList) {
@@ -315,6 +334,8 @@ void TNbModule::Activate(TNbObject *entry, const std::string &id, bool selectInL
     if (folder >= 0) SetActiveFolder(folder);
   }
   ShowEntry(entry);
+  // Without an entry, the new page may have opened the entry of its id.
+  if (!entry && !currentId_.empty()) entry = dataList_->FindEntryById(currentId_);
   if (selectInList) SelectInList(entry, previous);
   DoActiveChanged();
 }
@@ -340,6 +361,7 @@ void TNbModule::ShowEntry(TNbObject *entry) {
   nbEdit_->SetRichText(entry->Content.Str());
   nbEdit_->document()->clearUndoRedoStacks();
   nbEdit_->document()->setModified(false);
+  newPage_ = false;
   nbEdit_->viewport()->update();
   SetEditorReadOnly(IsDefault(entry) || ReadOnly);
 }
@@ -364,11 +386,23 @@ void TNbModule::ResetEditor(TQVRichEditOLE *editor) {
 void TNbModule::ClearEditor() {
   if (!nbEdit_) return;
   ResetEditor(nbEdit_);
+  newPage_ = true;
   SetEditorReadOnly(ReadOnly || !AutoNewEntry);
 }
 
 void TNbModule::NewEntry() {
   currentId_ = dataList_->NewId();
+  // An id generator may hand out an id that has an entry (the diary's is the
+  // day): that entry is shown to be edited, not a blank page over it.
+  int folder = -1, index = -1;
+  if (TNbObject *taken =
+          currentId_.empty() ? nullptr : dataList_->FindEntry(currentId_, folder, index)) {
+    const int previous = activeFolder_;
+    SetActiveFolder(folder);
+    ShowEntry(taken);
+    SelectInList(taken, previous);
+    return;
+  }
   ClearEditor();
   SetEditorReadOnly(!currentId_.empty() || AutoNewEntry ? ReadOnly : true);
   SelectRow(-1);

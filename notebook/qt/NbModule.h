@@ -163,11 +163,19 @@ protected:
   std::unique_ptr<TNbDataList> dataList_;
   std::unordered_set<std::string> defaultIds_;
   std::string currentId_;
+  // The editor holds a new page, no entry (yet): storing it adds an entry,
+  // and when its id has an entry by then, that entry takes the page instead
+  // of being replaced by it. False while it shows a stored entry.
+  bool newPage_ = false;
   int activeFolder_ = 0;
   bool loadFailed_ = false;
   bool folderMode_ = false;
 
 private:
+  // Shows entry with the new page in the editor after its own text, as what
+  // the editor then stores.
+  void AppendPageTo(TNbObject &entry);
+
   // The find texts made on the thread pool shortly after each load
   // (TNbFindTextJob), once the window has shown what it loaded: taken into
   // the entries when made, or by the first find, which helps make them

@@ -187,6 +187,7 @@ void TNbThnModule::NewEntry() {
       DataList().PutEntry(currentId_, "", nbmRenumber, activeFolder_, 0, ""));
   if (!photo) return;
   currentId_ = photo->Id();
+  newPage_ = false; // the caption's page belongs to this photo now
   photo->ImageFile = imageFile;
   photo->Local = local;
   photo->ThumbIndex = thumbIndex;

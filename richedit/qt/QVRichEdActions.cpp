@@ -5,8 +5,10 @@
 #include "richedit/qt/QVRichEdOLE.h"
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 TQVRichEditOLEAction::TQVRichEditOLEAction(QObject *parent) : QAction(parent) {
   connect(this, &QAction::triggered, this, GuardSlot([this] {
@@ -32,13 +34,23 @@ bool TQVRichEditOLEAction::EnabledFor(TQVRichEditOLE &editor) const {
   return !editor.isReadOnly();
 }
 
+bool TQVRichEditOLEAction::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == watched_.data() && event->type() == QEvent::ReadOnlyChange)
+    Guarded([this] { Update(); });
+  return QAction::eventFilter(watched, event);
+}
+
 void TQVRichEditOLEAction::Watch(TQVRichEditOLE *editor) {
   if (editor == watched_) return;
   for (const auto &c : connections_)
     disconnect(c);
   connections_.clear();
+  if (watched_) watched_->removeEventFilter(this);
   watched_ = editor;
   if (!editor) return;
+  // A read-only editor disables the action, and its shortcut with it; the
+  // change itself sends no signal.
+  editor->installEventFilter(this);
   for (auto signal : {&QTextEdit::selectionChanged, &QTextEdit::textChanged})
     connections_ << connect(editor, signal, this, GuardSlot([this] { Update(); }));
   connections_ << connect(editor, &QTextEdit::undoAvailable, this, GuardSlot([this] { Update(); }));
@@ -153,6 +165,18 @@ void TactREOObjectProperties::ExecuteTarget(TQVRichEditOLE &e) {
   e.ObjectPropertiesDialog();
 }
 bool TactREOObjectProperties::EnabledFor(TQVRichEditOLE &e) const {
+  return !e.isReadOnly();
+}
+
+void TactREOFont::ExecuteTarget(TQVRichEditOLE &e) {
+  QPointer<TQVRichEditOLE> editor(&e); // the dialog runs events: the editor may go
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, e.currentFont(), e.window());
+  if (!editor) return;
+  if (ok && !editor->isReadOnly()) editor->setCurrentFont(font);
+  editor->setFocus();
+}
+bool TactREOFont::EnabledFor(TQVRichEditOLE &e) const {
   return !e.isReadOnly();
 }
 

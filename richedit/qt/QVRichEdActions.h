@@ -26,6 +26,8 @@ public:
 protected:
   virtual void ExecuteTarget(TQVRichEditOLE &editor) = 0;
   virtual bool EnabledFor(TQVRichEditOLE &editor) const;
+  // Follows the target's read-only state as it changes.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void Watch(TQVRichEditOLE *editor);
@@ -60,6 +62,9 @@ QV_REO_ACTION(TactREOPaste);
 QV_REO_ACTION(TactREOPasteSpecial);
 QV_REO_ACTION(TactREOInsertObject);
 QV_REO_ACTION(TactREOObjectProperties);
+// Asks for a font with the font dialog, starting from the selection's, and
+// gives it to the selection (or to what is typed next).
+QV_REO_ACTION(TactREOFont);
 #undef QV_REO_ACTION
 
 // Calls ExecProc with the editor, then focuses the editor.

@@ -14,6 +14,7 @@
 #include "richedit/QVPackageObject.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
+#include "richedit/qt/QVRichEdActions.h"
 #include "richedit/qt/RtfTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -93,6 +94,19 @@ TQVRichEditOLE::TQVRichEditOLE(QWidget *parent) : QTextEdit(parent) {
   connect(this, &QTextEdit::selectionChanged, this, &TQVRichEditOLE::SelectionChange);
   connect(this, &QTextEdit::textChanged, this, &TQVRichEditOLE::Change);
   viewport()->setMouseTracking(true);
+  // The font bar's keys, for this editor while it has the focus; on a
+  // read-only editor the actions are disabled and the keys do nothing.
+  const std::pair<QKeyCombination, TQVRichEditOLEAction *> keys[] = {
+      {Qt::CTRL | Qt::Key_F, new TactREOFont(this)},
+      {Qt::CTRL | Qt::Key_B, new TactREOBold(this)},
+      {Qt::CTRL | Qt::Key_I, new TactREOItalic(this)},
+      {Qt::CTRL | Qt::Key_U, new TactREOUnderline(this)}};
+  for (const auto &[key, action] : keys) {
+    action->SetControl(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    addAction(action);
+  }
 }
 
 TQVRichEditOLE::~TQVRichEditOLE() = default;

@@ -76,6 +76,9 @@ public:
   std::string GetRichText() const;
   void SetRichText(const std::string &rtf);
   std::string GetPlainText() const; // Windows-1252, lines ending in CR LF
+  // Inserts RTF at the cursor as pasting it would, pictures and objects
+  // included; false when the bytes are no RTF or cannot be read.
+  bool InsertRtf(const std::string &rtf);
 
   // Toggles bold, italic or underline: the new state is the opposite of the
   // first selected character's; each run keeps its other styles.
@@ -130,7 +133,6 @@ private:
   void DetectLinks(QTextDocument &doc, int from, int to);
   void DetectLinksInNewDocument(QTextDocument &doc);
   void ApplyRuns(const std::function<void(QTextCharFormat &)> &change);
-  bool InsertRtf(const std::string &rtf);
 
   bool autoURLDetect_ = true;
   bool autoVerbMenu_ = true;

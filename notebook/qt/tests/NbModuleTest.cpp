@@ -7,6 +7,7 @@
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/qt/NbPrint.h"
+#include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "testsupport/QtTestApp.h"
@@ -256,6 +257,108 @@ TEST(NbModule, DeleteKeyAsksAndDeletesTheSelectedEntry) {
   QTest::keyClick(help.list, Qt::Key_Delete);
   EXPECT_EQ(yes.asked, 0);
   EXPECT_EQ(Captions(*help.list), "Keep");
+}
+
+// What the file holds: "id=text" per entry, the text plain with its line
+// ends as "/", and "|" between entries.
+std::string FileTexts(const std::string &path) {
+  TNbDataList list;
+  list.LoadFolder(path, 0);
+  std::string out;
+  for (int i = 0; i < list.Folders(0).Count(); ++i) {
+    const TNbObject *entry = list.Folders(0).Items(i);
+    std::string text = RtfToPlainText(entry->Content.View());
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+      text.pop_back();
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+      text.replace(at, 2, "/");
+    out += (i ? "|" : "") + entry->Id() + "=" + text;
+  }
+  return out;
+}
+
+// An entry is picked and deleted, and the user types into the page that
+// follows. The new page's id comes from the id generator: the diary's is the
+// day (fixed here at 2024/06/01), the notes' the largest id plus one.
+struct TDeleteThenTypeCase {
+  const char *Name;
+  const char *File[3][2]; // id and text of each record; a null id ends the list
+  bool DiaryIds;
+  const char *Deleted;  // the caption picked and deleted
+  const char *Shown;    // the editor's text after the delete
+  const char *Expected; // FileTexts after typing " and more" and saving
+};
+
+constexpr TDeleteThenTypeCase kDeleteThenTypeCases[] = {
+    {"TodayHasAnEntryWhichTakesTheTyping",
+     {{"2024/06/01", "Sunny"}, {"2024/05/31", "Rain"}},
+     true,
+     "2024/05/31",
+     "Sunny",
+     "2024/06/01=Sunny and more"},
+    {"TodayHasNoEntryAndGetsANewOne",
+     {{"2024/05/30", "Fog"}, {"2024/05/31", "Rain"}},
+     true,
+     "2024/05/31",
+     "",
+     "2024/05/30=Fog|2024/06/01= and more"},
+    {"NumericIdsTakeTheLargestPlusOne",
+     {{"1", "Apples"}, {"2", "Pears"}, {"3", "Plums"}},
+     false,
+     "2",
+     "",
+     "1=Apples|3=Plums|4= and more"},
+};
+
+class NbModuleDeleteThenType : public testing::TestWithParam<TDeleteThenTypeCase> {};
+
+TEST_P(NbModuleDeleteThenType, TheNewPageNeverReplacesAnEntryTheUserDidNotOpen) {
+  const TDeleteThenTypeCase &c = GetParam();
+  TempDir dir;
+  std::string text;
+  for (const auto &record : c.File)
+    if (record[0]) text += Record(record[0], record[1], record[1]);
+  const std::string path = dir.Write("section.dat", text);
+  TSection s;
+  s.module.TitleFormat = "i";
+  if (c.DiaryIds) s.module.DataList().IdGenerator = [] { return std::string("2024/06/01"); };
+  s.module.LoadFromFile(path);
+
+  s.Pick(c.Deleted);
+  ASSERT_EQ(s.module.CurrentId(), c.Deleted);
+  {
+    TAnswer yes(mrYes);
+    QTest::keyClick(s.list, Qt::Key_Delete);
+    ASSERT_EQ(yes.asked, 1);
+  }
+  EXPECT_EQ(s.Text(), c.Shown);
+  s.Type(" and more");
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileTexts(path), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NbModuleDeleteThenType, testing::ValuesIn(kDeleteThenTypeCases),
+                         [](const auto &row) { return std::string(row.param.Name); });
+
+TEST(NbModule, AnEntryThatTakesTheNewPagesIdMeanwhileKeepsItsTextAndGetsTheTyping) {
+  TempDir dir;
+  const std::string path = dir.Write("diary.dat", Record("2024/05/31", "Rain", "Rain"));
+  const std::string merged = dir.Write("merged.dat", Record("2024/06/01", "Sunny", "Sunny"));
+  TSection s;
+  s.module.TitleFormat = "i";
+  s.module.DataList().IdGenerator = [] { return std::string("2024/06/01"); };
+  s.module.LoadFromFile(path);
+  s.module.NewEntryCommand();
+  ASSERT_EQ(s.module.CurrentId(), "2024/06/01");
+  ASSERT_EQ(s.Text(), "");
+
+  // The day gets an entry by another way while its blank page is open.
+  s.module.DataList().MergeFile(merged, 0, nbmKeep);
+  s.Type(" and more");
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileTexts(path), "2024/05/31=Rain|2024/06/01=Sunny/ and more");
+  EXPECT_EQ(s.Text(), "Sunny\n and more") << "the day's entry is shown with what was typed";
+  EXPECT_EQ(s.module.DataList().Folders(0).Count(), 2);
 }
 
 TEST(NbModule, AFileThatCannotBeReadIsNeverOverwritten) {

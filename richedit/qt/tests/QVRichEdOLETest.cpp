@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPrinter>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "testsupport/QtTestApp.h"
@@ -363,6 +365,116 @@ TEST(QVRichEditOLE, ActionsEnableByTheirRules) {
   EXPECT_TRUE(undo.isEnabled());
   undo.trigger();
   EXPECT_LT(FormatAt(e, 0).fontWeight(), QFont::DemiBold);
+}
+
+// An editor in a shown, active window with the focus, so that key events take
+// the way real ones take, shortcuts first; "plain words" with "plain" selected.
+struct TFocusedEditor {
+  QWidget window;
+  TQVRichEditOLE *editor = new TQVRichEditOLE(&window);
+  TFocusedEditor() {
+    editor->setGeometry(0, 0, 300, 200);
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    editor->setPlainText("plain words");
+    Select(*editor, 0, 5);
+  }
+};
+
+struct TStyleKeyCase {
+  const char *Name;
+  Qt::Key Key;
+  bool (*Has)(const QTextCharFormat &);
+};
+
+const TStyleKeyCase kStyleKeyCases[] = {
+    {"CtrlBBolds", Qt::Key_B,
+     [](const QTextCharFormat &f) { return f.fontWeight() >= QFont::DemiBold; }},
+    {"CtrlIItalicizes", Qt::Key_I, [](const QTextCharFormat &f) { return f.fontItalic(); }},
+    {"CtrlUUnderlines", Qt::Key_U, [](const QTextCharFormat &f) { return f.fontUnderline(); }},
+};
+
+class QVRichEditOLEStyleKeys : public testing::TestWithParam<TStyleKeyCase> {};
+
+TEST_P(QVRichEditOLEStyleKeys, ToggleTheSelectionOnlyWhereTheEditorIsWritable) {
+  const TStyleKeyCase &c = GetParam();
+  TFocusedEditor shown;
+  TQVRichEditOLE &e = *shown.editor;
+  const auto styled = [&](int pos) { return c.Has(FormatAt(e, pos)); };
+
+  QTest::keyClick(&e, c.Key, Qt::ControlModifier);
+  EXPECT_TRUE(styled(0) && styled(4)) << "the selection takes the style";
+  EXPECT_FALSE(styled(6)) << "the rest keeps its own";
+  EXPECT_EQ(e.toPlainText(), "plain words") << "the key types nothing";
+  QTest::keyClick(&e, c.Key, Qt::ControlModifier);
+  EXPECT_FALSE(styled(0)) << "a second press takes it off";
+
+  e.setReadOnly(true);
+  QTest::keyClick(&e, c.Key, Qt::ControlModifier);
+  EXPECT_FALSE(styled(0)) << "a read-only editor stays as it is";
+  e.setReadOnly(false); // writable again while it keeps the focus
+  QTest::keyClick(&e, c.Key, Qt::ControlModifier);
+  EXPECT_TRUE(styled(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QVRichEditOLEStyleKeys, testing::ValuesIn(kStyleKeyCases),
+                         [](const auto &row) { return std::string(row.param.Name); });
+
+// Answers the font dialog that a key opens: picks 20 points and accepts it.
+// Counts the dialogs it saw.
+struct TFontDialogAnswer {
+  QTimer timer;
+  int opened = 0;
+  QFont initial;
+  TFontDialogAnswer() {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++opened;
+      initial = dialog->currentFont();
+      QFont font = initial;
+      font.setPointSize(20);
+      dialog->setCurrentFont(font);
+      dialog->accept();
+    });
+    timer.start();
+  }
+};
+
+TEST(QVRichEditOLE, CtrlFAsksForTheSelectionsFont) {
+  TFocusedEditor shown;
+  TQVRichEditOLE &e = *shown.editor;
+  QTextCharFormat small;
+  small.setFontPointSize(9);
+  e.textCursor().mergeCharFormat(small);
+  {
+    TFontDialogAnswer answer;
+    QTest::keyClick(&e, Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::processEvents(); // a dialog that did not open is not waited for
+    EXPECT_EQ(answer.opened, 1);
+    EXPECT_EQ(answer.initial.pointSize(), 9) << "the dialog starts from the selection's font";
+  }
+  EXPECT_EQ(FormatAt(e, 0).font().pointSize(), 20);
+  EXPECT_EQ(FormatAt(e, 4).font().pointSize(), 20);
+  EXPECT_NE(FormatAt(e, 6).font().pointSize(), 20);
+  EXPECT_EQ(shown.window.focusWidget(), &e) << "the editor has the focus back";
+  // The offscreen platform, unlike a window manager, activates no window when
+  // the dialog closes.
+  shown.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+  ASSERT_EQ(QApplication::focusWidget(), &e);
+
+  e.setReadOnly(true);
+  Select(e, 6, 11);
+  TFontDialogAnswer answer;
+  QTest::keyClick(&e, Qt::Key_F, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answer.opened, 0) << "a read-only editor asks for no font";
+  EXPECT_NE(FormatAt(e, 6).font().pointSize(), 20);
 }
 
 } // namespace
