@@ -64,10 +64,6 @@ QImage PlainAlarmPicture() {
   return image;
 }
 
-bool StartsWithNoCase(const std::string &text, const std::string &prefix) {
-  return AnsiUpperCase(text.substr(0, prefix.size())) == AnsiUpperCase(prefix);
-}
-
 } // namespace
 
 void TakeAlarmPictures(const QWidget &clockWindow, TAlarmFormSetup &setup) {

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScreen>
@@ -228,20 +227,14 @@ void TMainForm::ConnectMaps() {
 }
 
 void TMainForm::MakeFontActions() {
-  auto *font = new TactREOProc(this);
   auto *color = new TactREOProc(this);
   fontActions_ = {{"+", new TactREOIncFontSize(this)},
                   {"-", new TactREODecFontSize(this)},
                   {"b", new TactREOBold(this)},
                   {"i", new TactREOItalic(this)},
                   {"u", new TactREOUnderline(this)},
-                  {"font", font},
+                  {"font", new TactREOFont(this)},
                   {"color", color}};
-  font->ExecProc = [this](TQVRichEditOLE &editor) {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, editor.currentFont(), this);
-    if (ok) editor.setCurrentFont(chosen);
-  };
   color->ExecProc = [this](TQVRichEditOLE &editor) {
     const QColor chosen = QColorDialog::getColor(editor.textColor(), this);
     if (chosen.isValid()) editor.setTextColor(chosen);

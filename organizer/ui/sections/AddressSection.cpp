@@ -13,9 +13,9 @@ TAddressSection::TAddressSection(const TSectionContext &context, QObject *parent
                         "AddressEdit",
                         "NbAddress",
                         "AddressFind",
+                        "t",
                         {"AddressAll", "NewAddress"}},
                        new TNbModule, parent) {
   module_->setParent(this);
-  module_->TitleFormat = "t";
   module_->LoadDefault = true;
 }

@@ -22,10 +22,10 @@ TDiarySection::TDiarySection(const TSectionContext &context, QObject *parent)
                         "DiaryEdit",
                         "NBDiary",
                         "DiaryFind",
+                        "it",
                         {"DiaryAll"}},
                        new TNbModule, parent) {
   module_->setParent(this);
-  module_->TitleFormat = "it";
   module_->DataList().IdGenerator = TodayDiaryId;
 }
 

@@ -18,10 +18,10 @@ THelpSection::THelpSection(const TSectionContext &context, QObject *parent)
                         "HelpEdit",
                         "NbHelp",
                         "HelpFind",
+                        "t",
                         {"HelpAll"}},
                        new TNbModule, parent) {
   module_->setParent(this);
-  module_->TitleFormat = "t";
   module_->LoadDefault = true;
   module_->ReadOnly = true;
   module_->SetDefaultData(DefaultHelpTopics());

@@ -23,6 +23,7 @@ TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names,
   list_ = list;
   search_ = MakeNamed<QLineEdit>(panel_, names_.Search);
   module_->setObjectName(names_.Module);
+  module_->TitleFormat = names_.TitleFormat;
   module_->SetSearchBox(list_);
   module_->SearchEdit = search_;
   module_->SetNbEdit(editor_);

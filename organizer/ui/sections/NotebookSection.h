@@ -24,6 +24,7 @@ public:
     const char *Search;                // "NotesEdit"
     const char *Module;                // "NbNotes"
     const char *Find;                  // the find button, "NotesFind"
+    const char *TitleFormat;           // how the list titles entries: "t", "it"
     std::vector<const char *> Buttons; // the others under the list, left to right
   };
   TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,

@@ -13,9 +13,9 @@ TNotesSection::TNotesSection(const TSectionContext &context, QObject *parent)
                         "NotesEdit",
                         "NbNotes",
                         "NotesFind",
+                        "t",
                         {"NotesAll", "NewNote"}},
                        new TNbModule, parent) {
   module_->setParent(this);
-  module_->TitleFormat = "t";
   module_->LoadDefault = true;
 }
