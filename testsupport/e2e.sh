@@ -70,16 +70,25 @@ e2e_user_program_files() {
 }
 
 # Xvfb picks a free display itself and writes its number, so two runs at once
-# never share one.
+# never share one. -noreset: without it the server resets itself each time its
+# last client leaves (here the readiness probe), and a program connecting in
+# that moment is refused. xvfb_state says whether it still runs, for failures.
 e2e_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  started+=($!)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  started+=($xvfb_pid)
   wait_for 100 test -s "$work/display" || fail "Xvfb did not come up: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
   wait_for 100 xdotool getdisplaygeometry || fail "Xvfb takes no clients: $(cat "$work/xvfb.log")"
   # Under AddressSanitizer: libxkbcommon hands strndup a buffer that is not
   # NUL-terminated, which is allowed, and only the strict string checks object.
   if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+}
+
+xvfb_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb runs"; else echo "Xvfb has ended"; fi
+  cat "$work/xvfb.log" 2>/dev/null
 }
 
 wait_for() {

@@ -149,7 +149,7 @@ bool TMainForm::Answers(const std::string &map, const std::string &area) const {
 void TMainForm::BuildRoutes() {
   for (const auto &s : sections_) {
     TBookSection *section = s.get();
-    TQVCustomImageMap *map = section->TabMap() == "LeftMap" ? leftMap_ : tabMap_;
+    TQVCustomImageMap *map = TabMapOf(*section);
     Route(
         map, section->Name(),
         [this, section, map] {
@@ -200,8 +200,6 @@ void TMainForm::ApplySettings() {
   if (!settings) return;
   for (const auto &s : sections_)
     s->ApplySettings(*settings);
-  if (auto *photo = dynamic_cast<TNbThnModule *>(Module("photo")))
-    photo->SetBestFit(settings->ImageBestFit);
   clock_->SetHours24(settings->Hours24);
   clockInside_->SetHours24(settings->Hours24);
 }
@@ -305,9 +303,15 @@ TCustomClock *TMainForm::ShownClock() const {
   return bookOpen_ ? clockInside_ : clock_;
 }
 
+TQVCustomImageMap *TMainForm::TabMapOf(const TBookSection &section) const {
+  return section.TabMap() == "LeftMap" ? leftMap_ : tabMap_;
+}
+
 void TMainForm::PressTab(const std::string &area) {
+  TBookSection *section = Section(area);
+  if (!section) return;
   if (!bookOpen_) CoverOpen();
-  TQVCustomImageMap *map = area == "photo" ? leftMap_ : tabMap_;
+  TQVCustomImageMap *map = TabMapOf(*section);
   if (map->GetAreaStateByName(area) != TAreaState::arsOn)
     map->SetAreaStateByName(area, TAreaState::arsOn);
 }
@@ -404,10 +408,13 @@ void TMainForm::CloseSection(TBookSection &section) {
       fontMap_->SetAreaStateByName(area, TAreaState::arsOff);
 }
 
+// A section opened from the left map (the album) stays open: its area is
+// pressed again after minimizing.
 void TMainForm::Minimize() {
-  const bool album = Section("photo")->IsOpen();
+  TBookSection *open = OpenedSection();
   showMinimized();
-  if (album) leftMap_->SetAreaStateByName("photo", TAreaState::arsOn);
+  if (open && TabMapOf(*open) == leftMap_)
+    leftMap_->SetAreaStateByName(open->Name(), TAreaState::arsOn);
 }
 
 // The launcher's programs of the settings.

@@ -91,6 +91,8 @@ private:
   void OpenSection(TBookSection &section);
   void CloseSection(TBookSection &section);
   TBookSection *OpenedSection() const;
+  // The map whose area opens the section: the tab strip, or the left map.
+  TQVCustomImageMap *TabMapOf(const TBookSection &section) const;
   void Minimize();
   void Launch(const std::string &area);
   void FontArea(const std::string &area);

@@ -576,6 +576,40 @@ TEST_F(OrganizerSessionTest, ExitAndAboutSaveOnce) {
   }
 }
 
+// The order of life: after Start the reminders are read and a reminder due
+// earlier today has rung, the autostart entry follows the setting, the skin is
+// on the clock window, the tray icon shows and the timer runs; the end saves
+// once, hides the icon, stops the timer and lets the clock window close.
+TEST_F(OrganizerSessionTest, StartBringsEverythingUpAndTheEndTakesItDown) {
+  {
+    TReminderList list;
+    list.Clock = &clock;
+    list.AddReminder(rkDaily, "Missed at nine", "", false, 0, 1, 0, 9, 1, 1, 1, 2000, "", "");
+    ASSERT_TRUE(list.SaveToFile(program.File("rem.dat")));
+  }
+  settings.AutoRun = true;
+  settings.AutoRunName = "PenwickLite35#2";
+  TOrganizerSession &f = Make();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(f.Reminders().Count(), 1);
+  EXPECT_EQ(OpenAlarms(), 1) << "the reminder missed at 9:00 rang at start";
+  CloseAlarms();
+  std::string command;
+  EXPECT_TRUE(qvos::AutostartRead("PenwickLite35#2", command));
+  EXPECT_EQ(f.ClockForm().SkinResult().Version, 11);
+  EXPECT_TRUE(f.Menu().IconShown());
+  EXPECT_TRUE(f.ClockTimer().Timer().isActive());
+  ASSERT_NE(f.Schedule(), nullptr);
+
+  f.Open();
+  log.clear();
+  f.Terminate();
+  EXPECT_EQ(log, (std::vector<std::string>{"SaveAll", "CloseSaved", "close"}));
+  EXPECT_FALSE(f.Menu().IconShown());
+  EXPECT_FALSE(f.ClockTimer().Timer().isActive());
+  EXPECT_TRUE(f.ClockForm().close()) << "the clock window closes for real once the program ends";
+}
+
 } // namespace
 
 // The default skin's welcome note: a skinned window that opens at the first

@@ -49,7 +49,7 @@ first=$!
 started+=($first)
 wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
   fail "no clock window without a tray: $(kill -0 $first 2>/dev/null && echo running ||
-    { wait $first; echo "ended with status $?"; }); $(cat "$work/first.log"); Xvfb: $(cat "$work/xvfb.log")"
+    { wait $first; echo "ended with status $?"; }); $(cat "$work/first.log"); $(xvfb_state)"
 [ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
   fail "clock window has no geometry"
 xdotool search --onlyvisible --name "^$title\$" getwindowgeometry

@@ -33,7 +33,7 @@ TPhotoSection::TPhotoSection(const TSectionContext &context, QObject *parent)
 
   module_ = new TNbThnModule(this);
   module_->setObjectName("NbPhoto");
-  module_->TitleFormat = "i";
+  module_->TitleFormat = std::string(1, 'i'); // listed by its id
   module_->AutoNewEntry = false;
   module_->SearchKeywords = nbsExact;
   module_->SetLocationHint(true);
@@ -99,4 +99,5 @@ void TPhotoSection::ApplySettings(const TPwSettings &settings) {
   const QFont font = ApplyEditorFont(*editor_, settings);
   module_->DefaultFont = TNbDefaultFont{font, settings.REFont.Color};
   module_->DeleteConfirmation = settings.DeleteConfirmation;
+  module_->SetBestFit(settings.ImageBestFit);
 }

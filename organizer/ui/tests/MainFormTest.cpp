@@ -10,6 +10,7 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/sections/BookSection.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageCtrl.h"
@@ -649,6 +650,34 @@ TEST(MainForm, AnUnreadableReminderFileIsNeverWritten) {
   book.ClickArea("ExitMap", "exit");
   EXPECT_TRUE(std::filesystem::is_directory(book.data.File("rem.dat")));
   EXPECT_TRUE(std::filesystem::is_empty(book.data.File("rem.dat")));
+}
+
+// Every section through the one interface the book knows: it opens, saves
+// and closes, one at a time, and tells its name and tab.
+TEST(MainForm, EverySectionOpensSavesAndClosesThroughItsInterface) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.form->CoverOpen();
+  const std::pair<const char *, const char *> sections[] = {
+      {"diary", "TabMap"},    {"notes", "TabMap"}, {"address", "TabMap"},
+      {"reminder", "TabMap"}, {"help", "TabMap"},  {"photo", "LeftMap"}};
+  for (const auto &[name, tab] : sections) {
+    SCOPED_TRACE(name);
+    TBookSection *section = book.form->Section(name);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->Name(), name);
+    EXPECT_EQ(section->TabMap(), tab);
+    EXPECT_FALSE(section->IsOpen());
+    section->Open();
+    EXPECT_TRUE(section->IsOpen());
+    EXPECT_EQ(book.form->CurrentSection(), name);
+    EXPECT_TRUE(section->Save());
+    section->Close();
+    EXPECT_FALSE(section->IsOpen());
+    EXPECT_EQ(book.form->CurrentSection(), "");
+  }
+  EXPECT_EQ(book.form->Section("calendar"), nullptr);
+  EXPECT_TRUE(book.messages.empty());
 }
 
 } // namespace
