@@ -12,11 +12,22 @@
 
 namespace {
 
-bool StartsWithMailto(const std::string &text) {
-  return text.size() >= 7 && AnsiUpperCase(text.substr(0, 7)) == "MAILTO:";
+bool HoldsMailto(const std::string &text) {
+  return AnsiUpperCase(text).find("MAILTO:") != std::string::npos;
 }
 
 } // namespace
+
+std::string KeypadNumber(const std::string &text) {
+  static constexpr char kKeys[] = "22233344455566677778889999";
+  std::string number = text;
+  for (char &c : number) {
+    const char lower = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (lower < 'a' || lower > 'z' || lower == 'q' || lower == 'z') continue;
+    c = kKeys[lower - 'a'];
+  }
+  return number;
+}
 
 TPwLinkOpener::TPwLinkOpener(const TPwSettings *settings, TPwProgramStarter starter,
                              std::vector<std::string> urlAlias)
@@ -37,7 +48,7 @@ std::string TPwLinkOpener::Aliased(const std::string &url) const {
 }
 
 bool TPwLinkOpener::OpenLink(const std::string &link) const {
-  if (StartsWithMailto(link)) return SendMail(link.substr(7));
+  if (HoldsMailto(link)) return SendMail(link);
   return OpenAddress(Aliased(link));
 }
 
@@ -51,13 +62,25 @@ bool TPwLinkOpener::OpenAddress(const std::string &url) const {
 }
 
 bool TPwLinkOpener::SendMail(const std::string &address) const {
-  const std::string target = StartsWithMailto(address) ? address : "mailto:" + address;
+  const std::string target = HoldsMailto(address) ? address : "mailto:" + address;
   const std::string mailer = settings_ ? settings_->DefaultMail : std::string();
   const bool opened = mailer.empty() ? starter_.Open(target) : starter_.Run(mailer, {target});
   if (!opened)
     MessageDialog(Format(RS(RSUnableSendMail), {address}), RS(RSNoDefaultMail), mtWarning,
                   MsgButtons(TQVButtonSet::OK), 0);
   return opened;
+}
+
+bool TPwLinkOpener::Dial(const std::string &numberText) const {
+  // A tel: address holds no spaces (dashes and brackets may stay).
+  std::string target = "tel:";
+  for (const char c : KeypadNumber(numberText))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') target += c;
+  const std::string dialer = settings_ ? settings_->LaunchDial : std::string();
+  struct stat st {};
+  const bool program = !dialer.empty() && ::stat(dialer.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                       ::access(dialer.c_str(), X_OK) == 0;
+  return program ? starter_.Run(dialer, {target}) : starter_.Open(target);
 }
 
 bool TPwLinkOpener::OpenFile(const std::string &path) const {

@@ -55,7 +55,9 @@ TEST_F(LinkOpenerTest, LinksGoToTheProgramsOfTheSettings) {
        "run /usr/bin/firefox http://example.org/"},
       {"mail, desktop's mailer", "", "", "mailto:ann@example.org", "open mailto:ann@example.org"},
       {"mail, chosen mailer", "/usr/bin/firefox", "/usr/bin/thunderbird", "MAILTO:bob@example.org",
-       "run /usr/bin/thunderbird mailto:bob@example.org"},
+       "run /usr/bin/thunderbird MAILTO:bob@example.org"},
+      {"mailto inside the link", "/usr/bin/firefox", "", "<mailto:eve@example.org>",
+       "open <mailto:eve@example.org>"},
       {"aliased address", "", "", "HTTP://WWW.QUORVANE.COM/", "open http://q.example/mark?pw"},
       {"address not aliased", "", "", "http://www.quorvane.com/x",
        "open http://www.quorvane.com/x"},
@@ -97,6 +99,32 @@ TEST_F(LinkOpenerTest, SkinLinksByKind) {
                          "open http://a.example/", "open mailto:ann@example.org",
                          "run " + program.Path() + "tool", "run " + program.Path() + "tool --flag",
                          "open /tmp/readme.txt"}));
+}
+
+TEST(KeypadNumber, LettersBecomeTheirKeysDigits) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"Call ABC-DEF", "2255 222-333"},
+      {"abcdefghijklmnoprstuvwxy", "222333444555666777888999"},
+      {"QZqz 0-9 +()", "QZqz 0-9 +()"},
+      {"", ""},
+  };
+  for (const auto &[text, number] : cases)
+    EXPECT_EQ(KeypadNumber(text), number) << text;
+}
+
+TEST_F(LinkOpenerTest, DialingGoesToTheDialerOfTheSettingsOrTheDesktop) {
+  program.Write("dialer", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod((program.Path() + "dialer").c_str(), 0755), 0);
+  const TPwLinkOpener links(&settings, starter);
+  settings.LaunchDial = "";
+  links.Dial("Call ABC-DEF");
+  settings.LaunchDial = program.Path() + "dialer";
+  links.Dial("555 0199");
+  settings.LaunchDial = program.Path() + "not-there";
+  links.Dial("");
+  EXPECT_EQ(started, (std::vector<std::string>{"open tel:2255222-333",
+                                               "run " + program.Path() + "dialer tel:5550199",
+                                               "open tel:"}));
 }
 
 TEST_F(LinkOpenerTest, AFailureSaysWhatCouldNotBeOpened) {
