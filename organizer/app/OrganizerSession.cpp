@@ -60,7 +60,11 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
   windowFont.Name = font.family().toStdString();
   if (font.pointSize() > 0) windowFont.Size = font.pointSize();
   settings_ = std::make_unique<TPwSettings>(programDir_, windowFont);
-  links_ = std::make_unique<TPwLinkOpener>(settings_.get(), setup_.Starter);
+  // The maker's home page is counted through its mark script.
+  links_ = std::make_unique<TPwLinkOpener>(
+      settings_.get(), setup_.Starter,
+      std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
+                               std::string(kHomePage) + "=" + kMarkScript});
 
   clockForm_ = std::make_unique<TClockForm>();
   skinRem_ = new TQVSkinRemList(clockForm_.get());
@@ -115,10 +119,6 @@ bool TOrganizerSession::Start() {
     terminating_ = true;
     return false;
   }
-  links_ = std::make_unique<TPwLinkOpener>(
-      settings_.get(), setup_.Starter,
-      std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
-                               std::string(kHomePage) + "=" + kMarkScript});
   clockForm_->Prepare(settings.Hours24, settings.ShowHint);
   menu_->SetStartupChecked(settings.AutoRun);
   const bool trayAvailable =

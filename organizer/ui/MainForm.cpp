@@ -1,6 +1,7 @@
 // The organizer window: cover, book frame, layout and the hot-area table.
 #include "organizer/ui/MainForm.h"
 
+#include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
 #include "foundation/QVLimits.h"
 #include "foundation/qt/QVQtConvert.h"
@@ -10,6 +11,7 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ProgramStarter.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/EditorMenu.h"
 #include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
 #include "organizer/ui/sections/AddressSection.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScreen>
@@ -54,6 +57,7 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
   MakeBookControls(*this);
   TakeControls();
   BuildSections();
+  MakeEditorMenu();
   ApplySettings();
   for (QWidget *w : findChildren<QWidget *>())
     w->installEventFilter(this);
@@ -106,6 +110,7 @@ void TMainForm::BuildSections() {
   TSectionContext context;
   context.Pages = inside_;
   context.DataDir = context_.DataDir;
+  context.ProgramDir = context_.ProgramDir;
   context.Settings = context_.Settings;
   context.Reminders = context_.Reminders;
   context.Links = context_.Links;
@@ -115,6 +120,46 @@ void TMainForm::BuildSections() {
   sections_.push_back(std::make_unique<TReminderSection>(context));
   sections_.push_back(std::make_unique<TPhotoSection>(context));
   sections_.push_back(std::make_unique<THelpSection>(context));
+}
+
+void TMainForm::MakeEditorMenu() {
+  TEditorMenu::THandlers handlers;
+  handlers.SaveToRtf = [this](TQVRichEditOLE &editor) { SaveToRtf(editor); };
+  handlers.ToggleWordWrap = [this] { ToggleWordWrap(); };
+  handlers.Dial = [this](const std::string &number) {
+    if (context_.Links) context_.Links->Dial(number);
+  };
+  handlers.FindNext = [this] {
+    if (TBookSection *section = OpenedSection()) section->FindNext();
+  };
+  handlers.ShownEditor = [this]() -> TQVRichEditOLE * {
+    const TBookSection *section = OpenedSection();
+    return section ? section->Editor() : nullptr;
+  };
+  editorMenu_ = new TEditorMenu(this, std::move(handlers));
+  for (const auto &s : sections_)
+    if (TQVRichEditOLE *editor = s->Editor()) editorMenu_->Attach(editor);
+}
+
+void TMainForm::ToggleWordWrap() {
+  if (!context_.Settings) return;
+  const bool on = !context_.Settings->WordWrap;
+  context_.Settings->WordWrap = on;
+  for (const auto &s : sections_)
+    s->SetWordWrap(on);
+  editorMenu_->SetWordWrapChecked(on);
+}
+
+void TMainForm::SaveToRtf(TQVRichEditOLE &editor) {
+  const std::string caption = "Save Note to RTF";
+  const std::string filter = "Rich text (*.rtf);;All files (*)";
+  std::string path = context_.AskSaveFile
+                         ? context_.AskSaveFile(caption, filter)
+                         : QStringToAnsi(QFileDialog::getSaveFileName(
+                               this, AnsiToQString(caption), QString(), AnsiToQString(filter)));
+  if (path.empty()) return;
+  const std::string rtf = editor.GetRichText();
+  SaveWithRetry(path, [&] { WriteFileSafely(path, rtf); }, {});
 }
 
 TBookSection *TMainForm::Section(const std::string &name) const {
@@ -162,8 +207,10 @@ void TMainForm::BuildRoutes() {
           if (map == leftMap_ && leftMap_->GetAreaStateByName("mini") == TAreaState::arsOn) return;
           CloseSection(*section);
         });
-    for (TSectionArea &area : section->Areas())
+    for (TSectionArea &area : section->Areas()) {
       Route(FindNamed<TQVCustomImageMap>(this, area.Map.c_str()), area.Area, std::move(area.Press));
+      routes_.back().Stays = area.Stays;
+    }
   }
   const auto closeWindow = [this] { close(); };
   const auto about = [this] {
@@ -200,6 +247,7 @@ void TMainForm::ApplySettings() {
   if (!settings) return;
   for (const auto &s : sections_)
     s->ApplySettings(*settings);
+  editorMenu_->SetWordWrapChecked(settings->WordWrap);
   clock_->SetHours24(settings->Hours24);
   clockInside_->SetHours24(settings->Hours24);
 }
@@ -374,13 +422,15 @@ std::string TMainForm::CurrentSection() const {
 }
 
 void TMainForm::MapClick(TQVCustomImageMap *map, const std::string &area) {
-  if (const TRoute *route = FindRoute(map, area)) {
+  const TRoute *route = FindRoute(map, area);
+  const bool stays = map == tabMap_ || map == leftMap_ || (route && route->Stays);
+  if (route) {
     // Copied: a press may change the table (the skin reloaded).
     const std::function<void()> press = route->Press;
     if (press) press();
   }
-  // Areas that are commands, not states, come up again at once.
-  if (map != tabMap_ && map != leftMap_) map->SetAreaStateByName(area, TAreaState::arsOff);
+  // Areas that are commands, not choices, come up again at once.
+  if (!stays) map->SetAreaStateByName(area, TAreaState::arsOff);
 }
 
 void TMainForm::MapUnClick(TQVCustomImageMap *map, const std::string &area) {

@@ -19,9 +19,11 @@
 
 class TBookSection;
 class TClock;
+class TEditorMenu;
 class TNbModule;
 class TQVBanner;
 class TQVCustomImageMap;
+class TQVRichEditOLE;
 class TQVRichEditOLEAction;
 
 class TMainForm : public TOrganizerWindow {
@@ -64,6 +66,12 @@ public:
   void MapClick(TQVCustomImageMap *map, const std::string &area);
   // Whether a press of the map's area reaches a handler.
   bool Answers(const std::string &map, const std::string &area) const;
+  // The editors' context menu.
+  TEditorMenu *EditorMenu() const { return editorMenu_; }
+  // "Word Wrap": flips the setting for every editor it applies to.
+  void ToggleWordWrap();
+  // "Save Note to RTF": the editor's text to a file the user names.
+  void SaveToRtf(TQVRichEditOLE &editor);
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -76,9 +84,11 @@ private:
     std::string Area;
     std::function<void()> Press;
     std::function<void()> Release;
+    bool Stays = false; // a choice that stays pressed, not a command
   };
   void TakeControls();
   void BuildSections();
+  void MakeEditorMenu();
   void BuildRoutes();
   void Route(TQVCustomImageMap *map, const std::string &area, std::function<void()> press,
              std::function<void()> release = {});
@@ -114,6 +124,7 @@ private:
 
   std::vector<std::unique_ptr<TBookSection>> sections_; // in the order a save looks
   std::vector<TRoute> routes_;
+  TEditorMenu *editorMenu_ = nullptr;
   std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   std::vector<TSkinAdData> coverLinks_;
   std::string logoLink_;

@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class TCustomClock;
@@ -23,6 +24,9 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;   // the program's reminder list ("rem.dat")
   const TPwLinkOpener *Links = nullptr; // cover links, the logo, links in the editors
   TPwProgramStarter Starter;            // the launcher's programs; empty: SystemProgramStarter()
+  // Asks where to save a file (caption, filter as Qt writes it); "" when the
+  // user cancels. Empty: the desktop's save dialog.
+  std::function<std::string(const std::string &caption, const std::string &filter)> AskSaveFile;
 };
 
 class TOrganizerWindow : public QWidget {

@@ -5,16 +5,8 @@
 
 TAddressSection::TAddressSection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"address",
-                        "Address",
-                        "address.dat",
-                        "AddressRichEdit",
-                        "AddressListBox",
-                        "AddressEdit",
-                        "NbAddress",
-                        "AddressFind",
-                        "t",
-                        {"AddressAll", "NewAddress"}},
+                       {"address", "Address", "address.dat", "AddressRichEdit", "AddressListBox",
+                        "AddressEdit", "NbAddress", "AddressFind", "t", "AddressAll", "NewAddress"},
                        new TNbModule, parent) {
   module_->setParent(this);
   module_->LoadDefault = true;

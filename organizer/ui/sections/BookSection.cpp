@@ -23,3 +23,8 @@ QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
   editor.setTextColor(ToQColor(f.Color));
   return font;
 }
+
+void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {
+  editor.SetWordWrap(on);
+  editor.setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}

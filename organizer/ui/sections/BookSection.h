@@ -24,6 +24,7 @@ class TReminderList;
 struct TSectionContext {
   QWidget *Pages = nullptr;             // the open book's inside panel: the section's parent
   std::string DataDir;                  // the data files; ends in "/"
+  std::string ProgramDir;               // the installed sounds; ends in "/"
   TPwSettings *Settings = nullptr;      // may be null (the defaults)
   TReminderList *Reminders = nullptr;   // the program's reminders; may be null
   const TPwLinkOpener *Links = nullptr; // links clicked in the editors; may be null
@@ -38,10 +39,13 @@ struct TBookPageLayout {
   int LeftPageWidth = 0;
 };
 
-// An area of a map that a section answers besides its tab.
+// An area of a map that a section answers besides its tab. A command comes
+// up again at once; a choice (Stays) stays pressed until another area of its
+// map is.
 struct TSectionArea {
   std::string Map, Area;
   std::function<void()> Press;
+  bool Stays = false;
 };
 
 class TBookSection : public QObject {
@@ -66,6 +70,12 @@ public:
   // needs more.
   virtual bool SaveCommand() { return Save(); }
   virtual bool IsOpen() const = 0;
+  // Finds the search text again in the editor (F3); nothing where there is
+  // no search.
+  virtual void FindNext() {}
+  // "Word Wrap" for the section's editor; nothing where it does not apply
+  // (help, reminders).
+  virtual void SetWordWrap(bool /*on*/) {}
   virtual void Layout(const TBookPageLayout &layout) = 0;
   virtual void ApplySettings(const TPwSettings &settings) = 0;
   // The editor the font bar formats; null when none.
@@ -81,3 +91,5 @@ public:
 // The settings' default text style ("REFont") given to an editor: its font,
 // which is returned, and its colour.
 QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);
+// Wrapped, an editor scrolls only up and down; unwrapped, also sideways.
+void ApplyWordWrap(TQVRichEditOLE &editor, bool on);

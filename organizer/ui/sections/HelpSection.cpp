@@ -10,16 +10,8 @@
 
 THelpSection::THelpSection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"help",
-                        "Help",
-                        "",
-                        "HelpRichEdit",
-                        "HelpListBox",
-                        "HelpEdit",
-                        "NbHelp",
-                        "HelpFind",
-                        "t",
-                        {"HelpAll"}},
+                       {"help", "Help", "", "HelpRichEdit", "HelpListBox", "HelpEdit", "NbHelp",
+                        "HelpFind", "t", "HelpAll", nullptr},
                        new TNbModule, parent) {
   module_->setParent(this);
   module_->LoadDefault = true;
@@ -30,6 +22,5 @@ THelpSection::THelpSection(const TSectionContext &context, QObject *parent)
 // The topics keep their own fonts; the list keeps its own too.
 void THelpSection::ApplySettings(const TPwSettings &settings) {
   const QFont font = ApplyEditorFont(*editor_, settings);
-  module_->SetWordWrap(settings.WordWrap);
   list_->SetItemHeight(QFontMetrics(font).height() + 2);
 }

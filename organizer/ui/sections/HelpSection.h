@@ -11,4 +11,6 @@ public:
 
   void ApplySettings(const TPwSettings &settings) override;
   bool Formats() const override { return false; }
+  // The topics always wrap.
+  void SetWordWrap(bool /*on*/) override {}
 };

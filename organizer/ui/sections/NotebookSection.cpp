@@ -8,6 +8,7 @@
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVCtrl.h"
+#include "skin/qt/QVImageMap.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -30,15 +31,37 @@ TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names,
   module_->SearchKeywords = nbsExact;
   module_->SetEditVisible(false);
   // The buttons are the skin's: made with the book, they belong to the panel.
-  find_ = FindNamed<QWidget>(context_.Pages, names_.Find);
-  find_->setParent(panel_);
-  find_->show();
-  for (const char *name : names_.Buttons) {
-    auto *button = FindNamed<QWidget>(context_.Pages, name);
+  const auto take = [this](const char *name) {
+    auto *button = FindNamed<TQVCustomImageMap>(context_.Pages, name);
     button->setParent(panel_);
     button->show();
-    buttons_.push_back(button);
+    return button;
+  };
+  find_ = take(names_.Find);
+  all_ = take(names_.All);
+  buttons_.push_back(all_);
+  if (names_.New) {
+    new_ = take(names_.New);
+    buttons_.push_back(new_);
   }
+  // All and Find take turns; a press of either (again) lists anew.
+  connect(all_, &TQVCustomImageMap::OnMapClick, this, GuardSlot([this] {
+            find_->SetAreaStateByName("button", TAreaState::arsOff);
+            module_->SetShowAll(true);
+          }));
+  connect(find_, &TQVCustomImageMap::OnMapClick, this, GuardSlot([this] {
+            all_->SetAreaStateByName("button", TAreaState::arsOff);
+            module_->SetShowAll(false);
+          }));
+  connect(search_, &QLineEdit::returnPressed, this,
+          GuardSlot([this] { find_->SetAreaStateByName("button", TAreaState::arsOn); }));
+  if (new_)
+    connect(new_, &TQVCustomImageMap::OnMapClick, this, GuardSlot([this] {
+              new_->SetAreaStateByName("button", TAreaState::arsOff); // a command, not a state
+              if (!module_->Loaded() || module_->ReadOnly) return;
+              module_->NewEntryCommand();
+              editor_->setFocus();
+            }));
   editor_->OnURLClick = [this](TQVRichEditOLE *, const std::string &url, Qt::MouseButton button) {
     if (button != Qt::LeftButton || !context_.Links) return;
     Guarded([&] { context_.Links->OpenLink(url); });
@@ -73,6 +96,15 @@ void TNotebookSection::Close() {
   panel_->hide();
 }
 
+void TNotebookSection::SetWordWrap(bool on) {
+  module_->SetWordWrap(on);
+  ApplyWordWrap(*editor_, on);
+}
+
+void TNotebookSection::FindNext() {
+  module_->FindNextInText();
+}
+
 bool TNotebookSection::Save() {
   if (!*names_.File || !module_->Loaded()) return true;
   return module_->SaveToFile(FilePath(), false);
@@ -101,7 +133,7 @@ void TNotebookSection::ApplySettings(const TPwSettings &settings) {
   const QFont font = ApplyEditorFont(*editor_, settings);
   module_->DefaultFont = TNbDefaultFont{font, settings.REFont.Color};
   module_->DeleteConfirmation = settings.DeleteConfirmation;
-  module_->SetWordWrap(settings.WordWrap);
+  SetWordWrap(settings.WordWrap);
   list_->setFont(font);
   list_->SetItemHeight(QFontMetrics(font).height() + 2);
 }

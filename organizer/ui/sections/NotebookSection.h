@@ -1,6 +1,11 @@
 // A section kept by a notebook module: a panel on the left page with the entry
 // list, the search edit and its buttons, and the module's editor on the right
 // page. The diary, notes, address book and help are made on it.
+//
+// The buttons: "All" lists every entry, "Find" (or Enter in the search edit)
+// lists the entries that hold the search text, one of the two stays pressed;
+// "New" starts a new entry. FindNext (F3) finds the search text again in the
+// editor.
 #pragma once
 
 #include "organizer/ui/sections/BookSection.h"
@@ -10,22 +15,24 @@
 #include <vector>
 
 class QLineEdit;
+class TQVCustomImageMap;
 class TQVCustomListBox;
 
 class TNotebookSection : public TBookSection {
   Q_OBJECT
 public:
   struct TNames {
-    const char *Section;               // the tab's area: "notes"
-    const char *Panel;                 // "Notes"
-    const char *File;                  // "notes.dat"; empty: never saved
-    const char *Editor;                // "NotesRichEdit"
-    const char *List;                  // "NotesListBox"
-    const char *Search;                // "NotesEdit"
-    const char *Module;                // "NbNotes"
-    const char *Find;                  // the find button, "NotesFind"
-    const char *TitleFormat;           // how the list titles entries: "t", "it"
-    std::vector<const char *> Buttons; // the others under the list, left to right
+    const char *Section;     // the tab's area: "notes"
+    const char *Panel;       // "Notes"
+    const char *File;        // "notes.dat"; empty: never saved
+    const char *Editor;      // "NotesRichEdit"
+    const char *List;        // "NotesListBox"
+    const char *Search;      // "NotesEdit"
+    const char *Module;      // "NbNotes"
+    const char *Find;        // the find button, "NotesFind"
+    const char *TitleFormat; // how the list titles entries: "t", "it"
+    const char *All;         // "NotesAll"
+    const char *New;         // "NewNote"; null: none
   };
   TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
                    QObject *parent = nullptr);
@@ -39,6 +46,8 @@ public:
   bool IsOpen() const override;
   void Layout(const TBookPageLayout &layout) override;
   void ApplySettings(const TPwSettings &settings) override;
+  void FindNext() override;
+  void SetWordWrap(bool on) override;
   TQVRichEditOLE *Editor() const override { return editor_; }
   TNbModule *Module() const override { return module_; }
 
@@ -59,6 +68,8 @@ protected:
   TQVRichEditOLE *editor_;
   TQVCustomListBox *list_;
   QLineEdit *search_;
-  QWidget *find_;
-  std::vector<QWidget *> buttons_;
+  TQVCustomImageMap *find_;
+  TQVCustomImageMap *all_;
+  TQVCustomImageMap *new_ = nullptr;
+  std::vector<QWidget *> buttons_; // under the list, left to right: All, New
 };

@@ -5,16 +5,8 @@
 
 TNotesSection::TNotesSection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"notes",
-                        "Notes",
-                        "notes.dat",
-                        "NotesRichEdit",
-                        "NotesListBox",
-                        "NotesEdit",
-                        "NbNotes",
-                        "NotesFind",
-                        "t",
-                        {"NotesAll", "NewNote"}},
+                       {"notes", "Notes", "notes.dat", "NotesRichEdit", "NotesListBox", "NotesEdit",
+                        "NbNotes", "NotesFind", "t", "NotesAll", "NewNote"},
                        new TNbModule, parent) {
   module_->setParent(this);
   module_->LoadDefault = true;

@@ -100,4 +100,9 @@ void TPhotoSection::ApplySettings(const TPwSettings &settings) {
   module_->DefaultFont = TNbDefaultFont{font, settings.REFont.Color};
   module_->DeleteConfirmation = settings.DeleteConfirmation;
   module_->SetBestFit(settings.ImageBestFit);
+  SetWordWrap(settings.WordWrap);
+}
+
+void TPhotoSection::SetWordWrap(bool on) {
+  ApplyWordWrap(*editor_, on);
 }

@@ -27,6 +27,7 @@ public:
   bool IsOpen() const override;
   void Layout(const TBookPageLayout &layout) override;
   void ApplySettings(const TPwSettings &settings) override;
+  void SetWordWrap(bool on) override;
   TQVRichEditOLE *Editor() const override { return editor_; }
   TNbModule *Module() const override;
 

@@ -10,7 +10,9 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/EditorMenu.h"
 #include "organizer/ui/sections/BookSection.h"
+#include "organizer/ui/sections/DiarySection.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageCtrl.h"
@@ -19,10 +21,19 @@
 #include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
 
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -45,6 +56,14 @@ std::string Captions(const TQVCustomListBox &list) {
   std::string out;
   for (int i = 0; i < list.count(); ++i)
     out += (i ? "|" : "") + list.ItemText(i);
+  return out;
+}
+
+// A plain list's lines, "|" between them.
+std::string Lines(const QListWidget &list) {
+  std::string out;
+  for (int i = 0; i < list.count(); ++i)
+    out += (i ? "|" : "") + list.item(i)->text().toStdString();
   return out;
 }
 
@@ -72,6 +91,7 @@ struct TBook {
                           return true;
                         }}};
   int clockOnly = 0, about = 0, assistant = 0;
+  std::string saveAs; // what the save dialog answers
   QPointer<TMainForm> form;
 
   TBook() {
@@ -90,6 +110,7 @@ struct TBook {
     context.Settings = &settings;
     context.Reminders = &reminders;
     context.Links = &links;
+    context.AskSaveFile = [this](const std::string &, const std::string &) { return saveAs; };
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
       ran.push_back(program);
       return true;
@@ -122,7 +143,11 @@ struct TBook {
     auto *editor = Child<TQVRichEditOLE>(editorName);
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, text);
+    const QStringList lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(editor, Qt::Key_Return);
+      QTest::keyClicks(editor, lines[i]);
+    }
   }
 };
 
@@ -364,7 +389,8 @@ TEST(MainForm, TheSettingsReachTheSections) {
   ASSERT_TRUE(book.Show());
   for (const char *section : {"diary", "notes", "address", "help"}) {
     SCOPED_TRACE(section);
-    EXPECT_FALSE(book.form->Module(section)->WordWrap());
+    // Help's topics always wrap.
+    EXPECT_EQ(book.form->Module(section)->WordWrap(), std::string(section) == "help");
     if (std::string(section) != "help") {
       EXPECT_FALSE(book.form->Module(section)->DeleteConfirmation);
       ASSERT_TRUE(book.form->Module(section)->DefaultFont.has_value());
@@ -525,17 +551,17 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"LaunchMap", "play", ""},
       {"LaunchMap", "explore", ""},
       {"LaunchMap", "fetchmate", "Launch Download Assistant"},
-      {"RemStartMap", "once", "", true},
-      {"RemStartMap", "hour", "", true},
-      {"RemStartMap", "dayl", "", true},
-      {"RemStartMap", "week", "", true},
-      {"RemStartMap", "mont", "", true},
-      {"RemStartMap", "year", "", true},
-      {"RemSoundMap", "defs", "", true},
-      {"RemSoundMap", "recm", "", true},
+      {"RemStartMap", "once", ""},
+      {"RemStartMap", "hour", ""},
+      {"RemStartMap", "dayl", ""},
+      {"RemStartMap", "week", ""},
+      {"RemStartMap", "mont", ""},
+      {"RemStartMap", "year", ""},
+      {"RemSoundMap", "defs", ""},
+      {"RemSoundMap", "recm", ""},
       {"RecCtrlMap", "rec", "Record", true},
-      {"RecCtrlMap", "play", "Play", true},
-      {"RecCtrlMap", "stop", "Stop", true},
+      {"RecCtrlMap", "play", "Play"},
+      {"RecCtrlMap", "stop", "Stop"},
   };
   TBook book;
   ASSERT_TRUE(book.Show());
@@ -609,7 +635,7 @@ TEST(MainForm, ADamagedReminderFileIsLeftAloneUntilTheUserSaysSo) {
   ASSERT_EQ(book.reminders.FileState(), TReminderFileState::Damaged);
   ASSERT_TRUE(book.Show());
   book.ClickArea("TabMap", "reminder");
-  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("RemCheck")),
+  EXPECT_EQ(Lines(*book.Child<QListWidget>("RemCheck")),
             "Daily at 10:16 - One|Daily at 10:16 - Two");
   EXPECT_NE(book.Child<TQVRichEditOLE>("ReminderText")->toPlainText().toStdString().find("rem.dat"),
             std::string::npos);
@@ -678,6 +704,267 @@ TEST(MainForm, EverySectionOpensSavesAndClosesThroughItsInterface) {
   }
   EXPECT_EQ(book.form->Section("calendar"), nullptr);
   EXPECT_TRUE(book.messages.empty());
+}
+
+// New, Find (the button and Enter), All and F3, as a user gives them: notes
+// grow a second page, a find lists only the pages that hold the phrase and
+// releases All, All lists everything again; F3 finds the phrase in the page.
+TEST(MainForm, NewFindAllAndFindNextInTheSections) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  auto *list = book.Child<TQVCustomListBox>("NotesListBox");
+  book.Type("NotesRichEdit", "Groceries\nmilk and bread");
+  Click(book.Child("NewNote"), QPoint(3, 3));
+  book.Type("NotesRichEdit", "Holiday\nflight to Zanzibar, then Zanzibar town");
+  Click(book.Child("NewNote"), QPoint(3, 3));
+  EXPECT_EQ(Captions(*list), "Groceries|Holiday");
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("NewNote")->GetAreaStateByName("button"),
+            TAreaState::arsOff)
+      << "New is a command, not a state";
+
+  auto *search = book.Child<QLineEdit>("NotesEdit");
+  search->setFocus();
+  QTest::keyClicks(search, "zanzibar");
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(Captions(*list), "Holiday");
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("NotesFind")->GetAreaStateByName("button"),
+            TAreaState::arsOn);
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("NotesAll")->GetAreaStateByName("button"),
+            TAreaState::arsOff);
+  auto *editor = book.Child<TQVRichEditOLE>("NotesRichEdit");
+  EXPECT_EQ(editor->toPlainText().toStdString(), "Holiday\nflight to Zanzibar, then Zanzibar town");
+  editor->moveCursor(QTextCursor::Start);
+  book.form->activateWindow();
+  QApplication::setActiveWindow(book.form);
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_F3);
+  EXPECT_EQ(editor->textCursor().selectedText().toStdString(), "Zanzibar");
+  const int first = editor->textCursor().position();
+  QTest::keyClick(editor, Qt::Key_F3);
+  EXPECT_GT(editor->textCursor().position(), first) << "the next one";
+
+  Click(book.Child("NotesAll"), QPoint(3, 3));
+  EXPECT_EQ(Captions(*list), "Groceries|Holiday");
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("NotesFind")->GetAreaStateByName("button"),
+            TAreaState::arsOff);
+  book.ClickArea("TabMap", "notes");
+  EXPECT_NE(book.data.Read("notes.dat").find("Zanzibar"), std::string::npos);
+  EXPECT_NE(book.data.Read("notes.dat").find("milk and bread"), std::string::npos);
+
+  // Help: the find button lists only the topics that hold the phrase.
+  book.ClickArea("TabMap", "help");
+  auto *topics = book.Child<TQVCustomListBox>("HelpListBox");
+  const int all = topics->count();
+  book.Child<QLineEdit>("HelpEdit")->setText("covers");
+  Click(book.Child("HelpFind"), QPoint(3, 3));
+  EXPECT_GT(topics->count(), 0);
+  EXPECT_LT(topics->count(), all);
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("HelpAll")->GetAreaStateByName("button"),
+            TAreaState::arsOff);
+  Click(book.Child("HelpAll"), QPoint(3, 3));
+  EXPECT_EQ(topics->count(), all);
+  EXPECT_TRUE(book.messages.empty());
+}
+
+// The diary's calendar and its entries in step both ways: a day without an
+// entry shows an empty page, typing there makes that day's entry, the day
+// comes back with its text, an entry chosen in the list moves the calendar,
+// days with entries are bold, and the settings' week numbers, first day and
+// sort order apply.
+TEST(MainForm, TheDiaryCalendarAndItsEntriesFollowEachOther) {
+  TBook book;
+  const QDate today = QDate::currentDate();
+  const QDate yesterday = today.addDays(-1), lastYear = today.addYears(-1);
+  book.data.Write("diary.dat", Record(DiaryId(lastYear), "Snow") + Record(DiaryId(today), "Sun"));
+  book.settings.DiarySortAsc = false;
+  book.settings.WeekNumbers = true;
+  book.settings.FirstDay = 0;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "diary");
+  auto *calendar = book.Child<QCalendarWidget>("MonthCalendar");
+  auto *editor = book.Child<TQVRichEditOLE>("DiaryRichEdit");
+  auto *list = book.Child<TQVCustomListBox>("DiaryListBox");
+  EXPECT_EQ(calendar->selectedDate(), today);
+  EXPECT_EQ(editor->toPlainText().toStdString(), "Sun");
+  EXPECT_EQ(calendar->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
+  EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+  EXPECT_EQ(list->ItemText(0).substr(0, 10), DiaryId(today)) << "newest first";
+  EXPECT_EQ(calendar->dateTextFormat(today).fontWeight(), QFont::Bold);
+  EXPECT_NE(calendar->dateTextFormat(yesterday).fontWeight(), QFont::Bold);
+
+  calendar->setSelectedDate(yesterday);
+  EXPECT_TRUE(editor->toPlainText().isEmpty()) << "a day without an entry";
+  book.Type("DiaryRichEdit", "Rain");
+  calendar->setSelectedDate(today);
+  EXPECT_EQ(editor->toPlainText().toStdString(), "Sun");
+  calendar->setSelectedDate(yesterday);
+  EXPECT_EQ(editor->toPlainText().toStdString(), "Rain");
+  EXPECT_EQ(calendar->dateTextFormat(yesterday).fontWeight(), QFont::Bold);
+
+  // The list moves the calendar.
+  for (int row = 0; row < list->count(); ++row)
+    if (list->ItemText(row).rfind(DiaryId(lastYear), 0) == 0) {
+      list->setCurrentRow(row);
+      book.form->Module("diary")->ListClick();
+    }
+  EXPECT_EQ(calendar->selectedDate(), lastYear);
+  EXPECT_EQ(editor->toPlainText().toStdString(), "Snow");
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-diary"));
+
+  book.ClickArea("TabMap", "diary");
+  const std::string saved = book.data.Read("diary.dat");
+  EXPECT_NE(saved.find("<!--*NB*" + DiaryId(yesterday) + "*-->"), std::string::npos);
+  EXPECT_NE(saved.find("Rain"), std::string::npos);
+  EXPECT_NE(saved.find("Sun"), std::string::npos);
+}
+
+TEST(DiaryIds, DatesAndTheFirstDayOfTheWeek) {
+  EXPECT_EQ(DiaryId(QDate(2024, 3, 7)), "2024/03/07");
+  EXPECT_EQ(DiaryDate("2024/03/07"), QDate(2024, 3, 7));
+  for (const char *bad : {"2024/02/31", "2024-03-07", "2024/3/7", "12", "abcd/ef/gh"})
+    EXPECT_FALSE(DiaryDate(bad).isValid()) << bad;
+  EXPECT_EQ(FirstDayOfWeek(0), Qt::Monday);
+  EXPECT_EQ(FirstDayOfWeek(6), Qt::Sunday);
+  EXPECT_EQ(FirstDayOfWeek(7), QLocale().firstDayOfWeek());
+}
+
+// The editors' shared menu: its items in order, Word Wrap for every editor it
+// applies to (and the setting), Dial with the selection through the keypad to
+// the tel: handler, and Save Note to RTF writing the right-clicked editor.
+TEST(MainForm, TheEditorsMenuWrapsDialsAndSavesToRtf) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "address");
+  TEditorMenu *menu = book.form->EditorMenu();
+  std::string items;
+  for (QAction *a : menu->Menu()->actions())
+    items += (a->isSeparator() ? std::string("-") : a->text().toStdString()) + "|";
+  EXPECT_EQ(items, "Save Note to RTF|-|Word Wrap|Dial|-|Find Next|Undo|Select All|Cut|Copy|Paste|"
+                   "Paste Special|Insert Object|Object Properties|");
+
+  auto *address = book.Child<TQVRichEditOLE>("AddressRichEdit");
+  EXPECT_TRUE(address->WordWrap());
+  menu->Action("actWordWrap")->trigger();
+  EXPECT_FALSE(book.settings.WordWrap);
+  EXPECT_FALSE(menu->Action("actWordWrap")->isChecked());
+  for (const char *name : {"DiaryRichEdit", "NotesRichEdit", "AddressRichEdit", "PhotoRichEdit"}) {
+    auto *editor = book.Child<TQVRichEditOLE>(name);
+    EXPECT_FALSE(editor->WordWrap()) << name;
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << name;
+  }
+  EXPECT_TRUE(book.Child<TQVRichEditOLE>("HelpRichEdit")->WordWrap()) << "help always wraps";
+  menu->Action("actWordWrap")->trigger();
+  EXPECT_TRUE(address->WordWrap());
+  EXPECT_EQ(address->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  book.Type("AddressRichEdit", "Ada\nCall ABC-DEF");
+  QTextCursor cursor = address->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  address->setTextCursor(cursor);
+  menu->PopupFor(address, address->mapToGlobal(QPoint(5, 5)));
+  menu->Menu()->hide();
+  menu->Action("actDial")->trigger();
+  EXPECT_EQ(book.opened, std::vector<std::string>{"tel:2255222-333"});
+
+  book.saveAs = book.data.File("note.rtf");
+  menu->PopupFor(address, address->mapToGlobal(QPoint(5, 5)));
+  menu->Action("actSaveToRTF")->trigger();
+  menu->Menu()->hide();
+  const std::string rtf = book.data.Read("note.rtf");
+  EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 40);
+  EXPECT_NE(rtf.find("Call ABC-DEF"), std::string::npos);
+  book.saveAs.clear(); // cancelled: nothing written
+  std::filesystem::remove(book.data.File("note.rtf"));
+  menu->Action("actSaveToRTF")->trigger();
+  EXPECT_FALSE(std::filesystem::exists(book.data.File("note.rtf")));
+  EXPECT_TRUE(book.messages.empty());
+}
+
+// The reminder editor as a user drives it: a new reminder is switched on and
+// set a minute back; its note's first line is its title; the kind areas
+// enable their fields; an impossible hour is refused with its message; the
+// 12-hour form stores 3 PM as 15; the check mark switches it off; Delete
+// removes the chosen one; closing the tab writes "rem.dat".
+TEST(MainForm, TheReminderEditorMakesChangesAndDeletesReminders) {
+  TBook book;
+  book.settings.Hours24 = false;
+  book.settings.DeleteConfirmation = false;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "reminder");
+  auto *list = book.Child<QListWidget>("RemCheck");
+  auto *hour = book.Child<QLineEdit>("EditHour");
+  auto *minute = book.Child<QLineEdit>("EditMin");
+  auto *amPm = book.Child<QComboBox>("EditAM");
+  auto *date = book.Child<QDateEdit>("RemDate");
+  auto *weekday = book.Child<QComboBox>("EditWeek");
+  EXPECT_FALSE(hour->isEnabled()) << "nothing chosen: nothing to edit";
+
+  Click(book.Child("NewRem"), QPoint(3, 3));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(book.reminders.GetFlag(0, rfEnabled), 1);
+  EXPECT_EQ(book.reminders.GetKind(0), rkOnce);
+  EXPECT_TRUE(hour->isEnabled());
+  EXPECT_TRUE(date->isEnabled());
+  EXPECT_FALSE(weekday->isEnabled());
+  EXPECT_TRUE(amPm->isVisibleTo(book.form));
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("RemStartMap")->GetAreaStateByName("once"),
+            TAreaState::arsOn);
+
+  book.Type("ReminderText", "Dentist\nBring the card");
+  EXPECT_EQ(book.reminders.Objects(0)->Title(), "Dentist");
+  book.ClickArea("RemStartMap", "week");
+  EXPECT_EQ(book.reminders.GetKind(0), rkWeekly);
+  EXPECT_FALSE(date->isEnabled());
+  EXPECT_TRUE(weekday->isEnabled());
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("RemStartMap")->GetAreaStateByName("week"),
+            TAreaState::arsOn)
+      << "the kind stays pressed";
+  book.ClickArea("RemStartMap", "dayl");
+  EXPECT_FALSE(weekday->isEnabled());
+
+  hour->setFocus();
+  hour->selectAll();
+  QTest::keyClicks(hour, "2"); // stored: 2 o'clock
+  const std::string before = book.reminders.Strings(0);
+  QTest::keyClicks(hour, "5");
+  ASSERT_FALSE(book.messages.empty());
+  EXPECT_EQ(book.messages.back(), "Invalid time!");
+  EXPECT_EQ(book.reminders.Strings(0), before);
+
+  hour->selectAll();
+  QTest::keyClicks(hour, "3");
+  amPm->setCurrentIndex(1);
+  minute->selectAll();
+  QTest::keyClicks(minute, "30");
+  EXPECT_EQ(book.reminders.GetNumber(0, rnHour), 15);
+  EXPECT_EQ(book.reminders.GetNumber(0, rnMinute), 30);
+  EXPECT_EQ(list->item(0)->text().toStdString(), book.reminders.Strings(0));
+  EXPECT_NE(book.reminders.Strings(0).find("Dentist"), std::string::npos);
+
+  list->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(book.reminders.GetFlag(0, rfEnabled), 0);
+
+  Click(book.Child("NewRem"), QPoint(3, 3));
+  book.Type("ReminderText", "Second");
+  ASSERT_EQ(list->count(), 2);
+  list->setCurrentRow(0);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(book.reminders.Count(), 1);
+  EXPECT_EQ(book.reminders.Objects(0)->Title(), "Second");
+  EXPECT_EQ(list->currentRow(), 0) << "the new first line";
+
+  book.ClickArea("TabMap", "reminder"); // closing writes rem.dat
+  TReminderList saved;
+  saved.LoadFromFile(book.data.File("rem.dat"));
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(saved.Objects(0)->Title(), "Second");
+  EXPECT_EQ(book.messages.size(), 1u) << "only the invalid time";
+  book.ClickArea("TabMap", "reminder");
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-reminder"));
 }
 
 } // namespace
