@@ -2,8 +2,8 @@
 #include "organizer/ui/sections/ReminderSection.h"
 
 #include "foundation/QVClock.h"
-#include "foundation/QVHost.h"
 #include "foundation/QVDates.h"
+#include "foundation/QVHost.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
@@ -205,9 +205,8 @@ void TReminderSection::EnableFields(bool anything) {
   weekday_->setEnabled(on && fields.Weekday);
   runFile_->setEnabled(on);
   text_->setReadOnly(!on);
-  for (TQVCustomImageMap *map :
-       std::initializer_list<TQVCustomImageMap *>{kindMap_, soundMap_, recordMap_, loopButton_,
-                                                  browse_})
+  for (TQVCustomImageMap *map : std::initializer_list<TQVCustomImageMap *>{
+           kindMap_, soundMap_, recordMap_, loopButton_, browse_})
     map->setEnabled(on);
 }
 
@@ -421,8 +420,8 @@ void TReminderSection::Layout(const TBookPageLayout &layout) {
   const int w = right_->width(), h = right_->height();
   text_->setGeometry(5, 5, w - 10, h - 245);
   int y = h - 238;
-  QLabel *startup = labels_[0], *dateLabel = labels_[1], *colon = labels_[2],
-         *weekly = labels_[3], *audio = labels_[4];
+  QLabel *startup = labels_[0], *dateLabel = labels_[1], *colon = labels_[2], *weekly = labels_[3],
+         *audio = labels_[4];
   startup->setGeometry(5, y, w - 10, 15);
   y += 15;
   kindMap_->move(5, y);
