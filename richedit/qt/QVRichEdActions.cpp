@@ -35,7 +35,11 @@ bool TQVRichEditOLEAction::EnabledFor(TQVRichEditOLE &editor) const {
 }
 
 bool TQVRichEditOLEAction::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == watched_.data() && event->type() == QEvent::ReadOnlyChange)
+  // Only the change of interest is compared with the editor: events that come
+  // while the editor is being destroyed (focus out, hide) are passed over
+  // before anything treats it as an editor any more.
+  if (event->type() == QEvent::ReadOnlyChange &&
+      watched == static_cast<const QObject *>(watched_.get()))
     Guarded([this] { Update(); });
   return QAction::eventFilter(watched, event);
 }
