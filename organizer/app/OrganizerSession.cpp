@@ -98,8 +98,11 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
 
 TOrganizerSession::~TOrganizerSession() {
   if (organizer_) delete organizer_.data();
+  // Windows without a parent: the notes and alarms still open at the end.
   for (const auto &note : notes_)
     delete note.data();
+  for (const auto &alarm : alarms_)
+    delete alarm.data();
   delete about_;
 }
 
@@ -181,7 +184,8 @@ void TOrganizerSession::StartAlarms() {
   };
   schedule_->OnShowAlarm = [this](const std::string &title, const std::string &note, int snooze,
                                   bool loop, const std::string &sound) {
-    ShowAlarm(alarmSetup_, title, note, snooze, loop, sound);
+    alarms_.erase(std::remove(alarms_.begin(), alarms_.end(), nullptr), alarms_.end());
+    alarms_.emplace_back(ShowAlarm(alarmSetup_, title, note, snooze, loop, sound));
   };
   connect(this, &TOrganizerSession::ClockTimerMinute, this,
           GuardSlot([this] { schedule_->ClockTimerMinute(); }));

@@ -144,6 +144,7 @@ private:
   TAboutForm *about_ = nullptr; // made at the first request
   QPointer<TOrganizerWindow> organizer_;
   std::vector<QPointer<QWidget>> notes_;
+  std::vector<QPointer<QWidget>> alarms_; // the alarm windows still open
   TAlarmFormSetup alarmSetup_;
   bool terminating_ = false;
   bool ended_ = false;
