@@ -2,6 +2,7 @@
 // data files and lists rem.dat, for people recovering or scripting their data.
 #include "foundation/QVCodepage.h"
 #include "foundation/QVColors.h"
+#include "foundation/QVDates.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
 #include "foundation/QVRes.h"
@@ -33,10 +34,16 @@ constexpr const char *kUsage =
     "       qvdata export FILE --format rtf-each|rtf-one|txt-each|txt-one DEST [--password P]\n"
     "       qvdata recrypt FILE --from P1 --to P2   (an empty password means plain)\n"
     "       qvdata reminders FILE\n"
+    "       qvdata reminders FILE add --kind once|hourly|daily|weekly|monthly|yearly\n"
+    "              --time HH:MM --title TEXT [--date YYYY-MM-DD] [--weekday 1-7 (1 Sunday)]\n"
+    "              [--note TEXT] [--run FILE] [--sound FILE]\n"
+    "       qvdata reminders FILE delete ID\n"
     "find prints the entries whose plain text holds the words (joined by spaces) without\n"
     "regard to case, one caption a line in the file's order: the exact phrase (the default),\n"
     "all or any of the keywords between commas. export writes one file per entry into the\n"
     "folder DEST (made when missing; no file is overwritten) or all entries into the file DEST.\n"
+    "reminders add and delete change rem.dat safely (a file that did not read whole is left\n"
+    "alone); the organizer takes the change at its next start. add prints the new id.\n"
     "Texts are printed in UTF-8; passwords and words are taken in UTF-8.\n";
 
 struct TArgs {
@@ -187,6 +194,92 @@ int Reminders(const TArgs &args) {
   return 1;
 }
 
+// The reminder file read whole, or the reason it was not, on stderr.
+bool LoadWhole(TReminderList &list, const std::string &file) {
+  list.LoadFromFile(file);
+  if (list.FileState() == TReminderFileState::Whole) return true;
+  std::cerr << "qvdata: " << list.FileProblem() << " It is left as it is.\n";
+  return false;
+}
+
+// A plain text as the note's RTF, its lines as paragraphs.
+std::string NoteRtf(const std::string &text) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+  for (const char c : text) {
+    if (c == '\\' || c == '{' || c == '}') rtf += '\\';
+    if (c == '\n')
+      rtf += "\\par ";
+    else
+      rtf += c;
+  }
+  return rtf + "\\par}";
+}
+
+int AddReminder(const TArgs &args) {
+  static const std::map<std::string, int> kKinds = {{"once", rkOnce},       {"hourly", rkHourly},
+                                                    {"daily", rkDaily},     {"weekly", rkWeekly},
+                                                    {"monthly", rkMonthly}, {"yearly", rkYearly}};
+  const auto option = [&](const char *name) {
+    const auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+  const auto kind = kKinds.find(option("--kind"));
+  int hour = -1, minute = -1, year = 2000, month = 1, day = 1, weekday = 1;
+  char end = 0;
+  const std::string time = option("--time"), date = option("--date"), week = option("--weekday");
+  double unused = 0;
+  if (kind == kKinds.end() || std::sscanf(time.c_str(), "%d:%d%c", &hour, &minute, &end) != 2 ||
+      !TryEncodeTime(hour, minute, 0, unused)) {
+    std::cerr << "qvdata: Invalid time!\n" << kUsage;
+    return 2;
+  }
+  if (!date.empty() && (std::sscanf(date.c_str(), "%d-%d-%d%c", &year, &month, &day, &end) != 3 ||
+                        !TryEncodeDate(year, month, day, unused))) {
+    std::cerr << "qvdata: Invalid date!\n";
+    return 2;
+  }
+  if (!week.empty() &&
+      (std::sscanf(week.c_str(), "%d%c", &weekday, &end) != 1 || weekday < 1 || weekday > 7)) {
+    std::cerr << "qvdata: the weekday is 1 (Sunday) to 7 (Saturday)\n";
+    return 2;
+  }
+  TReminderList list;
+  if (!LoadWhole(list, args.file)) return 1;
+  const std::string title = Utf8ToAnsi(option("--title"));
+  const std::string note = Utf8ToAnsi(option("--note"));
+  const int id =
+      list.AddReminder(kind->second, title, Utf8ToAnsi(option("--sound")), false, 0, 1, minute,
+                       hour, weekday, day, month, year, Utf8ToAnsi(option("--run")),
+                       NoteRtf(note.empty() ? title : title + "\n" + note));
+  list.SetFlag(list.IndexOfId(id), rfEnabled, true);
+  list.OnSaveError = [](const std::string &) { return false; };
+  if (!list.SaveToFile(args.file)) {
+    std::cerr << "qvdata: cannot save " << args.file << '\n';
+    return 1;
+  }
+  std::cout << id << '\n';
+  return 0;
+}
+
+int DeleteReminder(const TArgs &args, const std::string &idText) {
+  TReminderList list;
+  if (!LoadWhole(list, args.file)) return 1;
+  char end = 0;
+  int id = 0;
+  const int index = std::sscanf(idText.c_str(), "%d%c", &id, &end) == 1 ? list.IndexOfId(id) : -1;
+  if (index < 0) {
+    std::cerr << "qvdata: no reminder has the id " << idText << '\n';
+    return 1;
+  }
+  list.Delete(index);
+  list.OnSaveError = [](const std::string &) { return false; };
+  if (!list.SaveToFile(args.file)) {
+    std::cerr << "qvdata: cannot save " << args.file << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 // The words of a find as one search text, as typed into the search line.
@@ -251,7 +344,18 @@ int main(int argc, char **argv) {
     args = ParseFindOrExport(argc, argv, rest, mode);
   else if (command == "recrypt")
     args = ParseArgs(argc, argv, {"--from", "--to"});
-  else if (command == "reminders")
+  else if (command == "reminders" && argc > 3 && std::string(argv[3]) == "add") {
+    // "reminders FILE add --name value..."
+    std::vector<char *> shifted(argv, argv + argc);
+    shifted.erase(shifted.begin() + 3);
+    args = ParseArgs(
+        int(shifted.size()), shifted.data(),
+        {"--kind", "--time", "--title", "--date", "--weekday", "--note", "--run", "--sound"});
+    if (args) args->command = "reminders-add";
+  } else if (command == "reminders" && argc == 5 && std::string(argv[3]) == "delete") {
+    args = TArgs{"reminders-delete", argv[2], {}};
+    rest.push_back(argv[4]);
+  } else if (command == "reminders")
     args = ParseArgs(argc, argv, {});
   if (!args) {
     std::cerr << kUsage;
@@ -269,6 +373,10 @@ int main(int argc, char **argv) {
       status = Export(*args, rest[0]);
     else if (command == "recrypt")
       status = Recrypt(*args);
+    else if (args->command == "reminders-add")
+      status = AddReminder(*args);
+    else if (args->command == "reminders-delete")
+      status = DeleteReminder(*args, rest[0]);
     else
       status = Reminders(*args);
     std::cout.flush();

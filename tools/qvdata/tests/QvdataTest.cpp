@@ -296,4 +296,69 @@ TEST(Qvdata, DamagedRemindersListWhatWasReadAndFail) {
                        "after 10 of its 800 bytes.\n");
 }
 
+// A script sets reminders and takes them away; the organizer reads them as
+// its own, with the title as the note's first line.
+TEST(Qvdata, RemindersAddAndDelete) {
+  TempDir dir;
+  const std::string file = dir.File("rem.dat");
+  const TResult added =
+      RunQvdata(dir, {"reminders", file, "add", "--kind", "weekly", "--time", "18:30", "--weekday",
+                      "3", "--title", "Choir", "--note", "Bring {the} scores"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, "1\n");
+  const TResult once = RunQvdata(dir, {"reminders", file, "add", "--kind", "once", "--time",
+                                       "07:05", "--date", "2030-02-28", "--title", "Dentist"});
+  EXPECT_EQ(once.out, "2\n") << once.err;
+  TReminderList list;
+  list.LoadFromFile(file);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Strings(0), "Weekly every Tuesday at 18:30 - Choir");
+  EXPECT_EQ(list.GetFlag(0, rfEnabled), 1);
+  EXPECT_NE(list.GetNote(0).find("Bring \\{the\\} scores"), std::string::npos) << list.GetNote(0);
+  EXPECT_EQ(list.GetNumber(1, rnYear), 2030);
+  EXPECT_EQ(list.GetNumber(1, rnDay), 28);
+
+  EXPECT_EQ(RunQvdata(dir, {"reminders", file, "delete", "1"}).status, 0);
+  list.LoadFromFile(file);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetId(0), 2);
+
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    const char *errStart;
+  } cases[] = {
+      {"unknown id", {"delete", "9"}, 1, "qvdata: no reminder has the id 9"},
+      {"hour 25", {"add", "--kind", "daily", "--time", "25:00"}, 2, "qvdata: Invalid time!"},
+      {"no kind", {"add", "--time", "07:00"}, 2, "qvdata: Invalid time!"},
+      {"31 June",
+       {"add", "--kind", "once", "--time", "07:00", "--date", "2030-06-31"},
+       2,
+       "qvdata: Invalid date!"},
+      {"weekday 8",
+       {"add", "--kind", "weekly", "--time", "07:00", "--weekday", "8"},
+       2,
+       "qvdata: the weekday"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"reminders", file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TResult r = RunQvdata(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << c.name << ": " << r.err;
+  }
+  list.LoadFromFile(file);
+  EXPECT_EQ(list.Count(), 1) << "nothing refused was written";
+
+  // A damaged file is left as it is.
+  const std::string damaged = dir.Read("rem.dat") + std::string(10, '\0');
+  dir.Write("rem.dat", damaged);
+  const TResult refused =
+      RunQvdata(dir, {"reminders", file, "add", "--kind", "daily", "--time", "07:00"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is damaged"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.Read("rem.dat"), damaged);
+}
+
 } // namespace
