@@ -12,6 +12,7 @@
 #include "organizer/core/ReminderEditor.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/SoundRecorder.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageMap.h"
@@ -139,6 +140,17 @@ TReminderSection::TReminderSection(const TSectionContext &context, QObject *pare
   connect(amPm_, &QComboBox::currentIndexChanged, this, store);
   connect(weekday_, &QComboBox::currentIndexChanged, this, store);
   connect(date_, &QDateEdit::dateChanged, this, store);
+  recorder_ = new TSoundRecorder(this);
+  connect(recorder_, &TSoundRecorder::Stopped, this, GuardSlot([this](bool saved) {
+            recordMap_->SetAreaStateByName("rec", kOff);
+            const int index = context_.Reminders ? context_.Reminders->IndexOfId(recordingId_) : -1;
+            if (!saved || index < 0) return;
+            context_.Reminders->SetSound(index, RecordedSoundName(recordingId_));
+            if (recordingId_ == chosenId_) {
+              sound_ = RecordedSoundName(recordingId_);
+              recordMap_->SetAreaStateByName("play", kOff);
+            }
+          }));
   EnableFields(false);
 }
 
@@ -150,6 +162,7 @@ std::vector<TSectionArea> TReminderSection::Areas() {
     areas.push_back({"RemStartMap", KindArea(kind), [this, kind] { ChooseKind(kind); }, true});
   areas.push_back({"RemSoundMap", "defs", [this] { ChooseSound(false); }, true});
   areas.push_back({"RemSoundMap", "recm", [this] { ChooseSound(true); }, true});
+  areas.push_back({"RecCtrlMap", "rec", [this] { Record(); }, true});
   areas.push_back({"RecCtrlMap", "play", [this] { PlaySound(); }});
   areas.push_back({"RecCtrlMap", "stop", [this] { StopSound(); }});
   return areas;
@@ -348,8 +361,7 @@ void TReminderSection::ChooseSound(bool own) {
     }
     sound_ = RecordedSoundName(chosenId_);
     const bool recorded = std::filesystem::exists(context_.DataDir + sound_);
-    // Recording itself comes with the sound recorder; until then "rec" stays off.
-    recordMap_->SetAreaStateByName("rec", kDisabled);
+    recordMap_->SetAreaStateByName("rec", kOff);
     for (const char *area : {"play", "stop"})
       recordMap_->SetAreaStateByName(area, recorded ? kOff : kDisabled);
     if (recorded && !filling_ && context_.Reminders)
@@ -373,7 +385,21 @@ void TReminderSection::PlaySound() {
   player_->play(); // a sound that cannot play stays silent
 }
 
+void TReminderSection::Record() {
+  if (!chosenId_ || ReadOnly()) {
+    recordMap_->SetAreaStateByName("rec", kOff);
+    return;
+  }
+  StopSound();
+  recordingId_ = chosenId_;
+  recordMap_->SetAreaStateByName("stop", kOff);
+  // Without an input to record from nothing starts; the reminder keeps its sound.
+  if (!recorder_->Start(context_.DataDir + RecordedSoundName(recordingId_)))
+    recordMap_->SetAreaStateByName("rec", kOff);
+}
+
 void TReminderSection::StopSound() {
+  if (recorder_->Recording()) recorder_->Stop();
   if (player_) player_->stop();
 }
 

@@ -21,6 +21,7 @@ class QListWidget;
 class QListWidgetItem;
 class QSoundEffect;
 class TQVCustomImageMap;
+class TSoundRecorder;
 struct TReminderForm;
 
 class TReminderSection : public TBookSection {
@@ -60,6 +61,7 @@ public:
   void ChooseKind(int kind);
   // The id of the reminder in the editor; 0: none.
   int ChosenId() const { return chosenId_; }
+  TSoundRecorder &Recorder() const { return *recorder_; }
 
 private:
   std::string FilePath() const { return context_.DataDir + "rem.dat"; }
@@ -68,7 +70,11 @@ private:
   TReminderForm FormFromControls() const;
   void ChooseSound(bool own);
   void PlaySound();
+  // "stop": ends a recording (its file becomes the reminder's sound) or the
+  // playing.
   void StopSound();
+  // "rec": records the chosen reminder's own message.
+  void Record();
   void SetListLine(int index);
 
   TSectionContext context_;
@@ -83,6 +89,8 @@ private:
   TQVCustomImageMap *kindMap_, *soundMap_, *recordMap_, *loopButton_;
   std::vector<QLabel *> labels_;
   QSoundEffect *player_ = nullptr;
+  TSoundRecorder *recorder_;
+  int recordingId_ = 0; // whose message is being recorded
   int chosenId_ = 0;
   int kind_ = 0;
   std::string sound_;

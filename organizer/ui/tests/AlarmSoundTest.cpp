@@ -3,6 +3,7 @@
 // by Python's wave module) and listens on the sink's monitor with parec;
 // pactl shows the stream. Sounds that cannot play take the "no sound" path.
 #include "organizer/ui/AlarmForm.h"
+#include "organizer/ui/SoundRecorder.h"
 
 #include "skin/qt/QVImageMap.h"
 
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QTimer>
@@ -180,6 +183,63 @@ TEST_F(AlarmSoundTest, ASoundThatCannotPlayGivesTheNoSoundPicture) {
     EXPECT_EQ(SinkInputs(), 0);
     Click(form->AlarmMap, kClose);
     Settle(10);
+  }
+}
+
+// A recording from the default input (here the null sink's monitor, while an
+// alarm's tone plays into the sink) becomes a WAV file that holds the tone;
+// the time limit ends it by itself.
+TEST_F(AlarmSoundTest, ARecordingOfTheInputIsAWavFileThatHoldsIt) {
+  // A microphone that hears the null sink: a source remapped from its monitor
+  // (programs do not offer monitors as inputs), made the default input.
+  const auto pactl = [&](const QStringList &args) {
+    QProcess process;
+    process.start("pactl", args);
+    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  };
+  pactl({"load-module", "module-remap-source", "source_name=qvmic",
+         "master=" + QString::fromStdString(kPulseNullSink) + ".monitor"});
+  pactl({"set-default-source", "qvmic"});
+  WriteTone("tone.wav", 4.0);
+  TAlarmForm *form = ShowAlarm(setup_, "Tone", "", 300000, true, "tone.wav");
+  ASSERT_TRUE(WaitFor([&] { return SinkInputs() == 1; }));
+
+  TSoundRecorder recorder;
+  recorder.LimitMs = 1500;
+  int stopped = 0;
+  bool saved = false;
+  QObject::connect(&recorder, &TSoundRecorder::Stopped, [&](bool ok) {
+    ++stopped;
+    saved = ok;
+  });
+  ASSERT_TRUE(recorder.Start(dir_.File("7.wav")))
+      << "no input to record from: " << QMediaDevices::audioInputs().size() << " inputs, default '"
+      << QMediaDevices::defaultAudioInput().description().toStdString() << "'";
+  EXPECT_TRUE(recorder.Recording());
+  ASSERT_TRUE(WaitFor([&] { return stopped > 0; }, 6000)) << "the limit did not stop it";
+  EXPECT_EQ(stopped, 1);
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(recorder.Recording());
+  Click(form->AlarmMap, kClose);
+
+  const std::string wav = dir_.Read("7.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  const auto le16 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<std::uint8_t>(wav[at]) |
+                            static_cast<std::uint8_t>(wav[at + 1]) << 8);
+  };
+  const int channels = le16(22), bits = le16(34), format = le16(20);
+  const int rate = le16(24) | le16(26) << 16;
+  const std::size_t frames = (wav.size() - 44) / std::size_t(channels * bits / 8);
+  EXPECT_GT(frames, std::size_t(rate) / 2) << "at least half a second";
+  if (format == 1 && bits == 16) {
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+      peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(le16(i)))));
+    EXPECT_GT(peak, kToneAmplitude / 4) << "the tone was recorded";
   }
 }
 
