@@ -114,6 +114,7 @@ void TMainForm::BuildSections() {
   context.Settings = context_.Settings;
   context.Reminders = context_.Reminders;
   context.Links = context_.Links;
+  context.AskOpenFiles = context_.AskOpenFiles;
   sections_.push_back(std::make_unique<TDiarySection>(context));
   sections_.push_back(std::make_unique<TNotesSection>(context));
   sections_.push_back(std::make_unique<TAddressSection>(context));

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TCustomClock;
 class TPwLinkOpener;
@@ -27,6 +28,10 @@ struct TOrganizerContext {
   // Asks where to save a file (caption, filter as Qt writes it); "" when the
   // user cancels. Empty: the desktop's save dialog.
   std::function<std::string(const std::string &caption, const std::string &filter)> AskSaveFile;
+  // Asks for files to open; none when the user cancels. Empty: the desktop's
+  // open dialog.
+  std::function<std::vector<std::string>(const std::string &caption, const std::string &filter)>
+      AskOpenFiles;
 };
 
 class TOrganizerWindow : public QWidget {

@@ -28,6 +28,10 @@ struct TSectionContext {
   TPwSettings *Settings = nullptr;      // may be null (the defaults)
   TReminderList *Reminders = nullptr;   // the program's reminders; may be null
   const TPwLinkOpener *Links = nullptr; // links clicked in the editors; may be null
+  // Asks for files to open (caption, filter as Qt writes it); none when the
+  // user cancels. Empty: the desktop's open dialog.
+  std::function<std::vector<std::string>(const std::string &caption, const std::string &filter)>
+      AskOpenFiles;
 };
 
 // Where the sections go on the open book, worked out by the book's layout.

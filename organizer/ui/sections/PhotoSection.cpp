@@ -1,14 +1,25 @@
 // The photo album section.
 #include "organizer/ui/sections/PhotoSection.h"
 
+#include "foundation/qt/QVQtConvert.h"
+#include "foundation/qt/QVSlotGuard.h"
+#include "notebook/qt/NbPicture.h"
 #include "notebook/qt/NbThnModule.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/PhotoFullForm.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageCtrl.h"
+#include "skin/qt/QVImageMap.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
 
@@ -27,9 +38,11 @@ TPhotoSection::TPhotoSection(const TSectionContext &context, QObject *parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   editor_ = MakeNamed<TQVRichEditOLE>(panel_, "PhotoRichEdit");
   editor_->setFrameShape(QFrame::NoFrame);
-  auto *newPhoto = FindNamed<QWidget>(context_.Pages, "NewPhoto");
-  newPhoto->setParent(panel_);
-  newPhoto->show();
+  new_ = FindNamed<TQVCustomImageMap>(context_.Pages, "NewPhoto");
+  new_->setParent(panel_);
+  new_->show();
+  progress_ = MakeNamed<QProgressBar>(panel_, "PhotoProgress");
+  progress_->hide();
 
   module_ = new TNbThnModule(this);
   module_->setObjectName("NbPhoto");
@@ -43,6 +56,83 @@ TPhotoSection::TPhotoSection(const TSectionContext &context, QObject *parent)
   module_->DataDirectory = context_.DataDir;
   module_->SetSearchBox(thumbnailList_);
   module_->SetNbEdit(editor_);
+  module_->Progress = progress_;
+  settings_ = context_.Settings;
+
+  connect(new_, &TQVCustomImageMap::OnMapClick, this, GuardSlot([this] {
+            new_->SetAreaStateByName("button", TAreaState::arsOff); // a command
+            AddPhotos();
+          }));
+  // The picture's menu, also by its keys while the album shows.
+  menu_ = new QMenu(scroll_);
+  menu_->setObjectName("ScrollPopUp");
+  fullAction_ = menu_->addAction(QStringLiteral("Toggle Full Screen"));
+  fullAction_->setObjectName("actPhotoFull");
+  fullAction_->setShortcut(QKeySequence(Qt::Key_F9));
+  bestFitAction_ = menu_->addAction(QStringLiteral("Toggle Best Fit"));
+  bestFitAction_->setObjectName("actBestFit");
+  bestFitAction_->setShortcut(QKeySequence(Qt::Key_F10));
+  bestFitAction_->setCheckable(true);
+  for (QAction *action : {fullAction_, bestFitAction_}) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    panel_->addAction(action);
+  }
+  connect(fullAction_, &QAction::triggered, this, GuardSlot([this] { ShowFullScreen(); }));
+  connect(bestFitAction_, &QAction::triggered, this, GuardSlot([this] { ToggleBestFit(); }));
+  scroll_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(scroll_, &QWidget::customContextMenuRequested, this, GuardSlot([this](const QPoint &at) {
+            fullAction_->setEnabled(module_->Image && !module_->Image->pixmap().isNull());
+            menu_->popup(scroll_->mapToGlobal(at));
+          }));
+}
+
+bool TPhotoSection::AddPhotos() {
+  if (!module_->Loaded() || module_->ReadOnly) return false;
+  const std::string caption = "Add Photos";
+  const std::string filter =
+      "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.JPG *.JPEG *.PNG *.BMP *.GIF);;All files (*)";
+  std::vector<std::string> files;
+  if (context_.AskOpenFiles) {
+    files = context_.AskOpenFiles(caption, filter);
+  } else {
+    for (const QString &file : QFileDialog::getOpenFileNames(
+             panel_->window(), AnsiToQString(caption), QString(), AnsiToQString(filter)))
+      files.push_back(QStringToAnsi(file));
+  }
+  if (files.empty()) return false;
+  // One photo at a time, each with its thumbnail; the bar shows how far.
+  QProgressDialog progress(QStringLiteral("Adding photos..."), QStringLiteral("Cancel"), 0,
+                           int(files.size()), panel_->window());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(400);
+  int added = 0;
+  for (const std::string &file : files) {
+    if (progress.wasCanceled()) break;
+    module_->OnNewPhoto = [&file] { return file; };
+    module_->NewEntryCommand();
+    progress.setValue(++added);
+  }
+  module_->OnNewPhoto = nullptr;
+  return added > 0;
+}
+
+void TPhotoSection::ToggleBestFit() {
+  module_->SetBestFit(!module_->BestFit());
+  bestFitAction_->setChecked(module_->BestFit());
+  if (settings_) settings_->ImageBestFit = module_->BestFit();
+}
+
+void TPhotoSection::ShowFullScreen() {
+  if (!IsOpen() || !module_->Image || module_->Image->pixmap().isNull()) return;
+  const auto *photo =
+      dynamic_cast<const TNbThnObject *>(module_->DataList().FindEntryById(module_->CurrentId()));
+  if (!photo) return;
+  const QImage picture = NbLoadPicture(AnsiToQString(module_->PicturePath(*photo)));
+  QImage fallback(80, 80, QImage::Format_RGB32);
+  fallback.fill(Qt::darkGray);
+  if (!full_) full_ = new TPhotoFullForm(panel_->window());
+  const QScreen *screen = panel_->screen();
+  full_->ShowPicture(picture, fallback, screen ? screen->geometry() : QRect(0, 0, 1024, 768));
 }
 
 TPhotoSection::~TPhotoSection() {
@@ -82,12 +172,16 @@ bool TPhotoSection::Save() {
   return module_->SaveToFile(context_.DataDir + "photo.dat", false);
 }
 
-// The thumbnails take the left page; the picture and its caption the right.
+// The thumbnails take the left page under "New"; the picture and its caption
+// the right.
 void TPhotoSection::Layout(const TBookPageLayout &layout) {
   panel_->setGeometry(layout.Spread);
   const int height = panel_->height();
-  thumbnailList_->setGeometry(4, 4, std::min(layout.LeftPageWidth, panel_->width() - 8),
-                              height - 8);
+  const int listWidth = std::min(layout.LeftPageWidth, panel_->width() - 8);
+  new_->move(4, 4);
+  const int top = 4 + new_->height() + 4;
+  thumbnailList_->setGeometry(4, top, listWidth, height - top - 4 - 16);
+  progress_->setGeometry(4, height - 18, listWidth, 14);
   const int x = layout.RightText.x() - layout.Spread.x();
   const int width = layout.RightText.width();
   const int pictureHeight = std::min(height - 8, (height * 2) / 3);
@@ -100,6 +194,7 @@ void TPhotoSection::ApplySettings(const TPwSettings &settings) {
   module_->DefaultFont = TNbDefaultFont{font, settings.REFont.Color};
   module_->DeleteConfirmation = settings.DeleteConfirmation;
   module_->SetBestFit(settings.ImageBestFit);
+  bestFitAction_->setChecked(settings.ImageBestFit);
   SetWordWrap(settings.WordWrap);
 }
 

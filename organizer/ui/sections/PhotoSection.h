@@ -1,12 +1,22 @@
 // The photo album: thumbnails on the left page, the picture and its caption on
-// the right. Its tab is the "photo" area of the left map.
+// the right. Its tab is the "photo" area of the left map. "New" adds pictures
+// (several at once, with a progress bar); the picture's menu and F9 and F10
+// show it full screen and toggle fitting it into its box. Deleting a photo
+// never touches the picture's file.
 #pragma once
 
+#include "organizer/ui/PhotoFullForm.h"
 #include "organizer/ui/sections/BookSection.h"
 
+#include <QPointer>
 #include <memory>
 
+class QAction;
+class QMenu;
+class QProgressBar;
 class QScrollArea;
+class TPhotoFullForm;
+class TQVCustomImageMap;
 class TNbThnModule;
 class TQVRichEditOLE;
 class TQVThnListBox;
@@ -31,6 +41,16 @@ public:
   TQVRichEditOLE *Editor() const override { return editor_; }
   TNbModule *Module() const override;
 
+  // "New": asks for pictures and adds each as a photo; false when none was
+  // added.
+  bool AddPhotos();
+  // F10, the menu: fitting on and off (the setting follows).
+  void ToggleBestFit();
+  // F9, the menu: the current picture full screen; nothing without one.
+  void ShowFullScreen();
+  TPhotoFullForm *FullScreen() const { return full_; }
+  QMenu *PictureMenu() const { return menu_; }
+
 private:
   TSectionContext context_;
   QWidget *panel_;
@@ -39,4 +59,10 @@ private:
   TQVRichEditOLE *editor_;
   std::unique_ptr<TQVThumbnailList> thumbnails_;
   TNbThnModule *module_;
+  TQVCustomImageMap *new_;
+  QProgressBar *progress_;
+  QMenu *menu_;
+  QAction *fullAction_, *bestFitAction_;
+  QPointer<TPhotoFullForm> full_;
+  TPwSettings *settings_ = nullptr;
 };
