@@ -54,9 +54,10 @@ TDiarySection::TDiarySection(const TSectionContext &context, QObject *parent)
   calendar_ = MakeNamed<QCalendarWidget>(calendarPanel_, "MonthCalendar");
   calendar_->setGridVisible(false);
   calendar_->setNavigationBarVisible(true);
-  calendar_->setMinimumSize(218, 140);
+  calendar_->setMinimumHeight(140);
+  // The page is narrow: a small font lets the whole week fit.
   QFont small = calendar_->font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+  small.setPixelSize(10);
   calendar_->setFont(small);
   // A new entry is the day the calendar shows.
   module_->DataList().IdGenerator = [this] { return DiaryId(calendar_->selectedDate()); };

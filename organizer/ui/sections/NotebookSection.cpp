@@ -10,8 +10,11 @@
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageMap.h"
 
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
+#include <memory>
 
 TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
                                    QObject *parent)
@@ -55,6 +58,24 @@ TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names,
           }));
   connect(search_, &QLineEdit::returnPressed, this,
           GuardSlot([this] { find_->SetAreaStateByName("button", TAreaState::arsOn); }));
+  // How a find takes the words: the search line's menu chooses.
+  search_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(search_, &QWidget::customContextMenuRequested, this, GuardSlot([this](const QPoint &at) {
+            std::unique_ptr<QMenu> menu(search_->createStandardContextMenu());
+            menu->addSeparator();
+            auto *modes = new QActionGroup(menu.get());
+            const std::pair<const char *, TNbSearchKeywords> kModes[] = {
+                {"Exact phrase", nbsExact}, {"All keywords", nbsAll}, {"Any keyword", nbsAny}};
+            for (const auto &[caption, mode] : kModes) {
+              QAction *action = menu->addAction(QString::fromLatin1(caption));
+              action->setCheckable(true);
+              action->setChecked(module_->SearchKeywords == mode);
+              action->setActionGroup(modes);
+              connect(action, &QAction::triggered, this,
+                      GuardSlot([this, mode = mode] { SetSearchKeywords(mode); }));
+            }
+            menu->exec(search_->mapToGlobal(at));
+          }));
   if (new_)
     connect(new_, &TQVCustomImageMap::OnMapClick, this, GuardSlot([this] {
               new_->SetAreaStateByName("button", TAreaState::arsOff); // a command, not a state
@@ -99,6 +120,12 @@ void TNotebookSection::Close() {
 void TNotebookSection::SetWordWrap(bool on) {
   module_->SetWordWrap(on);
   ApplyWordWrap(*editor_, on);
+}
+
+void TNotebookSection::SetSearchKeywords(TNbSearchKeywords mode) {
+  module_->SearchKeywords = mode;
+  // A find that shows applies the new way at once.
+  if (find_->GetAreaStateByName("button") == TAreaState::arsOn) module_->SetShowAll(false);
 }
 
 void TNotebookSection::FindNext() {

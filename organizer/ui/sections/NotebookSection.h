@@ -5,9 +5,10 @@
 // The buttons: "All" lists every entry, "Find" (or Enter in the search edit)
 // lists the entries that hold the search text, one of the two stays pressed;
 // "New" starts a new entry. FindNext (F3) finds the search text again in the
-// editor.
+// editor. The search line's menu chooses how a find takes its words.
 #pragma once
 
+#include "notebook/NbFind.h"
 #include "organizer/ui/sections/BookSection.h"
 
 #include <memory>
@@ -47,6 +48,9 @@ public:
   void Layout(const TBookPageLayout &layout) override;
   void ApplySettings(const TPwSettings &settings) override;
   void FindNext() override;
+  // How Find takes the search line: the exact phrase, all or any of its
+  // keywords (the search line's menu). A find shown is made again.
+  void SetSearchKeywords(TNbSearchKeywords mode);
   void SetWordWrap(bool on) override;
   TQVRichEditOLE *Editor() const override { return editor_; }
   TNbModule *Module() const override { return module_; }

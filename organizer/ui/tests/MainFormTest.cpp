@@ -11,8 +11,11 @@
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/EditorMenu.h"
+#include "organizer/ui/PhotoFullForm.h"
 #include "organizer/ui/sections/BookSection.h"
 #include "organizer/ui/sections/DiarySection.h"
+#include "organizer/ui/sections/NotebookSection.h"
+#include "organizer/ui/sections/PhotoSection.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageCtrl.h"
@@ -26,11 +29,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
@@ -91,7 +96,8 @@ struct TBook {
                           return true;
                         }}};
   int clockOnly = 0, about = 0, assistant = 0;
-  std::string saveAs; // what the save dialog answers
+  std::string saveAs;                 // what the save dialog answers
+  std::vector<std::string> openFiles; // what the open dialog answers
   QPointer<TMainForm> form;
 
   TBook() {
@@ -111,6 +117,7 @@ struct TBook {
     context.Reminders = &reminders;
     context.Links = &links;
     context.AskSaveFile = [this](const std::string &, const std::string &) { return saveAs; };
+    context.AskOpenFiles = [this](const std::string &, const std::string &) { return openFiles; };
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
       ran.push_back(program);
       return true;
@@ -559,7 +566,7 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"RemStartMap", "year", ""},
       {"RemSoundMap", "defs", ""},
       {"RemSoundMap", "recm", ""},
-      {"RecCtrlMap", "rec", "Record", true},
+      {"RecCtrlMap", "rec", "Record"},
       {"RecCtrlMap", "play", "Play"},
       {"RecCtrlMap", "stop", "Stop"},
   };
@@ -743,6 +750,22 @@ TEST(MainForm, NewFindAllAndFindNextInTheSections) {
   const int first = editor->textCursor().position();
   QTest::keyClick(editor, Qt::Key_F3);
   EXPECT_GT(editor->textCursor().position(), first) << "the next one";
+
+  // The keyword modes of the search line's menu, each applied to the find
+  // that shows.
+  auto *notes = dynamic_cast<TNotebookSection *>(book.form->Section("notes"));
+  ASSERT_NE(notes, nullptr);
+  search->setText("bread, zanzibar");
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(Captions(*list), "") << "the exact phrase is nowhere";
+  notes->SetSearchKeywords(nbsAny);
+  EXPECT_EQ(Captions(*list), "Groceries|Holiday");
+  notes->SetSearchKeywords(nbsAll);
+  EXPECT_EQ(Captions(*list), "");
+  search->setText("holiday, zanzibar");
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(Captions(*list), "Holiday");
+  notes->SetSearchKeywords(nbsExact);
 
   Click(book.Child("NotesAll"), QPoint(3, 3));
   EXPECT_EQ(Captions(*list), "Groceries|Holiday");
@@ -965,6 +988,72 @@ TEST(MainForm, TheReminderEditorMakesChangesAndDeletesReminders) {
   EXPECT_EQ(book.messages.size(), 1u) << "only the invalid time";
   book.ClickArea("TabMap", "reminder");
   EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-reminder"));
+}
+
+// The album grows by "New" with several pictures at once (the pictures stay
+// where they are), F10 toggles fitting and the setting follows, F9 shows the
+// picture full screen (scaled when larger than the screen) and a click or
+// Escape leaves it.
+TEST(MainForm, TheAlbumAddsPhotosAndShowsOneFullScreen) {
+  TBook book;
+  TempDir pictures;
+  QImage large(1600, 1200, QImage::Format_RGB32), small(64, 48, QImage::Format_RGB32);
+  large.fill(Qt::darkGreen);
+  small.fill(Qt::red);
+  ASSERT_TRUE(large.save(QString::fromStdString(pictures.File("large.jpg")), "JPEG"));
+  ASSERT_TRUE(small.save(QString::fromStdString(pictures.File("small.png")), "PNG"));
+  ASSERT_TRUE(book.Show());
+  book.form->CoverOpen(); // the left page's map shows on the open book
+  book.ClickArea("LeftMap", "photo");
+  book.openFiles = {pictures.File("large.jpg"), pictures.File("small.png")};
+  Click(book.Child("NewPhoto"), QPoint(3, 3));
+  auto *thumbnails = book.Child<TQVCustomListBox>("ThnList");
+  EXPECT_EQ(thumbnails->count(), 2);
+  book.openFiles.clear(); // cancelled: nothing more
+  Click(book.Child("NewPhoto"), QPoint(3, 3));
+  EXPECT_EQ(thumbnails->count(), 2);
+
+  auto *photos = dynamic_cast<TPhotoSection *>(book.form->Section("photo"));
+  ASSERT_NE(photos, nullptr);
+  thumbnails->setCurrentRow(0);
+  book.form->Module("photo")->ListClick();
+  EXPECT_TRUE(book.settings.ImageBestFit);
+  photos->PictureMenu()->actions().at(1)->trigger(); // Toggle Best Fit
+  EXPECT_FALSE(book.settings.ImageBestFit);
+  EXPECT_FALSE(photos->PictureMenu()->actions().at(1)->isChecked());
+  photos->ToggleBestFit();
+  EXPECT_TRUE(book.settings.ImageBestFit);
+
+  photos->ShowFullScreen();
+  QPointer<TPhotoFullForm> full = photos->FullScreen();
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(full->isVisible());
+  const QSize screen = book.form->screen()->geometry().size();
+  const QSize shown = full->Image()->pixmap().size();
+  EXPECT_LE(shown.width(), screen.width());
+  EXPECT_LE(shown.height(), screen.height());
+  EXPECT_TRUE(shown.width() == screen.width() || shown.height() == screen.height())
+      << "the 1600 x 1200 picture is scaled into the screen";
+  EXPECT_TRUE(WriteScreenshot(*full, "photo-full-screen"));
+  QTest::keyClick(full, Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(full);
+
+  thumbnails->setCurrentRow(1);
+  book.form->Module("photo")->ListClick();
+  photos->ShowFullScreen();
+  full = photos->FullScreen();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->Image()->pixmap().size(), QSize(64, 48)) << "a small picture at its own size";
+  Click(full, QPoint(10, 10));
+  Settle();
+  EXPECT_FALSE(full);
+
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-photo"));
+  book.ClickArea("TabMap", "notes"); // a tab closes the album, which saves
+  EXPECT_NE(book.data.Read("photo.dat").find("large.jpg"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(pictures.File("large.jpg")));
+  EXPECT_TRUE(book.messages.empty()) << book.messages.front();
 }
 
 } // namespace
