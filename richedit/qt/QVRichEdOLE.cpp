@@ -109,7 +109,12 @@ TQVRichEditOLE::TQVRichEditOLE(QWidget *parent) : QTextEdit(parent) {
   }
 }
 
-TQVRichEditOLE::~TQVRichEditOLE() = default;
+TQVRichEditOLE::~TQVRichEditOLE() {
+  // The focus leaves while this is still an editor: what follows the focus
+  // (the editing actions) never meets a half-destroyed one.
+  QWidget *focus = QApplication::focusWidget();
+  if (focus && (focus == this || isAncestorOf(focus))) focus->clearFocus();
+}
 
 void TQVRichEditOLE::WatchDocument() {
   connect(document(), &QTextDocument::contentsChange, this,
