@@ -10,6 +10,10 @@
 #   e2e_user_program_files  # <pf> not writable, so installations go to ~/.local/opt/
 #   e2e_start_xvfb          # a display of its own; DISPLAY and QT_QPA_PLATFORM set
 #   wait_for TENTHS CMD...  # CMD's success within TENTHS tenths of a second
+#   e2e_windows_of PID      # the process's shown windows, "id WxH" a line
+#   e2e_window_count PID    # how many windows of the process show
+#   e2e_message_of PID TITLE  # a message box of the process (prints its id)
+#   e2e_ended PID           # the process has ended
 #   e2e_free_port           # prints a free TCP port on 127.0.0.1
 #   e2e_start_nginx PORT ROOT  # nginx serving ROOT on 127.0.0.1:PORT
 #                              # (its requests in $work/access.log)
@@ -99,6 +103,33 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+e2e_windows_of() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    echo "$w $(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')"
+  done
+}
+
+e2e_window_count() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l
+}
+
+# A message box is named like the program (TITLE) and is neither the book
+# (480 high) nor the clock window (268 x 66); the skin's notes have names of
+# their own.
+e2e_message_of() {
+  local w size
+  while read -r w size; do
+    case "$size" in *x480 | 268x66) continue ;; esac
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && echo "$w" && return 0
+  done < <(e2e_windows_of "$1")
+  return 1
+}
+
+e2e_ended() {
+  ! kill -0 "$1" 2>/dev/null
 }
 
 e2e_free_port() {

@@ -44,25 +44,13 @@ export QUORVANE_OPENER="$work/opener"
 "$prog/penwick" >"$work/penwick.log" 2>&1 &
 pid=$!
 started+=($pid)
-book_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    xdotool getwindowgeometry "$w" | grep -q "x480\$" && echo "$w" && return 0
-  done
-  return 1
-}
+book_window() { e2e_windows_of "$pid" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .; }
 width_is() { xdotool getwindowgeometry "$(book_window)" | grep -q "Geometry: $1x480"; }
 wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/penwick.log")"
 book="$(book_window)"
 # The skin's welcome note of a first start closes by its "close" area, so that
 # it covers nothing clicked below.
-welcome_note() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    xdotool getwindowgeometry "$w" | grep -q "Geometry: 240x100" && echo "$w" && return 0
-  done
-  return 1
-}
+welcome_note() { e2e_windows_of "$pid" | awk '$2 == "240x100" {print $1; exit}' | grep .; }
 no_welcome_note() { ! welcome_note; }
 if wait_for 30 welcome_note; then
   xdotool mousemove --window "$(welcome_note)" 220 20 click 1
@@ -178,7 +166,7 @@ tab_reminder
 echo "reminder: made, set for $hh:$mm, rang"
 
 kill -TERM "$pid"
-wait_for 100 sh -c "! kill -0 $pid 2>/dev/null" || fail "SIGTERM did not end the program"
+wait_for 100 e2e_ended "$pid" || fail "SIGTERM did not end the program"
 wait "$pid"
 status=$?
 [ $status -eq 0 ] || fail "the program ended with $status: $(cat "$work/penwick.log")"

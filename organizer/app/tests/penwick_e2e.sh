@@ -53,7 +53,9 @@ wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
 [ "$(xdotool search --onlyvisible --name "^$title\$" getwindowgeometry | grep -c Geometry)" -ge 1 ] ||
   fail "clock window has no geometry"
 xdotool search --onlyvisible --name "^$title\$" getwindowgeometry
-sleep 0.3
+welcome_note_shows() { e2e_windows_of "$first" | grep -q " 240x100\$"; }
+wait_for 50 welcome_note_shows ||
+  fail "the skin's welcome note did not show at the first start: $(e2e_windows_of "$first")"
 shot first-start # the clock window, and the skin's welcome note of the first start
 
 # --- A second start asks the first to open and ends with status 0.
@@ -83,8 +85,7 @@ shot second-start # the book, with the welcome note above it
 # --- SIGTERM: status 0 and the settings written.
 [ -z "$(stored_value Skin)" ] || fail "settings were written before the end"
 kill -TERM "$first"
-for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$first" 2>/dev/null && fail "SIGTERM did not end the program"
+wait_for 100 e2e_ended "$first" || fail "SIGTERM did not end the program"
 wait "$first"
 status=$?
 [ $status -eq 0 ] || fail "SIGTERM ended the program with $status: $(cat "$work/first.log")"
@@ -105,9 +106,6 @@ started+=($intray)
 wait_for 100 sh -c "[ \$(xwininfo -tree -id $tray_window | grep -cE '^ +0x') -ge 1 ]" ||
   fail "no tray icon in trayer: $(xwininfo -tree -id "$tray_window")"
 xwininfo -tree -id "$tray_window" | grep -E '^ +0x' | head -3
-sleep 0.5
-xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 &&
-  fail "the clock window shows although the tray icon does"
 
 # The tray menu, opened by a right click on the icon: "Open" shows the book;
 # "Exit" asks, and Yes ends the program with status 0 and its settings saved.
@@ -125,9 +123,12 @@ tray_icon() {
 }
 wait_for 50 tray_icon || fail "the tray icon's window is not inside trayer"
 icon="$(tray_icon)"
+more_windows_than() { [ "$(e2e_window_count "$intray")" -gt "$1" ]; }
 open_menu() {
+  local shown
+  shown="$(e2e_window_count "$intray")"
   xdotool mousemove --window "$icon" 8 8 click 3
-  sleep 0.6 # the menu pops up
+  wait_for 50 more_windows_than "$shown" || fail "no menu on the tray icon: $(e2e_windows_of "$intray")"
 }
 book_shows() {
   for w in $(xdotool search --onlyvisible --pid "$intray"); do
@@ -136,6 +137,10 @@ book_shows() {
   return 1
 }
 open_menu
+# The program mapped the menu after anything it showed at its start (one
+# connection to the X server keeps its order): no clock window means none.
+xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 &&
+  fail "the clock window shows although the tray icon does"
 shot tray-menu
 xdotool key Down Return # the first entry: "Open"
 wait_for 100 book_shows || fail "the tray menu's Open did not show the book"
@@ -143,11 +148,10 @@ echo "tray menu: Open shows the book"
 shot tray-open
 open_menu
 xdotool key Up Return # the last entry: "Exit"
-sleep 0.5
+wait_for 50 e2e_message_of "$intray" "$title" || fail "Exit did not ask: $(e2e_windows_of "$intray")"
 shot exit-question
 xdotool key Return # "Yes" is the default answer
-for _ in $(seq 100); do kill -0 "$intray" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$intray" 2>/dev/null && fail "Exit from the tray menu did not end the program"
+wait_for 100 e2e_ended "$intray" || fail "Exit from the tray menu did not end the program"
 wait "$intray"
 status=$?
 [ $status -eq 0 ] || fail "Exit from the tray menu ended with $status: $(cat "$work/tray.log")"

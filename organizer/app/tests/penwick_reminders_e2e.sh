@@ -35,29 +35,12 @@ new_folder() {
   cp "$penwick" "$prog/penwick"
   cp "$skin" "$prog/default.pwr"
 }
-# The shown windows of a process, one "id WxH" per line.
-windows_of() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    echo "$w $(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p')"
-  done
-}
-book_of() { windows_of "$1" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .; }
-# A message of the process: a window named like the program that is neither
-# the book nor the clock window (the skin's welcome note has a name of its own).
-message_of() {
-  local w size
-  while read -r w size; do
-    case "$size" in *x480 | 268x66) continue ;; esac
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] && echo "$w" && return 0
-  done < <(windows_of "$1")
-  return 1
-}
+book_of() { e2e_windows_of "$1" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .; }
+message_of() { e2e_message_of "$1" "$title"; }
 no_message() { ! message_of "$1"; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 end_with_sigterm() {
   kill -TERM "$1"
-  wait_for 100 ended "$1" || fail "SIGTERM did not end the program"
+  wait_for 100 e2e_ended "$1" || fail "SIGTERM did not end the program"
   wait "$1"
   local status=$?
   [ $status -eq 0 ] || fail "SIGTERM ended the program with $status: $(cat "$2")"
@@ -70,7 +53,7 @@ mkdir "$prog/rem.dat"
 pid=$!
 started+=($pid)
 wait_for 100 message_of "$pid" ||
-  fail "no message about rem.dat: $(windows_of "$pid"); $(cat "$work/folder.log")"
+  fail "no message about rem.dat: $(e2e_windows_of "$pid"); $(cat "$work/folder.log")"
 shot folder-message
 xdotool windowfocus --sync "$(message_of "$pid")" key Return
 wait_for 100 book_of "$pid" || fail "the book did not show after the message: $(cat "$work/folder.log")"
@@ -104,7 +87,7 @@ shot damaged-message
 xdotool windowfocus --sync "$(message_of "$pid")" key Return
 wait_for 100 book_of "$pid" || fail "the book did not show: $(cat "$work/damaged.log")"
 wait_for 1500 xdotool search --onlyvisible --name "^Tea from e2e\$" ||
-  fail "the reminder did not ring: $(windows_of "$pid")"
+  fail "the reminder did not ring: $(e2e_windows_of "$pid")"
 shot damaged-ring
 echo "the reminder that read rang"
 book="$(book_of "$pid")"
@@ -115,7 +98,13 @@ wait_for 50 sh -c "xdotool getwindowgeometry $book | grep -q 'Geometry: 640x480'
   fail "the book did not open at the Reminder tab"
 shot damaged-reminder-tab
 xdotool mousemove --window "$book" 621 167 click 1
-wait_for 50 sh -c "xdotool getwindowgeometry $book | grep -q 'Geometry: 640x480'"
+# A line in Notes, saved as that tab closes: once notes.dat holds it, the
+# clicks before it (the reminder tab's release among them) were handled.
+xdotool mousemove --window "$book" 476 206 click 1
+xdotool type --delay 15 "after the switch"
+xdotool mousemove --window "$book" 621 167 click 1
+wait_for 50 grep -q "after the switch" "$prog/notes.dat" ||
+  fail "the section switch was not handled: $(cat "$work/damaged.log")"
 end_with_sigterm "$pid" "$work/damaged.log"
 [ "$(sha256sum <"$prog/rem.dat")" = "$before" ] || fail "the damaged rem.dat was written over"
 [ ! -e "$prog/rem.dat.damaged" ] || fail "a copy was made without the user's say"
@@ -129,17 +118,17 @@ started+=($pid)
 wait_for 100 xdotool search --onlyvisible --name "^$title\$" ||
   fail "no clock window without a tray: $(cat "$work/notray.log")"
 clock="$(xdotool search --onlyvisible --name "^$title\$" | head -1)"
-count() { windows_of "$pid" | wc -l; }
-shown="$(count)"
+shown="$(e2e_window_count "$pid")"
 xdotool mousemove --window "$clock" 100 30 click 3
-wait_for 50 sh -c "[ \$(xdotool search --onlyvisible --pid $pid | wc -l) -gt $shown ]" ||
-  fail "no menu on a right click: $(windows_of "$pid")"
+more_windows() { [ "$(e2e_window_count "$pid")" -gt "$shown" ]; }
+wait_for 50 more_windows ||
+  fail "no menu on a right click: $(e2e_windows_of "$pid")"
 shot notray-menu
 xdotool key Up Return # the last entry: "Exit"
-wait_for 50 message_of "$pid" || fail "Exit did not ask: $(windows_of "$pid")"
+wait_for 50 message_of "$pid" || fail "Exit did not ask: $(e2e_windows_of "$pid")"
 shot notray-question
 xdotool key Return # "Yes" is the default answer
-wait_for 100 ended "$pid" || fail "Exit from the clock window's menu did not end the program"
+wait_for 100 e2e_ended "$pid" || fail "Exit from the clock window's menu did not end the program"
 wait "$pid"
 status=$?
 [ $status -eq 0 ] || fail "Exit ended the program with $status: $(cat "$work/notray.log")"
