@@ -183,6 +183,10 @@ bool InstalledExec(const std::string &id, const std::vector<std::string> &appFol
 
 } // namespace
 
+bool IsProgramFile(const std::string &path) {
+  return !path.empty() && detail::IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
 std::string FindProgramOnPath(const std::string &program) {
   if (program.empty() || program.find('/') != std::string::npos) return program;
   std::string searchPath = Env("PATH");
@@ -191,8 +195,7 @@ std::string FindProgramOnPath(const std::string &program) {
     std::string candidate = folder.empty() ? std::string(".") : folder;
     if (candidate.back() != '/') candidate += '/';
     candidate += program;
-    if (detail::IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (IsProgramFile(candidate)) return candidate;
   }
   return std::string();
 }

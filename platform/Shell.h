@@ -6,6 +6,10 @@
 
 namespace qvos {
 
+// True for a regular file (after links) that we may run: what a launcher
+// starts as a program rather than opening it as a document.
+bool IsProgramFile(const std::string &path);
+
 // The file a program name stands for: a name with a "/" as it is, else the
 // first executable regular file of that name in the folders of PATH
 // (/usr/local/bin:/usr/bin:/bin when PATH is empty); "" when there is none.

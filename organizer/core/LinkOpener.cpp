@@ -6,9 +6,7 @@
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "organizer/core/Settings.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Shell.h"
 
 namespace {
 
@@ -52,9 +50,12 @@ bool TPwLinkOpener::OpenLink(const std::string &link) const {
   return OpenAddress(Aliased(link));
 }
 
+bool TPwLinkOpener::OpenWith(const std::string &program, const std::string &target) const {
+  return program.empty() ? starter_.Open(target) : starter_.Run(program, {target});
+}
+
 bool TPwLinkOpener::OpenAddress(const std::string &url) const {
-  const std::string browser = settings_ ? settings_->DefaultBrowser : std::string();
-  const bool opened = browser.empty() ? starter_.Open(url) : starter_.Run(browser, {url});
+  const bool opened = OpenWith(settings_ ? settings_->DefaultBrowser : std::string(), url);
   if (!opened)
     MessageDialog(Format(RS(RSUnableConnectURL), {url}), RS(RSNoDefaultBrowser), mtWarning,
                   MsgButtons(TQVButtonSet::OK), 0);
@@ -63,8 +64,7 @@ bool TPwLinkOpener::OpenAddress(const std::string &url) const {
 
 bool TPwLinkOpener::SendMail(const std::string &address) const {
   const std::string target = HoldsMailto(address) ? address : "mailto:" + address;
-  const std::string mailer = settings_ ? settings_->DefaultMail : std::string();
-  const bool opened = mailer.empty() ? starter_.Open(target) : starter_.Run(mailer, {target});
+  const bool opened = OpenWith(settings_ ? settings_->DefaultMail : std::string(), target);
   if (!opened)
     MessageDialog(Format(RS(RSUnableSendMail), {address}), RS(RSNoDefaultMail), mtWarning,
                   MsgButtons(TQVButtonSet::OK), 0);
@@ -77,10 +77,7 @@ bool TPwLinkOpener::Dial(const std::string &numberText) const {
   for (const char c : KeypadNumber(numberText))
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') target += c;
   const std::string dialer = settings_ ? settings_->LaunchDial : std::string();
-  struct stat st {};
-  const bool program = !dialer.empty() && ::stat(dialer.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                       ::access(dialer.c_str(), X_OK) == 0;
-  return program ? starter_.Run(dialer, {target}) : starter_.Open(target);
+  return OpenWith(qvos::IsProgramFile(dialer) ? dialer : std::string(), target);
 }
 
 bool TPwLinkOpener::OpenFile(const std::string &path) const {
@@ -94,10 +91,7 @@ bool TPwLinkOpener::RunMapLink(int kind, const std::string &link, const std::str
   case kPwLinkMail:
     return SendMail(link);
   case kPwLinkProgram: {
-    struct stat st {};
-    const bool program =
-        ::stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(link.c_str(), X_OK) == 0;
-    if (params.empty() && !program) return starter_.Open(link);
+    if (params.empty() && !qvos::IsProgramFile(link)) return starter_.Open(link);
     return starter_.Run(link, params.empty() ? std::vector<std::string>{}
                                              : std::vector<std::string>{params});
   }

@@ -55,6 +55,8 @@ public:
 
 private:
   std::string Aliased(const std::string &url) const;
+  // The program with the target, or the desktop's handler when program is empty.
+  bool OpenWith(const std::string &program, const std::string &target) const;
 
   const TPwSettings *settings_;
   TPwProgramStarter starter_;

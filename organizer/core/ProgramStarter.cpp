@@ -3,9 +3,6 @@
 
 #include "platform/Shell.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 TPwProgramStarter SystemProgramStarter() {
   TPwProgramStarter starter;
   starter.Run = [](const std::string &program, const std::vector<std::string> &args) {
@@ -17,9 +14,6 @@ TPwProgramStarter SystemProgramStarter() {
 
 bool RunLaunchProgram(const std::string &path, const TPwProgramStarter &starter) {
   if (path.empty()) return false;
-  struct stat st {};
-  const bool program =
-      ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-  if (program) return starter.Run && starter.Run(path, {});
+  if (qvos::IsProgramFile(path)) return starter.Run && starter.Run(path, {});
   return starter.Open && starter.Open(path);
 }

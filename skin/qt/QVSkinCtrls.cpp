@@ -11,9 +11,6 @@
 #include "skin/qt/QVCursors.h"
 #include "skin/qt/QVGraphics.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -138,10 +135,7 @@ void RunMapLink(TMapLinkType type, const std::string &link, const std::string &p
     // a folder) opens with the desktop's handler.
     std::vector<std::string> args;
     if (!params.empty()) args.push_back(params);
-    struct stat st {};
-    const bool program =
-        ::stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(link.c_str(), X_OK) == 0;
-    if (args.empty() && !program)
+    if (args.empty() && !qvos::IsProgramFile(link))
       qvos::ShellOpen(link);
     else
       qvos::RunDetached(link, args);

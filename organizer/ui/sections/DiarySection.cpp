@@ -80,9 +80,17 @@ void TDiarySection::Open() {
 
 void TDiarySection::SelectDay() {
   const std::string id = DiaryId(calendar_->selectedDate());
-  if (id == module_->CurrentId()) return;
-  module_->ShowId(id);
-  MarkDaysWithEntries();
+  const std::string left = module_->CurrentId();
+  if (id == left) return;
+  module_->ShowId(id); // stores the day left first
+  // Only the day left can have gained its entry: the whole month is marked
+  // when the section opens, not at every click.
+  const QDate leftDay = DiaryDate(left);
+  if (leftDay.isValid() && module_->DataList().FindEntryById(left)) {
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    calendar_->setDateTextFormat(leftDay, bold);
+  }
 }
 
 void TDiarySection::FollowEntry() {
