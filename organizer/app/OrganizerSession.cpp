@@ -8,6 +8,7 @@
 #include "foundation/QVShell.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
 #include "organizer/core/AlarmSchedule.h"
 #include "organizer/core/AutoRun.h"
@@ -18,6 +19,7 @@
 #include "organizer/core/Settings.h"
 #include "organizer/ui/AboutForm.h"
 #include "organizer/ui/ClockForm.h"
+#include "organizer/ui/PasswordDlg.h"
 #include "organizer/ui/RemMapForm.h"
 #include "organizer/ui/SkinRemList.h"
 #include "organizer/ui/TrayMenu.h"
@@ -27,8 +29,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -90,6 +94,11 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
           GuardSlot([this](QPoint at) { OfferMenu(at); }));
   connect(menu_, &TTrayMenu::OpenRequested, this, GuardSlot([this] { Open(); }));
   connect(menu_, &TTrayMenu::StartupToggleRequested, this, GuardSlot([this] { ToggleStartup(); }));
+  // The dialog runs once the menu has closed, not inside its click.
+  connect(
+      menu_, &TTrayMenu::PasswordChangeRequested, this,
+      [this] { QTimer::singleShot(0, this, GuardSlot([this] { ChangePassword(); })); },
+      Qt::QueuedConnection);
   connect(menu_, &TTrayMenu::ExitRequested, this, GuardSlot([this] { AskExit(); }));
   // The first place is the middle of the screen.
   if (const QScreen *screen = clockForm_->screen())
@@ -117,6 +126,7 @@ bool TOrganizerSession::Start() {
   CheckDownloadAssistantReminder(DownloadAssistantPath(), setup_.ExePath, kPwApplicationTitle,
                                  setup_.Clock ? *setup_.Clock : HostClock(), setup_.Starter);
   reminders_->LoadFromFile(dataDir_ + "rem.dat");
+  RecoverPasswordChange();
   SyncAutoRunEntry(settings, setup_.ExePath);
   if (!LoadSkin()) {
     terminating_ = true;
@@ -273,6 +283,8 @@ void TOrganizerSession::Open() {
   context.Reminders = reminders_.get();
   context.Links = links_.get();
   context.Starter = setup_.Starter;
+  context.DataPassword = &dataPassword_;
+  context.UnlockData = [this] { return UnlockData(); };
   TOrganizerWindow *window = nullptr;
   bool shown = false;
   const bool made = Guarded([&] {
@@ -394,4 +406,145 @@ void TOrganizerSession::Terminate() {
     clockForm_->AllowClose();
   });
   emit Terminated();
+}
+
+// ---- the data files' password -----------------------------------------------
+
+namespace {
+
+// The bytes the data cipher takes for a typed password (UTF-8): those older
+// copies of the program used, Windows-1252.
+std::string PasswordBytes(const std::string &typed) {
+  return QStringToAnsi(QString::fromStdString(typed));
+}
+
+// Work under the wait cursor (a change rewrites every file).
+template <class F> void WaitCursor(F &&work) {
+  struct TRestore {
+    TRestore() {
+      if (Host().WaitCursor) Host().WaitCursor(true);
+    }
+    ~TRestore() {
+      if (Host().WaitCursor) Host().WaitCursor(false);
+    }
+  } restore;
+  work();
+}
+
+} // namespace
+
+bool TOrganizerSession::AskPassword(std::string &typed) {
+  if (setup_.AskPassword) return setup_.AskPassword(typed);
+  TPasswordDlg dialog;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  typed = dialog.Password()->text().toStdString();
+  return true;
+}
+
+bool TOrganizerSession::AskNewPassword(TPasswordChoice &choice) {
+  if (setup_.AskNewPassword) return setup_.AskNewPassword(choice);
+  TChangePasswordDlg dialog(choice);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice = dialog.Choice();
+  return true;
+}
+
+// A password change cut off (a crash, a power loss) is finished one way or
+// the other, so every file is under the same password, and the user is told
+// which.
+void TOrganizerSession::RecoverPasswordChange() {
+  TNbPasswordRecovery found = TNbPasswordRecovery::Nothing;
+  Guarded([&] { found = NbRecoverPasswordChange(NotebookDataFiles(dataDir_)); });
+  if (found == TNbPasswordRecovery::PutBack)
+    MessageDialog("A change of the data files' password was interrupted. It has been undone: "
+                  "the data files keep their old password.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+  else if (found == TNbPasswordRecovery::Completed)
+    MessageDialog("A change of the data files' password was interrupted at its end. It has been "
+                  "completed: the data files have the new password.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+}
+
+bool TOrganizerSession::UnlockData() {
+  const std::vector<std::string> files = NotebookDataFiles(dataDir_);
+  if (passwordKnown_ && (settings_->CheckPasswordOnlyAtStartup || typedPassword_.empty()))
+    return true;
+  if (!passwordKnown_ && !NbAnyFileEnciphered(files)) {
+    passwordKnown_ = true;
+    dataPassword_ = TNbPassword{};
+    typedPassword_.clear();
+    return true;
+  }
+  for (;;) {
+    std::string typed;
+    if (!AskPassword(typed)) return false;
+    if (passwordKnown_) {
+      if (typed == typedPassword_) return true;
+    } else {
+      const std::string bytes = PasswordBytes(typed);
+      bool opens = false;
+      WaitCursor([&] {
+        try {
+          NbCheckFilesPassword(files, bytes);
+          opens = true;
+        } catch (const ENbDataCrypt &) {
+        }
+      });
+      if (opens) {
+        dataPassword_ = TNbPassword{bytes};
+        typedPassword_ = typed;
+        passwordKnown_ = true;
+        return true;
+      }
+    }
+    MessageDialog(RS(RSInvalidPassword), "", mtError, MsgButtons(TQVButtonSet::OK), 0);
+  }
+}
+
+void TOrganizerSession::ChangePassword() {
+  const std::vector<std::string> files = NotebookDataFiles(dataDir_);
+  TPasswordChoice choice;
+  choice.HasPassword = passwordKnown_ ? !typedPassword_.empty() : NbAnyFileEnciphered(files);
+  choice.CheckOnlyAtStartup = settings_->CheckPasswordOnlyAtStartup;
+  if (!AskNewPassword(choice)) return;
+  const std::string from = PasswordBytes(choice.Current);
+  const bool currentRight = [&] {
+    if (!choice.HasPassword) return true;
+    if (passwordKnown_) return choice.Current == typedPassword_;
+    try {
+      NbCheckFilesPassword(files, from);
+      return true;
+    } catch (const ENbDataCrypt &) {
+      return false;
+    }
+  }();
+  if (!currentRight) {
+    MessageDialog(RS(RSInvalidPassword), "", mtError, MsgButtons(TQVButtonSet::OK), 0);
+    return;
+  }
+  // What the book holds goes to its files under the old password first.
+  if (organizer_ && !organizer_->SaveAll()) return;
+  const TNbPassword fresh{PasswordBytes(choice.New)};
+  std::string failure;
+  WaitCursor([&] {
+    try {
+      NbChangeFilesPassword(files, choice.HasPassword ? from : std::string(), fresh.Text);
+    } catch (const std::exception &e) {
+      failure = e.what();
+    }
+  });
+  if (!failure.empty()) {
+    MessageDialog("The password was not changed, and every data file keeps its old password.\r\n" +
+                      failure,
+                  "", mtError, MsgButtons(TQVButtonSet::OK), 0);
+    return;
+  }
+  dataPassword_ = fresh;
+  typedPassword_ = choice.New;
+  passwordKnown_ = true;
+  settings_->CheckPasswordOnlyAtStartup = choice.CheckOnlyAtStartup;
+  settings_->WriteAll();
+  MessageDialog(choice.New.empty() ? "The data files are no longer enciphered."
+                                   : "The password was changed.",
+                "", mtInformation, MsgButtons(TQVButtonSet::OK), 0);
 }

@@ -17,6 +17,7 @@
 // settings once, closes the windows and emits Terminated.
 #pragma once
 
+#include "notebook/NbPassword.h"
 #include "organizer/core/ProgramStarter.h"
 #include "organizer/ui/AlarmForm.h"
 #include "organizer/ui/OrganizerWindow.h"
@@ -41,6 +42,7 @@ class TQVClock;
 class TQVSkinRemList;
 class TReminderList;
 class TTrayMenu;
+struct TPasswordChoice;
 struct TRemItem;
 
 using TOrganizerWindowFactory = std::function<TOrganizerWindow *(const TOrganizerContext &)>;
@@ -55,6 +57,11 @@ struct TOrganizerSessionSetup {
   // Starts the Download Assistant, the launcher's programs and links; empty:
   // SystemProgramStarter().
   TPwProgramStarter Starter;
+  // Asks for the data files' password (UTF-8); false on Cancel. Empty: the
+  // password dialog.
+  std::function<bool(std::string &typed)> AskPassword;
+  // Asks for a new password; false on Cancel. Empty: the change dialog.
+  std::function<bool(TPasswordChoice &choice)> AskNewPassword;
 };
 
 class TOrganizerSession : public QObject {
@@ -86,6 +93,18 @@ public:
   bool SaveForEnd();
   // "Run Penwick at Startup".
   void ToggleStartup();
+  // The book asks before it reads its files, and at each opening of the book
+  // unless "Check password only at startup": true when the files need no
+  // password or the right one was typed. A wrong password says "Invalid
+  // Password!" and asks again; false on Cancel, and then nothing is read and
+  // the book stays closed.
+  bool UnlockData();
+  // "Change Password...": sets, changes or removes the password of the
+  // notebook files. The book's edits are saved first; then every file is
+  // rewritten under the new password, all or none (NbChangeFilesPassword).
+  void ChangePassword();
+  // The password the book reads and writes its files with.
+  const TNbPassword &DataPassword() const { return dataPassword_; }
   // The About window at its first page.
   void ShowAbout();
   // Starts the installed Download Assistant with this program's path; false
@@ -130,6 +149,9 @@ private:
   void PutClockAway();
   void OfferMenu(const QPoint &globalPos);
   bool TrayShown() const;
+  bool AskPassword(std::string &typed);
+  bool AskNewPassword(TPasswordChoice &choice);
+  void RecoverPasswordChange();
 
   TOrganizerSessionSetup setup_;
   std::string programDir_, dataDir_;
@@ -148,4 +170,7 @@ private:
   TAlarmFormSetup alarmSetup_;
   bool terminating_ = false;
   bool ended_ = false;
+  TNbPassword dataPassword_;
+  std::string typedPassword_; // as typed (UTF-8), for asking again
+  bool passwordKnown_ = false;
 };

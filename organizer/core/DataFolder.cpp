@@ -79,3 +79,10 @@ std::string AlarmSoundPath(const std::string &dataDir, const std::string &progra
   const std::string program = in(programDir);
   return FileOrDirectoryExists(program) ? program : data;
 }
+
+std::vector<std::string> NotebookDataFiles(const std::string &dataDir) {
+  std::vector<std::string> paths;
+  for (const char *name : {kDiaryFile, kNotesFile, kAddressFile, kPhotoFile})
+    paths.push_back(dataDir + name);
+  return paths;
+}

@@ -17,6 +17,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+// The book's notebook files in the data folder. A password enciphers these
+// four; "rem.dat" never is.
+inline constexpr const char *kDiaryFile = "diary.dat";
+inline constexpr const char *kNotesFile = "notes.dat";
+inline constexpr const char *kAddressFile = "address.dat";
+inline constexpr const char *kPhotoFile = "photo.dat";
+// Their paths in a data folder (ending in "/").
+std::vector<std::string> NotebookDataFiles(const std::string &dataDir);
 
 // The per-user folder's name for a program directory (with or without "/").
 std::string DataFolderName(const std::string &programDir);

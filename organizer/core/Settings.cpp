@@ -53,6 +53,7 @@ const TSettingEntry kEntries[] = {
     {"LaunchCalc", &TPwSettings::LaunchCalc},
     {"LaunchPlay", &TPwSettings::LaunchPlay},
     {"LaunchExplore", &TPwSettings::LaunchExplore},
+    {"CheckPasswordOnlyAtStartup", &TPwSettings::CheckPasswordOnlyAtStartup},
 };
 
 // A quick-launch setting: its default program in the system folder (none:

@@ -77,6 +77,9 @@ public:
   bool ShowLogo = true;
   bool CollapseFolders = false; // stored only
   std::string LaunchDial, LaunchCalc, LaunchPlay, LaunchExplore;
+  // The data files' password is asked once a run (else at each opening of
+  // the book).
+  bool CheckPasswordOnlyAtStartup = true;
 
   const std::string &ProgramDir() const { return programDir_; }
   std::string KeyName() const { return SettingsKeyName(programDir_); }

@@ -114,6 +114,7 @@ void TMainForm::BuildSections() {
   context.Settings = context_.Settings;
   context.Reminders = context_.Reminders;
   context.Links = context_.Links;
+  context.DataPassword = context_.DataPassword;
   context.AskOpenFiles = context_.AskOpenFiles;
   sections_.push_back(std::make_unique<TDiarySection>(context));
   sections_.push_back(std::make_unique<TNotesSection>(context));
@@ -199,6 +200,11 @@ void TMainForm::BuildRoutes() {
     Route(
         map, section->Name(),
         [this, section, map] {
+          // The book stayed closed (no password): the tab comes up again.
+          if (!bookOpen_) {
+            map->AllAreasOff();
+            return;
+          }
           // Tabs and the album take turns: opening one releases the other.
           (map == tabMap_ ? leftMap_ : tabMap_)->AllAreasOff();
           OpenSection(*section);
@@ -360,12 +366,15 @@ void TMainForm::PressTab(const std::string &area) {
   TBookSection *section = Section(area);
   if (!section) return;
   if (!bookOpen_) CoverOpen();
+  if (!bookOpen_) return;
   TQVCustomImageMap *map = TabMapOf(*section);
   if (map->GetAreaStateByName(area) != TAreaState::arsOn)
     map->SetAreaStateByName(area, TAreaState::arsOn);
 }
 
 void TMainForm::CoverOpen() {
+  // The files' password first: without it nothing is read and the cover stays.
+  if (!bookOpen_ && context_.UnlockData && !context_.UnlockData()) return;
   if (loadPending_) {
     actLoadData();
     loadPending_ = false;

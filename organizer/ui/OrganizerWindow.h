@@ -16,6 +16,7 @@ class TCustomClock;
 class TPwLinkOpener;
 class TPwSettings;
 class TReminderList;
+struct TNbPassword;
 
 // What the session hands the organizer window when it creates it.
 struct TOrganizerContext {
@@ -25,6 +26,11 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;   // the program's reminder list ("rem.dat")
   const TPwLinkOpener *Links = nullptr; // cover links, the logo, links in the editors
   TPwProgramStarter Starter;            // the launcher's programs; empty: SystemProgramStarter()
+  // The password the notebook files are read and written with; null: none.
+  const TNbPassword *DataPassword = nullptr;
+  // Asked each time the cover opens into the book: false (the user cancelled
+  // the password) keeps the book closed and its files unread. Empty: opens.
+  std::function<bool()> UnlockData;
   // Asks where to save a file (caption, filter as Qt writes it); "" when the
   // user cancels. Empty: the desktop's save dialog.
   std::function<std::string(const std::string &caption, const std::string &filter)> AskSaveFile;

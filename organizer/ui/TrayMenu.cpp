@@ -15,6 +15,8 @@ TTrayMenu::TTrayMenu(QObject *parent) : QObject(parent), menu_(new QMenu) {
   startup_ = menu_->addAction(QStringLiteral("Run Penwick at Startup"));
   startup_->setObjectName("actStartup");
   startup_->setCheckable(true);
+  password_ = menu_->addAction(QString::fromLatin1(RS(RSChangePassword)) + QStringLiteral("..."));
+  password_->setObjectName("actChangePassword");
   menu_->addSeparator();
   exit_ = menu_->addAction(QString::fromLatin1(RS(RSExit)));
   exit_->setObjectName("actAppExit");
@@ -23,6 +25,8 @@ TTrayMenu::TTrayMenu(QObject *parent) : QObject(parent), menu_(new QMenu) {
             startup_->setChecked(!startup_->isChecked());
             emit StartupToggleRequested();
           }));
+  connect(password_, &QAction::triggered, this,
+          GuardSlot([this] { emit PasswordChangeRequested(); }));
   connect(open_, &QAction::triggered, this, GuardSlot([this] { emit OpenRequested(); }));
   connect(exit_, &QAction::triggered, this, GuardSlot([this] { emit ExitRequested(); }));
 }

@@ -1,8 +1,8 @@
-// The program's menu and its tray icon: "Open", "Run Penwick at Startup" and
-// "Exit". The tray icon shows it on a right click and asks to open the book on
-// a left click or double click. Where the desktop has no tray, the clock
-// window and the book show the same menu on a right click, so the program can
-// always be ended.
+// The program's menu and its tray icon: "Open", "Run Penwick at Startup",
+// "Change Password..." (the data files' password) and "Exit". The tray icon shows it on a right
+// click and asks to open the book on a left click or double click. Where the desktop has no tray,
+// the clock window and the book show the same menu on a right click, so the program can always be
+// ended.
 #pragma once
 
 #include <QObject>
@@ -22,6 +22,7 @@ public:
   QMenu *Menu() const { return menu_; }
   QAction *OpenAction() const { return open_; }
   QAction *StartupAction() const { return startup_; }
+  QAction *PasswordAction() const { return password_; }
   QAction *ExitAction() const { return exit_; }
   void SetStartupChecked(bool on);
 
@@ -38,10 +39,11 @@ public:
 signals:
   void OpenRequested();
   void StartupToggleRequested();
+  void PasswordChangeRequested();
   void ExitRequested();
 
 private:
   QMenu *menu_;
-  QAction *open_, *startup_, *exit_;
+  QAction *open_, *startup_, *password_, *exit_;
   QSystemTrayIcon *icon_ = nullptr;
 };

@@ -47,7 +47,7 @@ class TFixedItemDelegate : public QStyledItemDelegate {
 public:
   explicit TFixedItemDelegate(TQVCustomListBox *list) : QStyledItemDelegate(list), list_(list) {}
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
-    return QSize(list_->viewport()->width(), list_->ItemHeight());
+    return QSize(list_->viewport()->width() / list_->Columns(), list_->ItemHeight());
   }
 
 private:
@@ -233,6 +233,15 @@ int CompareTreeNodes(TQVSortStyle style, const std::string &textA, const TQVItem
 TQVCustomListBox::TQVCustomListBox(QWidget *parent) : QListWidget(parent) {
   setSortingEnabled(false);
   setResizeMode(QListView::Adjust); // items follow the list's width
+}
+
+void TQVCustomListBox::SetColumns(int columns) {
+  columns = std::max(1, columns);
+  if (columns == columns_) return;
+  columns_ = columns;
+  setFlow(columns > 1 ? QListView::LeftToRight : QListView::TopToBottom);
+  setWrapping(columns > 1);
+  doItemsLayout();
 }
 
 void TQVCustomListBox::SetItemHeight(int height) {

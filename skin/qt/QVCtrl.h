@@ -42,9 +42,12 @@ class TQVCustomListBox : public QListWidget {
   Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
 public:
   explicit TQVCustomListBox(QWidget *parent = nullptr);
-  // Owner-drawn items are all this high and as wide as the list.
+  // Owner-drawn items are all this high and as wide as the list, or as a
+  // column of it where the list has several: items then run left to right.
   int ItemHeight() const { return itemHeight_; }
   void SetItemHeight(int height);
+  int Columns() const { return columns_; }
+  void SetColumns(int columns); // at least 1
   TQVSortStyle SortStyle() const { return sortStyle_; }
   void SetSortStyle(TQVSortStyle style);
   // Adds the item with its entry at its place in the list's order.
@@ -62,6 +65,7 @@ private:
   TQVSortStyle sortStyle_ = TQVSortStyle::soNone;
   bool sorted_ = true; // the items are in the order of sortStyle_
   int itemHeight_ = 16;
+  int columns_ = 1;
 };
 
 class TQVListBox : public TQVCustomListBox {

@@ -9,6 +9,7 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/ui/ClockForm.h"
 #include "organizer/ui/MainForm.h"
+#include "organizer/ui/PasswordDlg.h"
 #include "organizer/ui/SkinRemList.h"
 #include "organizer/ui/TrayMenu.h"
 
@@ -23,6 +24,8 @@
 #include "foundation/QVRegistry.h"
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
+#include "notebook/NbPassword.h"
+#include "organizer/core/DataFolder.h"
 #include "organizer/core/Settings.h"
 #include "platform/Autostart.h"
 #include "skin/qt/QVImageCtrl.h"
@@ -37,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -46,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -133,6 +138,23 @@ protected:
     setup.Clock = &clock;
     setup.TrayAvailable = [tray] { return tray; };
     setup.Starter = starter;
+    // The password dialogs answer from the fixture: the next typed password
+    // (none left: Cancel), and the change dialog's choice (none: Cancel).
+    setup.AskPassword = [this](std::string &typed) {
+      ++passwordAsks;
+      if (typedPasswords.empty()) return false;
+      typed = typedPasswords.front();
+      typedPasswords.erase(typedPasswords.begin());
+      return true;
+    };
+    setup.AskNewPassword = [this](TPasswordChoice &choice) {
+      askedHasPassword = choice.HasPassword;
+      if (!newPassword) return false;
+      const bool has = choice.HasPassword;
+      choice = *newPassword;
+      choice.HasPassword = has;
+      return true;
+    };
     if (realBook)
       setup.MakeOrganizer = [](const TOrganizerContext &context) {
         return static_cast<TOrganizerWindow *>(new TMainForm(context));
@@ -161,6 +183,10 @@ protected:
   std::vector<int> icons;
   std::vector<TOrganizerContext> contexts;
   int answer = mrYes;
+  std::vector<std::string> typedPasswords;
+  int passwordAsks = 0;
+  std::optional<TPasswordChoice> newPassword;
+  bool askedHasPassword = false;
   bool coverLoads = true;
   bool started = false;
   std::unique_ptr<TOrganizerSession> form;
@@ -173,7 +199,7 @@ TEST_F(OrganizerSessionTest, TrayMenuHoldsOpenStartupAndExit) {
   std::string menu;
   for (QAction *a : f.Menu().Menu()->actions())
     menu += (a->isSeparator() ? std::string("-") : a->text().toStdString()) + "|";
-  EXPECT_EQ(menu, "Open|-|Run Penwick at Startup|-|Exit|");
+  EXPECT_EQ(menu, "Open|-|Run Penwick at Startup|Change Password...|-|Exit|");
   EXPECT_TRUE(f.Menu().StartupAction()->isChecked());
   ASSERT_NE(f.Menu().Icon(), nullptr);
   EXPECT_EQ(f.Menu().Icon()->contextMenu(), f.Menu().Menu());
@@ -692,4 +718,127 @@ TEST_F(OrganizerSessionTest, AboutSavesThenShowsOneWindowAtItsFirstPage) {
   EXPECT_EQ(about->Pages()->currentIndex(), 0);
   f.Terminate();
   EXPECT_FALSE(about->isVisible());
+}
+
+// ---- the data files' password ------------------------------------------------
+
+class OrganizerPasswordTest : public OrganizerSessionTest {
+protected:
+  // Writes a line into the notes through the real book and ends the session.
+  void WriteNote(const std::string &line) {
+    TOrganizerSession &f = Make(true, true, true);
+    f.OpenAndPress("notes");
+    ASSERT_TRUE(f.Organizer() && f.Organizer()->BookOpen());
+    QWidget *editor = f.Organizer()->findChild<QWidget *>("NotesRichEdit");
+    editor->setFocus();
+    QTest::keyClicks(editor, QString::fromStdString(line));
+    f.Terminate();
+  }
+  std::string NotesText() {
+    auto *editor = form->Organizer()->findChild<QTextEdit *>("NotesRichEdit");
+    return editor ? editor->toPlainText().toStdString() : std::string();
+  }
+  std::vector<std::string> Files() const { return NotebookDataFiles(dataDir); }
+  TPasswordChoice Choice(const std::string &current, const std::string &fresh) {
+    TPasswordChoice choice;
+    choice.Current = current;
+    choice.New = fresh;
+    return choice;
+  }
+};
+
+// A day with a password: set on plain files, refused when wrong, entered
+// after a restart, and what is typed then saved under it.
+TEST_F(OrganizerPasswordTest, SetThenEnteredAfterARestart) {
+  WriteNote("Secret plans");
+  ASSERT_NE(program.Read("notes.dat").find("Secret plans"), std::string::npos);
+
+  newPassword = Choice("", "sesame");
+  Make(true, true, true).ChangePassword();
+  EXPECT_FALSE(askedHasPassword);
+  EXPECT_EQ(messages, std::vector<std::string>{"The password was changed."});
+  EXPECT_EQ(program.Read("notes.dat").find("Secret plans"), std::string::npos);
+  EXPECT_NO_THROW(NbCheckFilesPassword(Files(), "sesame"));
+  form->Terminate();
+
+  messages.clear();
+  typedPasswords = {"wrong", "sesame"};
+  TOrganizerSession &f = Make(true, true, true);
+  EXPECT_EQ(passwordAsks, 0) << "asked before the book opens";
+  f.OpenAndPress("notes");
+  EXPECT_EQ(passwordAsks, 2);
+  EXPECT_EQ(messages, std::vector<std::string>{"Invalid Password!"});
+  ASSERT_TRUE(f.Organizer()->BookOpen());
+  EXPECT_NE(NotesText().find("Secret plans"), std::string::npos);
+  QWidget *editor = f.Organizer()->findChild<QWidget *>("NotesRichEdit");
+  editor->setFocus();
+  QTest::keyClicks(editor, " and more");
+  f.Terminate();
+  EXPECT_EQ(program.Read("notes.dat").find("more"), std::string::npos);
+  EXPECT_NE(NbDecipher(program.Read("notes.dat"), "sesame").find("more"), std::string::npos);
+}
+
+// Cancel leaves the cover: no section opens, nothing is read, and the end of
+// the program writes nothing.
+TEST_F(OrganizerPasswordTest, CancelLeavesTheBookClosedAndTheFilesUntouched) {
+  WriteNote("Kept safe");
+  newPassword = Choice("", "sesame");
+  Make(true, true, true).ChangePassword();
+  form->Terminate();
+  const std::string before = program.Read("notes.dat");
+
+  TOrganizerSession &f = Make(true, true, true);
+  f.OpenAndPress("notes");
+  EXPECT_EQ(passwordAsks, 1);
+  ASSERT_NE(f.Organizer(), nullptr);
+  EXPECT_FALSE(f.Organizer()->BookOpen());
+  auto *tabs = f.Organizer()->findChild<TQVCustomImageMap *>("TabMap");
+  EXPECT_NE(tabs->GetAreaStateByName("notes"), TAreaState::arsOn);
+  f.Terminate();
+  EXPECT_EQ(program.Read("notes.dat"), before);
+}
+
+TEST_F(OrganizerPasswordTest, AskedOnceARunOrAtEachOpening) {
+  for (const bool onlyAtStartup : {true, false}) {
+    SCOPED_TRACE(onlyAtStartup ? "only at startup" : "at each opening");
+    WriteNote("x");
+    newPassword = Choice("", "sesame");
+    newPassword->CheckOnlyAtStartup = onlyAtStartup;
+    Make(true, true, true).ChangePassword();
+    form->Terminate();
+    TPwSettings stored(program.Path());
+    stored.ReadAll();
+    EXPECT_EQ(stored.CheckPasswordOnlyAtStartup, onlyAtStartup);
+    settings.CheckPasswordOnlyAtStartup = onlyAtStartup; // what Make writes
+
+    passwordAsks = 0;
+    typedPasswords = {"sesame", "sesame"};
+    TOrganizerSession &f = Make(true, true, true);
+    f.OpenAndPress("notes");
+    f.Organizer()->close();
+    f.OpenAndPress("diary");
+    EXPECT_TRUE(f.Organizer()->BookOpen());
+    EXPECT_EQ(passwordAsks, onlyAtStartup ? 1 : 2);
+    f.Terminate();
+    // Back to plain for the next round.
+    newPassword = Choice("sesame", "");
+    Make(true, true, true).ChangePassword();
+    form->Terminate();
+    EXPECT_FALSE(NbAnyFileEnciphered(Files()));
+  }
+}
+
+TEST_F(OrganizerPasswordTest, AWrongCurrentPasswordChangesNothing) {
+  WriteNote("x");
+  newPassword = Choice("", "sesame");
+  Make(true, true, true).ChangePassword();
+  form->Terminate();
+  const std::string before = program.Read("notes.dat");
+  messages.clear();
+  newPassword = Choice("not it", "other");
+  Make(true, true, true).ChangePassword();
+  EXPECT_TRUE(askedHasPassword);
+  EXPECT_EQ(messages, std::vector<std::string>{"Invalid Password!"});
+  form->Terminate();
+  EXPECT_EQ(program.Read("notes.dat"), before);
 }

@@ -40,7 +40,7 @@ std::string Dump(const TPwSettings &s) {
       << " ShowFolderIcon=" << s.ShowFolderIcon << " ShowLogo=" << s.ShowLogo
       << " CollapseFolders=" << s.CollapseFolders << " LaunchDial=[" << s.LaunchDial
       << "] LaunchCalc=[" << s.LaunchCalc << "] LaunchPlay=[" << s.LaunchPlay << "] LaunchExplore=["
-      << s.LaunchExplore << "]";
+      << s.LaunchExplore << "] CheckPasswordOnlyAtStartup=" << s.CheckPasswordOnlyAtStartup;
   return out.str();
 }
 
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, AFreshInstallationReadsEveryDefault) {
             "CollapseFolders=0 LaunchDial=[" +
                 folders.System + "gnome-calls] LaunchCalc=[" + folders.System +
                 "gnome-calculator] LaunchPlay=[" + folders.System + "totem] LaunchExplore=[" +
-                folders.Home + "]");
+                folders.Home + "] CheckPasswordOnlyAtStartup=1");
   EXPECT_TRUE(shown.empty());
   TQVRegistry reg;
   EXPECT_FALSE(reg.KeyExists(settings.KeyName())); // reading creates nothing
@@ -141,6 +141,7 @@ TEST_F(SettingsTest, EveryValueSurvivesTheRoundTripWithItsType) {
   written.LaunchCalc = "/opt/calc";
   written.LaunchPlay = "/opt/play";
   written.LaunchExplore = "/srv/files/";
+  written.CheckPasswordOnlyAtStartup = false;
   ASSERT_TRUE(written.WriteAll());
 
   TPwSettings read("/opt/penwick/");
@@ -170,12 +171,31 @@ TEST_F(SettingsTest, EveryValueSurvivesTheRoundTripWithItsType) {
 }
 
 TEST_F(SettingsTest, ValuesAreWrittenInTheirOrderAndNothingElse) {
-  const std::vector<std::string> order = {
-      "BootSection",  "OpenSection",    "WeekNumbers",    "FirstDay",     "DiarySortAsc",
-      "24HoursTime",  "DefaultBrowser", "DefaultMail",    "Skin",         "AutoRunName",
-      "AutoRun",      "ShowHint",       "REFont",         "ImageBestFit", "DeleteConfirmation",
-      "LiveSpelling", "WordWrap",       "ShowFolderIcon", "ShowLogo",     "CollapseFolders",
-      "LaunchDial",   "LaunchCalc",     "LaunchPlay",     "LaunchExplore"};
+  const std::vector<std::string> order = {"BootSection",
+                                          "OpenSection",
+                                          "WeekNumbers",
+                                          "FirstDay",
+                                          "DiarySortAsc",
+                                          "24HoursTime",
+                                          "DefaultBrowser",
+                                          "DefaultMail",
+                                          "Skin",
+                                          "AutoRunName",
+                                          "AutoRun",
+                                          "ShowHint",
+                                          "REFont",
+                                          "ImageBestFit",
+                                          "DeleteConfirmation",
+                                          "LiveSpelling",
+                                          "WordWrap",
+                                          "ShowFolderIcon",
+                                          "ShowLogo",
+                                          "CollapseFolders",
+                                          "LaunchDial",
+                                          "LaunchCalc",
+                                          "LaunchPlay",
+                                          "LaunchExplore",
+                                          "CheckPasswordOnlyAtStartup"};
   EXPECT_EQ(SettingValueNames(), order);
 
   TPwSettings settings("/opt/penwick/");

@@ -2,10 +2,11 @@
 #include "organizer/ui/sections/AddressSection.h"
 
 #include "notebook/qt/NbModule.h"
+#include "organizer/core/DataFolder.h"
 
 TAddressSection::TAddressSection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"address", "Address", "address.dat", "AddressRichEdit", "AddressListBox",
+                       {"address", "Address", kAddressFile, "AddressRichEdit", "AddressListBox",
                         "AddressEdit", "NbAddress", "AddressFind", "t", "AddressAll", "NewAddress"},
                        new TNbModule, parent) {
   module_->setParent(this);

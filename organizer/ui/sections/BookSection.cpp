@@ -2,6 +2,8 @@
 #include "organizer/ui/sections/BookSection.h"
 
 #include "foundation/qt/QVQtConvert.h"
+#include "notebook/NbPassword.h"
+#include "notebook/qt/NbModule.h"
 #include "organizer/core/Settings.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVGraphics.h"
@@ -27,4 +29,8 @@ QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {
   editor.SetWordWrap(on);
   editor.setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void UseDataPassword(TNbModule &module, const TSectionContext &context) {
+  module.DataList().Password = context.DataPassword ? context.DataPassword->Text : std::string();
 }

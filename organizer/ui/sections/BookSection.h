@@ -19,6 +19,7 @@ class TPwLinkOpener;
 class TPwSettings;
 class TQVRichEditOLE;
 class TReminderList;
+struct TNbPassword;
 
 // What a section gets from the book.
 struct TSectionContext {
@@ -28,6 +29,9 @@ struct TSectionContext {
   TPwSettings *Settings = nullptr;      // may be null (the defaults)
   TReminderList *Reminders = nullptr;   // the program's reminders; may be null
   const TPwLinkOpener *Links = nullptr; // links clicked in the editors; may be null
+  // The password the notebook files are read and written with; null: none.
+  // Read at every load and save, so a changed password takes effect at once.
+  const TNbPassword *DataPassword = nullptr;
   // Asks for files to open (caption, filter as Qt writes it); none when the
   // user cancels. Empty: the desktop's open dialog.
   std::function<std::vector<std::string>(const std::string &caption, const std::string &filter)>
@@ -95,5 +99,8 @@ public:
 // The settings' default text style ("REFont") given to an editor: its font,
 // which is returned, and its colour.
 QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);
+// The context's data password (none when it has none) given to a module's
+// data list, before it reads or writes its file.
+void UseDataPassword(TNbModule &module, const TSectionContext &context);
 // Wrapped, an editor scrolls only up and down; unwrapped, also sideways.
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on);

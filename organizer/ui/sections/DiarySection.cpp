@@ -3,6 +3,7 @@
 
 #include "foundation/qt/QVSlotGuard.h"
 #include "notebook/qt/NbModule.h"
+#include "organizer/core/DataFolder.h"
 #include "organizer/core/Settings.h"
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVCtrl.h"
@@ -45,7 +46,7 @@ Qt::DayOfWeek FirstDayOfWeek(int setting) {
 
 TDiarySection::TDiarySection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"diary", "Diary", "diary.dat", "DiaryRichEdit", "DiaryListBox", "DiaryEdit",
+                       {"diary", "Diary", kDiaryFile, "DiaryRichEdit", "DiaryListBox", "DiaryEdit",
                         "NBDiary", "DiaryFind", "it", "DiaryAll", nullptr},
                        new TNbModule, parent) {
   module_->setParent(this);

@@ -3,7 +3,7 @@
 
 #include "notebook/qt/NbModule.h"
 #include "organizer/core/Settings.h"
-#include "organizer/ui/HelpTopics.h"
+#include "organizer/core/TransData.h"
 #include "skin/qt/QVCtrl.h"
 
 #include <QFontMetrics>
@@ -16,7 +16,7 @@ THelpSection::THelpSection(const TSectionContext &context, QObject *parent)
   module_->setParent(this);
   module_->LoadDefault = true;
   module_->ReadOnly = true;
-  module_->SetDefaultData(DefaultHelpTopics());
+  module_->SetDefaultData(TransData().HelpLines());
 }
 
 // The topics keep their own fonts; the list keeps its own too.

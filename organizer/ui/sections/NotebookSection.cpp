@@ -96,6 +96,7 @@ std::string TNotebookSection::FilePath() const {
 }
 
 void TNotebookSection::Load() {
+  UseDataPassword(*module_, context_);
   module_->LoadFromFile(FilePath());
 }
 
@@ -134,6 +135,7 @@ void TNotebookSection::FindNext() {
 
 bool TNotebookSection::Save() {
   if (!*names_.File || !module_->Loaded()) return true;
+  UseDataPassword(*module_, context_);
   return module_->SaveToFile(FilePath(), false);
 }
 

@@ -2,10 +2,11 @@
 #include "organizer/ui/sections/NotesSection.h"
 
 #include "notebook/qt/NbModule.h"
+#include "organizer/core/DataFolder.h"
 
 TNotesSection::TNotesSection(const TSectionContext &context, QObject *parent)
     : TNotebookSection(context,
-                       {"notes", "Notes", "notes.dat", "NotesRichEdit", "NotesListBox", "NotesEdit",
+                       {"notes", "Notes", kNotesFile, "NotesRichEdit", "NotesListBox", "NotesEdit",
                         "NbNotes", "NotesFind", "t", "NotesAll", "NewNote"},
                        new TNbModule, parent) {
   module_->setParent(this);

@@ -1,10 +1,12 @@
 // The photo album section.
 #include "organizer/ui/sections/PhotoSection.h"
 
+#include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
 #include "notebook/qt/NbPicture.h"
 #include "notebook/qt/NbThnModule.h"
+#include "organizer/core/DataFolder.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/PhotoFullForm.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -14,6 +16,7 @@
 #include "skin/qt/QVImageMap.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -21,27 +24,56 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <algorithm>
 
 TPhotoSection::TPhotoSection(const TSectionContext &context, QObject *parent)
     : TBookSection(parent), context_(context) {
   panel_ = MakeNamed<QWidget>(context_.Pages, "PhotoPanel");
   panel_->hide();
+  // The thumbnail column | Splitter1 | the picture over Splitter2 over the caption.
+  split_ = MakeNamed<QSplitter>(panel_, "PhotoSplit");
+  right_ = MakeNamed<QSplitter>(nullptr, "PhotoRight");
+  right_->setOrientation(Qt::Vertical);
+  left_ = MakeNamed<QWidget>(nullptr, "PhotoLeft");
+  left_->setMinimumWidth(1);
+  split_->addWidget(left_);
+  split_->addWidget(right_);
+  for (QSplitter *splitter : {split_, right_}) {
+    splitter->setHandleWidth(7);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: silver; }"));
+    connect(splitter, &QSplitter::splitterMoved, this, GuardSlot([this] {
+              splitMoved_ = true;
+              SplitterMoved();
+            }));
+  }
+  split_->handle(1)->setObjectName("Splitter1");
+  left_->installEventFilter(this);
   thumbnailList_ = FindNamed<TQVThnListBox>(context_.Pages, "ThnList");
-  thumbnailList_->setParent(panel_);
+  thumbnailList_->setParent(left_);
   thumbnailList_->show();
+  // Thumbnails only, 88 pixels a row.
+  thumbnailList_->ShowName = false;
+  thumbnailList_->ThnNameStyle = TThnNameStyle::tnFile;
+  thumbnailList_->SetItemHeight(88);
   thumbnails_ = std::make_unique<TQVThumbnailList>();
   thumbnailList_->Images = thumbnails_.get();
-  scroll_ = MakeNamed<QScrollArea>(panel_, "ScrollBox1");
+  scroll_ = MakeNamed<QScrollArea>(nullptr, "ScrollBox1");
+  scroll_->setMinimumHeight(1);
   auto *image = MakeNamed<QLabel>(nullptr, "PhotoImage");
   scroll_->setWidget(image);
   scroll_->setFrameShape(QFrame::NoFrame);
-  editor_ = MakeNamed<TQVRichEditOLE>(panel_, "PhotoRichEdit");
+  editor_ = MakeNamed<TQVRichEditOLE>(nullptr, "PhotoRichEdit");
   editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setMinimumHeight(1);
+  right_->addWidget(scroll_);
+  right_->addWidget(editor_);
+  right_->handle(1)->setObjectName("Splitter2");
   new_ = FindNamed<TQVCustomImageMap>(context_.Pages, "NewPhoto");
-  new_->setParent(panel_);
+  new_->setParent(left_);
   new_->show();
-  progress_ = MakeNamed<QProgressBar>(panel_, "PhotoProgress");
+  progress_ = MakeNamed<QProgressBar>(left_, "PhotoProgress");
   progress_->hide();
 
   module_ = new TNbThnModule(this);
@@ -116,6 +148,14 @@ bool TPhotoSection::AddPhotos() {
   return added > 0;
 }
 
+std::vector<TSectionArea> TPhotoSection::Areas() {
+  return {{"FontMap", "print", [this] {
+             if (IsOpen())
+               MessageDialog("Print option is not available in Photo Album!", "", mtInformation,
+                             MsgButtons(TQVButtonSet::OK), 0);
+           }}};
+}
+
 void TPhotoSection::ToggleBestFit() {
   module_->SetBestFit(!module_->BestFit());
   bestFitAction_->setChecked(module_->BestFit());
@@ -147,7 +187,8 @@ TNbModule *TPhotoSection::Module() const {
 
 void TPhotoSection::Load() {
   module_->DataDirectory = context_.DataDir;
-  module_->LoadFromFile(context_.DataDir + "photo.dat");
+  UseDataPassword(*module_, context_);
+  module_->LoadFromFile(context_.DataDir + kPhotoFile);
 }
 
 bool TPhotoSection::IsOpen() const {
@@ -169,24 +210,52 @@ void TPhotoSection::Close() {
 
 bool TPhotoSection::Save() {
   if (!module_->Loaded()) return true;
-  return module_->SaveToFile(context_.DataDir + "photo.dat", false);
+  UseDataPassword(*module_, context_);
+  return module_->SaveToFile(context_.DataDir + kPhotoFile, false);
 }
 
-// The thumbnails take the left page under "New"; the picture and its caption
-// the right.
+// At first the thumbnails take the left page, the picture and its caption the
+// right; once the user moved a splitter, a new layout keeps the places, with
+// the thumbnail column at most the panel's width - 8 and the picture box at
+// most its height - 8.
 void TPhotoSection::Layout(const TBookPageLayout &layout) {
   panel_->setGeometry(layout.Spread);
-  const int height = panel_->height();
-  const int listWidth = std::min(layout.LeftPageWidth, panel_->width() - 8);
+  const int width = panel_->width(), height = panel_->height();
+  split_->setGeometry(0, 0, width, height);
+  const int handle = split_->handleWidth();
+  int column = layout.RightText.x() - layout.Spread.x() - handle;
+  int picture = std::min(height - 8, (height * 2) / 3);
+  if (splitMoved_) {
+    column = split_->sizes().value(0, column);
+    picture = right_->sizes().value(0, picture);
+  }
+  column = std::clamp(column, 1, std::max(1, width - 8));
+  picture = std::clamp(picture, 1, std::max(1, height - 8));
+  split_->setSizes({column, std::max(1, width - column - handle)});
+  right_->setSizes({picture, std::max(1, height - picture - handle)});
+  PlaceLeft();
+}
+
+void TPhotoSection::PlaceLeft() {
+  const int width = left_->width(), height = left_->height();
   new_->move(4, 4);
   const int top = 4 + new_->height() + 4;
-  thumbnailList_->setGeometry(4, top, listWidth, height - top - 4 - 16);
+  const int listWidth = width > 10 ? width - 10 : width;
+  thumbnailList_->setGeometry(std::min(4, width - listWidth), top, listWidth,
+                              std::max(1, height - top - 20));
   progress_->setGeometry(4, height - 18, listWidth, 14);
-  const int x = layout.RightText.x() - layout.Spread.x();
-  const int width = layout.RightText.width();
-  const int pictureHeight = std::min(height - 8, (height * 2) / 3);
-  scroll_->setGeometry(x, 4, width, pictureHeight);
-  editor_->setGeometry(x, pictureHeight + 8, width, height - pictureHeight - 12);
+  const int columns = (listWidth - 4) / 110;
+  thumbnailList_->SetColumns(columns > 0 ? columns : 1);
+}
+
+void TPhotoSection::SplitterMoved() {
+  PlaceLeft();
+  if (module_->BestFit() && !module_->CurrentId().empty()) module_->ShowCurrent();
+}
+
+bool TPhotoSection::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == left_ && event->type() == QEvent::Resize) Guarded([this] { PlaceLeft(); });
+  return TBookSection::eventFilter(watched, event);
 }
 
 void TPhotoSection::ApplySettings(const TPwSettings &settings) {

@@ -15,6 +15,7 @@ class QAction;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
+class QSplitter;
 class TPhotoFullForm;
 class TQVCustomImageMap;
 class TNbThnModule;
@@ -39,6 +40,8 @@ public:
   void ApplySettings(const TPwSettings &settings) override;
   void SetWordWrap(bool on) override;
   TQVRichEditOLE *Editor() const override { return editor_; }
+  // "print" while the album shows says that the album does not print.
+  std::vector<TSectionArea> Areas() override;
   TNbModule *Module() const override;
 
   // "New": asks for pictures and adds each as a photo; false when none was
@@ -49,11 +52,27 @@ public:
   // F9, the menu: the current picture full screen; nothing without one.
   void ShowFullScreen();
   TPhotoFullForm *FullScreen() const { return full_; }
+  // The splitters between the thumbnails and the picture ("Splitter1") and
+  // between the picture and its caption ("Splitter2").
+  QSplitter *ThumbnailSplitter() const { return split_; }
+  QSplitter *PictureSplitter() const { return right_; }
   QMenu *PictureMenu() const { return menu_; }
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  // Places "New", the thumbnails and the progress bar in the thumbnail column,
+  // with as many list columns as its width holds.
+  void PlaceLeft();
+  // A splitter moved: a fitted picture fits its new box.
+  void SplitterMoved();
+
   TSectionContext context_;
   QWidget *panel_;
+  QSplitter *split_, *right_;
+  QWidget *left_;
+  bool splitMoved_ = false; // the user placed the splitters: layouts keep them
   TQVThnListBox *thumbnailList_;
   QScrollArea *scroll_;
   TQVRichEditOLE *editor_;

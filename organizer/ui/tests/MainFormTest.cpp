@@ -25,6 +25,7 @@
 #include "testsupport/WidgetSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -254,6 +256,18 @@ TEST(MainForm, TheAlbumOpensOnTheLeftPageStaysOpenWhenMinimizedAndATabClosesIt) 
   EXPECT_FALSE(book.Child("PhotoPanel")->isVisibleTo(book.form));
   EXPECT_EQ(book.Child<TQVCustomImageMap>("LeftMap")->GetAreaStateByName("photo"),
             TAreaState::arsOff);
+}
+
+TEST(MainForm, PrintSaysTheAlbumDoesNotPrint) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  book.ClickArea("FontMap", "print");
+  EXPECT_TRUE(book.messages.empty()) << "the album's message while the notes show";
+  book.ClickArea("LeftMap", "photo");
+  book.ClickArea("FontMap", "print");
+  EXPECT_EQ(book.messages,
+            std::vector<std::string>{"Print option is not available in Photo Album!"});
 }
 
 TEST(MainForm, PressingAnotherTabSavesTheSectionThatWasOpen) {
@@ -543,7 +557,8 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"FontMap", "i", "Ctrl+I"},
       {"FontMap", "u", "Ctrl+U"},
       {"FontMap", "color", "Change font color for selected text"},
-      {"FontMap", "print", "Setup printer and print current note", true},
+      {"FontMap", "print",
+       "Setup printer and print current note"}, // the album says it does not print
       {"SaveMap", "save", "Save all data"},
       {"SaveMap", "backup", "Create backup of all entries at destination of your choice", true},
       {"SaveMap", "restore", "Restore files from previous backup", true},
@@ -1050,6 +1065,34 @@ TEST(MainForm, TheAlbumAddsPhotosAndShowsOneFullScreen) {
   EXPECT_FALSE(full);
 
   EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-photo"));
+
+  // The splitters, dragged: the thumbnail column down to one pixel and one
+  // list column, then wide with a list column per 110 pixels; a fitted
+  // picture follows the picture box.
+  thumbnails->setCurrentRow(0);
+  book.form->Module("photo")->ListClick();
+  const auto drag = [](QWidget *handle, QPoint by) {
+    const QPoint from(3, 3);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + by);
+  };
+  QWidget *left = book.Child("PhotoLeft");
+  drag(book.Child("Splitter1"), QPoint(-2000, 0));
+  EXPECT_EQ(left->width(), 1);
+  EXPECT_EQ(thumbnails->Columns(), 1);
+  auto *picture = book.Child<QLabel>("PhotoImage");
+  const QSize before = picture->pixmap().size();
+  drag(book.Child("Splitter1"), QPoint(400, 0));
+  EXPECT_GT(left->width(), 350);
+  EXPECT_EQ(thumbnails->Columns(), (left->width() - 14) / 110);
+  EXPECT_EQ(thumbnails->width(), left->width() - 10);
+  EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-photo-wide-thumbnails"));
+  EXPECT_LT(picture->pixmap().width(), before.width()) << "the fitted picture kept its size";
+  drag(book.Child("Splitter2"), QPoint(0, -2000));
+  EXPECT_EQ(book.Child("ScrollBox1")->height(), 1);
   book.ClickArea("TabMap", "notes"); // a tab closes the album, which saves
   EXPECT_NE(book.data.Read("photo.dat").find("large.jpg"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(pictures.File("large.jpg")));
