@@ -228,7 +228,9 @@ TEST(NbPassword, KilledDuringAChangeIsWhollyOldOrWhollyNew) {
     const std::string underOld = files.ReadsUnder("old"), underNew = files.ReadsUnder("new");
     EXPECT_TRUE(underOld.empty() || underNew.empty())
         << "after " << delayUs << " us: old: " << underOld << "; new: " << underNew;
-    if (finished) EXPECT_EQ(underNew, "");
+    if (finished) {
+      EXPECT_EQ(underNew, "");
+    }
     EXPECT_TRUE(files.Leftovers().empty());
   }
   EXPECT_TRUE(finished);
