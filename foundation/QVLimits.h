@@ -35,6 +35,14 @@ inline constexpr int kQVMaxCatalogueItems = 100000;
 
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
+// What a strong data file's header may ask of its reader: the password hash's
+// memory and passes (four times the memory and three times the passes the
+// writer uses today, room for faster machines; beyond that one file could make
+// the program allocate a gigabyte or wait for seconds), and the plain bytes of
+// one enciphered chunk (the writer uses 64 KiB).
+inline constexpr std::uint32_t kQVMaxPasswordHashMemoryKiB = 1024 * 1024; // 1 GiB
+inline constexpr std::uint32_t kQVMaxPasswordHashPasses = 10;
+inline constexpr std::size_t kQVMaxCipherChunkSize = std::size_t{1} << 20;
 // A folder notebook's header (one line) and field file (one name a line): a
 // larger header reads as missing, a larger or longer field file as no fields.
 inline constexpr std::size_t kQVMaxFolderHeaderSize = 64 * 1024;

@@ -1,9 +1,11 @@
-// The data-file cipher and the plain-text check.
+// The legacy data-file cipher, the choice between the ciphers and the
+// plain-text check.
 #include "notebook/NbCrypt.h"
 
 #include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
 #include "foundation/QVRes.h"
+#include "notebook/NbStrongCipher.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,9 +73,10 @@ void NbXorInPlace(char *bytes, std::size_t count, std::string_view key, std::siz
     bytes[done + i] ^= stripe[i];
 }
 
-std::string NbEncipher(std::string text, std::string_view password) {
+std::string NbEncipher(std::string text, std::string_view password, TNbCipher cipher) {
+  if (password.empty()) return text;
+  if (cipher == TNbCipher::Strong) return NbStrongEncipher(text, password);
   const std::string key = NbCipherKey(password);
-  if (key.empty()) return text;
   text.resize((text.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
   NbXorInPlace(text.data(), text.size(), key);
   return text;
@@ -86,9 +89,15 @@ void NbCheckDataText(std::string_view text) {
     throw ENbDataCrypt(RS(RSInvalidPWdCrypted));
 }
 
+std::size_t NbRemoveCipherInPlace(char *bytes, std::size_t count, std::string_view password) {
+  if (LooksPlain(bytes, count)) return count;
+  if (NbIsStrongFile(bytes, count)) return NbStrongDecipherInPlace(bytes, count, password);
+  if (!password.empty()) NbXorInPlace(bytes, count, NbCipherKey(password));
+  return count;
+}
+
 std::size_t NbDecipherInPlace(char *bytes, std::size_t count, std::string_view password) {
-  if (!password.empty() && !LooksPlain(bytes, count))
-    NbXorInPlace(bytes, count, NbCipherKey(password));
+  count = NbRemoveCipherInPlace(bytes, count, password);
   const void *nul = std::memchr(bytes, '\0', count);
   const std::size_t length =
       nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - bytes) : count;
@@ -101,7 +110,8 @@ std::string NbDecipher(std::string bytes, std::string_view password) {
   return bytes;
 }
 
-void RecryptDataFile(const std::string &path, std::string_view from, std::string_view to) {
+void RecryptDataFile(const std::string &path, std::string_view from, std::string_view to,
+                     TNbCipher toCipher) {
   const std::string text = NbDecipher(ReadWholeFile(path, kNbMaxDataFileSize), from);
-  WriteFileSafely(path, NbEncipher(text, to));
+  WriteFileSafely(path, NbEncipher(text, to, toCipher));
 }

@@ -7,10 +7,12 @@
 #include "foundation/QVFiles.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
+#include "notebook/NbStrongCipher.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -694,17 +696,28 @@ bool TNbDataList::SaveFolder(const std::string &path, const std::vector<std::str
                              int folderIndex) {
   TNbData &folder = Folders(folderIndex);
   const std::unordered_set<std::string> skip(idsToSkip.begin(), idsToSkip.end());
-  const std::string key = NbCipherKey(Password);
+  const bool strong = !Password.empty() && Cipher == TNbCipher::Strong;
+  const std::string key = strong ? std::string() : NbCipherKey(Password);
   // Records go out in pieces of about 1 MB, enciphered piece by piece, so a
   // large folder needs no second copy of itself in memory.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   const auto write = [&](TStream &out) {
+    // A new writer for each attempt: every file gets a stream header of its own.
+    std::optional<TNbStrongWriter> writer;
+    if (strong)
+      writer.emplace(Password, [&out](const char *bytes, std::size_t count) {
+        out.WriteBuffer(bytes, count);
+      });
     std::string piece;
     piece.reserve(kPiece + 4096);
     std::size_t written = 0;
     const auto flush = [&] {
-      NbXorInPlace(piece.data(), piece.size(), key, written);
-      out.WriteBuffer(piece.data(), piece.size());
+      if (writer) {
+        writer->Append(piece);
+      } else {
+        NbXorInPlace(piece.data(), piece.size(), key, written);
+        out.WriteBuffer(piece.data(), piece.size());
+      }
       written += piece.size();
       piece.clear();
     };
@@ -716,6 +729,7 @@ bool TNbDataList::SaveFolder(const std::string &path, const std::vector<std::str
     }
     if (!key.empty()) piece.append((7 - (written + piece.size()) % 7) % 7, '\0');
     flush();
+    if (writer) writer->Finish();
   };
   if (!SaveWithRetry(
           path, [&] { SaveFileSafely(path, write); }, OnSaveError))

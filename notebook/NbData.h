@@ -174,6 +174,9 @@ public:
 
   bool Photo() const { return photo_; }
   std::string Password; // empty: files are plain
+  // How files are written while Password is set. Reading tells plain, legacy
+  // and strong files apart by themselves, so older files keep loading.
+  TNbCipher Cipher = TNbCipher::Legacy;
   // Returns a new id; empty means NextNumericId.
   std::function<std::string()> IdGenerator;
   // Asked after a save failed; empty means AskRetrySave ("Cannot save %s.").
@@ -221,7 +224,9 @@ public:
                   int folderIndex);
 
   // The cipher under this list's password.
-  std::string Encrypt(std::string text) const { return NbEncipher(std::move(text), Password); }
+  std::string Encrypt(std::string text) const {
+    return NbEncipher(std::move(text), Password, Cipher);
+  }
   std::string Decrypt(std::string bytes) const { return NbDecipher(std::move(bytes), Password); }
 
 private:

@@ -18,16 +18,7 @@
 namespace {
 
 constexpr std::string_view kRecordStart = "<!--*NB*";
-constexpr std::string_view kMarker = "<!--*NB";
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// Where the first 10 bytes hold the record marker the file is plain even when
-// a password is set.
-std::string KeyFor(const char *bytes, std::size_t count, const std::string &password) {
-  if (password.empty()) return {};
-  const std::string_view head(bytes, std::min<std::size_t>(count, 10));
-  return head.find(kMarker) == std::string_view::npos ? NbCipherKey(password) : std::string();
-}
 
 // The events of one block of up to 64 bytes, one bit per byte. Each is judged
 // with the byte before it, so blocks need no state from the blocks before.
@@ -366,11 +357,11 @@ void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
     bytes.resize(done + n);
     if (n == 0) break;
   }
-  NbXorInPlace(bytes.data(), bytes.size(), KeyFor(bytes.data(), bytes.size(), options.Password));
+  const std::size_t size = NbRemoveCipherInPlace(bytes.data(), bytes.size(), options.Password);
   TSplitter(
       bytes.data(), options.CheckFirstLine, options.CutAtNul,
       [&](std::string_view header, std::string_view content, bool) { record(header, content); })
-      .Finish(bytes.size());
+      .Finish(size);
 }
 
 void NbReadRecordsFromFile(const std::string &path, const std::string &password,
@@ -380,8 +371,8 @@ void NbReadRecordsFromFile(const std::string &path, const std::string &password,
   // that grows while we read is read up to the size it had.
   const auto text = std::make_shared<TTextBuffer>(file.Size());
   char *bytes = text->Data();
-  const std::size_t size = file.ReadInto(bytes, file.Size());
-  NbXorInPlace(bytes, size, KeyFor(bytes, size, password));
+  const std::size_t size =
+      NbRemoveCipherInPlace(bytes, file.ReadInto(bytes, file.Size()), password);
   const std::shared_ptr<const void> owner = text;
   TSplitter(bytes, true, true, SharingEmit(owner, record)).Finish(size);
 }
@@ -391,8 +382,8 @@ void NbReadRecordsFromBytes(std::string bytes, const std::string &password,
   const auto text = std::make_shared<std::string>(std::move(bytes));
   const std::shared_ptr<const void> owner = text;
   char *data = text->data();
-  NbXorInPlace(data, text->size(), KeyFor(data, text->size(), password));
-  TSplitter(data, true, true, SharingEmit(owner, record)).Finish(text->size());
+  const std::size_t size = NbRemoveCipherInPlace(data, text->size(), password);
+  TSplitter(data, true, true, SharingEmit(owner, record)).Finish(size);
 }
 
 void NbForEachRecord(std::string_view text, const TNbRecordFunc &record) {

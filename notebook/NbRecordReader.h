@@ -22,8 +22,9 @@ using TNbRecordFunc =
 using TNbContentRecordFunc = std::function<void(std::string_view headerLine, TNbContent content)>;
 
 struct TNbReadOptions {
-  // Deciphered under Password unless the first 10 bytes hold "<!--*NB"; an
-  // empty password reads the bytes as they are.
+  // Deciphered under Password as NbRemoveCipherInPlace does: plain when the
+  // first 10 bytes hold "<!--*NB", strong files by their magic, else legacy;
+  // an empty password reads legacy bytes as they are.
   std::string Password;
   bool CutAtNul = false;       // the text ends at its first NUL byte
   bool CheckFirstLine = false; // ENbDataCrypt unless the first line holds "<!--*NB"
@@ -38,8 +39,9 @@ void NbReadRecords(const TNbReadFunc &read, const TNbReadOptions &options,
                    const TNbRecordFunc &record);
 
 // The records of a data file, with the cipher, the NUL cut and the first-line
-// check. Raises EFOpenError for a file that cannot be opened or is no regular
-// file, EReadError for one larger than kNbMaxDataFileSize or a failed read.
+// check. Nothing is reported before the whole file is deciphered, so a strong
+// file that fails its authentication gives no record. Raises EFOpenError for a file that cannot be
+// opened or is no regular file, EReadError for one larger than kNbMaxDataFileSize or a failed read.
 void NbReadRecordsFromFile(const std::string &path, const std::string &password,
                            const TNbContentRecordFunc &record);
 

@@ -3,6 +3,7 @@
 #include "notebook/NbCrypt.h"
 
 #include "foundation/QVStream.h"
+#include "notebook/tests/CheapStrongCost.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,15 @@ TEST(NbCrypt, XorMatchesTheDefinition) {
       }
     }
   }
+}
+
+// The legacy bytes as older copies of the program write and read them: the
+// pad's first letters ('C', 'R') between the password's, over the text and
+// its NUL padding.
+TEST(NbCrypt, LegacyBytesStayAsTheyWere) {
+  const std::string expected = {'<' ^ 'C', '!' ^ 'a', 0 ^ 'R', 0 ^ 'b', 0 ^ 'C', 0 ^ 'a', 0 ^ 'R'};
+  EXPECT_EQ(NbEncipher("<!", "ab"), expected);
+  EXPECT_EQ(NbEncipher("<!", "ab", TNbCipher::Legacy), expected);
 }
 
 TEST(NbCrypt, RoundTripWithShortAndLongPasswords) {
@@ -123,6 +133,64 @@ TEST(NbCrypt, Recrypt) {
   RecryptDataFile(path, std::string(300, 'q'), "");
   EXPECT_EQ(dir.Read("n.dat"), kRecord);
   EXPECT_THROW(RecryptDataFile(dir.File("missing.dat"), "", "x"), EFOpenError);
+}
+
+// Legacy to strong to strong under another password to plain, each step read
+// back, and a wrong password or a damaged file leaving the file as it was.
+TEST(NbCrypt, RecryptBetweenCiphers) {
+  const TCheapStrongCost cost;
+  TempDir dir;
+  const std::string path = dir.Write("n.dat", NbEncipher(kRecord, "old"));
+  RecryptDataFile(path, "old", "new", TNbCipher::Strong);
+  const std::string strong = dir.Read("n.dat");
+  EXPECT_TRUE(NbIsStrongFile(strong.data(), strong.size()));
+  EXPECT_EQ(NbDecipher(strong, "new"), kRecord);
+
+  EXPECT_THROW(RecryptDataFile(path, "old", "x", TNbCipher::Strong), ENbDataCrypt);
+  EXPECT_EQ(dir.Read("n.dat"), strong);
+  std::string damaged = strong;
+  damaged.back() ^= 1;
+  dir.Write("n.dat", damaged);
+  EXPECT_THROW(RecryptDataFile(path, "new", "", TNbCipher::Legacy), ENbDataDamaged);
+  EXPECT_EQ(dir.Read("n.dat"), damaged);
+  dir.Write("n.dat", strong);
+
+  RecryptDataFile(path, "new", "newer", TNbCipher::Strong);
+  EXPECT_NE(dir.Read("n.dat"), strong);
+  EXPECT_EQ(NbDecipher(dir.Read("n.dat"), "newer"), kRecord);
+  RecryptDataFile(path, "newer", "", TNbCipher::Strong); // no password: plain, whatever the cipher
+  EXPECT_EQ(dir.Read("n.dat"), kRecord);
+}
+
+// Legacy and plain files read as before, whatever a file's magic could be
+// mistaken for.
+TEST(NbCrypt, ReadersTellTheKindsApart) {
+  const TCheapStrongCost cost;
+  const std::string strong = NbEncipher(kRecord, "pw", TNbCipher::Strong);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *password;
+    std::string text; // empty: ENbDataCrypt
+  } cases[] = {
+      {"plain", kRecord, "pw", kRecord},
+      {"plain_without_password", kRecord, "", kRecord},
+      {"legacy", NbEncipher(kRecord, "pw"), "pw", kRecord},
+      {"strong", strong, "pw", kRecord},
+      {"strong_without_password", strong, "", ""},
+      {"plain_beginning_with_n", "N" + kRecord, "pw", "N" + kRecord},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text.empty()) {
+      EXPECT_THROW(NbDecipher(c.bytes, c.password), ENbDataCrypt);
+      continue;
+    }
+    EXPECT_EQ(NbDecipher(c.bytes, c.password), c.text);
+    std::string inPlace = c.bytes;
+    EXPECT_EQ(NbDecipherInPlace(inPlace.data(), inPlace.size(), c.password), c.text.size());
+    EXPECT_EQ(inPlace.substr(0, c.text.size()), c.text);
+  }
 }
 
 } // namespace

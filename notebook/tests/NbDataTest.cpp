@@ -3,6 +3,7 @@
 #include "notebook/NbData.h"
 
 #include "foundation/QVColors.h"
+#include "notebook/tests/CheapStrongCost.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +478,104 @@ TEST(NbDataList, PasswordOnPlainFiles) {
   EXPECT_EQ(saved.find("<!--*NB"), std::string::npos);
   list.LoadFolder(dir.File("p.dat"), 0);
   EXPECT_EQ(Dump(list.Folders(0)), "[1|new|clBlack|y/]");
+}
+
+void WriteStrong(TNbDataList &list, const std::string &password) {
+  list.Password = password;
+  list.Cipher = TNbCipher::Strong;
+}
+
+// A list set to the strong cipher writes strong files, in chunks across the
+// save's pieces, and any list with the password reads them.
+TEST(NbDataList, StrongCipherSaveAndLoad) {
+  const TCheapStrongCost cost;
+  TempDir dir;
+  TNbDataList writer;
+  WriteStrong(writer, "secret");
+  for (int i = 1; i <= 3000; ++i) // about 3 MB: several save pieces, many chunks
+    writer.PutEntry(std::to_string(i), "entry " + std::to_string(i), nbmKeep, 0, 0,
+                    std::string(1000, static_cast<char>('a' + i % 26)));
+  ASSERT_TRUE(writer.SaveFolder(dir.File("s.dat"), {}, 0));
+  const std::string file = dir.Read("s.dat");
+  EXPECT_TRUE(NbIsStrongFile(file.data(), file.size()));
+  EXPECT_EQ(file.find("entry 1"), std::string::npos);
+
+  TNbDataList reader; // the legacy cipher for writing; reading finds the kind itself
+  reader.Password = "secret";
+  reader.LoadFolder(dir.File("s.dat"), 0);
+  EXPECT_EQ(reader.Folders(0).Count(), 3000);
+  EXPECT_TRUE(reader.FolderText(0, {}) == writer.FolderText(0, {})); // 3 MB: no dump
+  EXPECT_FALSE(reader.Folders(0).Modified);
+  TNbDataList fromBytes;
+  fromBytes.Password = "secret";
+  fromBytes.LoadFolderFromBytes(file, 0);
+  EXPECT_EQ(fromBytes.Folders(0).Count(), 3000);
+  const std::string encrypted = writer.Encrypt("<!--*NB*1*-->\r\n");
+  EXPECT_TRUE(NbIsStrongFile(encrypted.data(), encrypted.size()));
+  EXPECT_EQ(writer.Decrypt(encrypted), "<!--*NB*1*-->\r\n");
+}
+
+// A strong file that cannot be read leaves the folder empty and unmodified,
+// with the message that says why.
+TEST(NbDataList, StrongFilesThatCannotBeRead) {
+  const TCheapStrongCost cost;
+  TempDir dir;
+  TNbDataList writer;
+  WriteStrong(writer, "secret");
+  writer.PutEntry("1", "hidden", nbmKeep, 0, 0, "text");
+  ASSERT_TRUE(writer.SaveFolder(dir.File("s.dat"), {}, 0));
+  std::string damaged = dir.Read("s.dat");
+  damaged.resize(damaged.size() - 1);
+  dir.Write("cut.dat", damaged);
+
+  struct Case {
+    const char *name;
+    const char *password;
+    const char *file;
+    std::string message;
+  } cases[] = {
+      {"wrong_password", "Secret", "s.dat", "Invalid password for crypted file"},
+      {"no_password", "", "s.dat", "Invalid password for crypted file"},
+      {"cut_short", "secret", "cut.dat",
+       "The crypted file is damaged or was changed: chunk 1 at byte 108 claims " +
+           std::to_string(damaged.size() - 111) + " bytes, but only " +
+           std::to_string(damaged.size() - 112) + " follow (the file was cut short)."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TNbDataList reader;
+    reader.Password = c.password;
+    reader.PutEntry("8", "before", nbmKeep, 0, 0, "");
+    try {
+      reader.LoadFolder(dir.File(c.file), 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const ENbDataCrypt &e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(reader.Folders(0).Count(), 0);
+    EXPECT_FALSE(reader.Folders(0).Modified);
+    EXPECT_FALSE(reader.Folders(0).Loaded);
+  }
+}
+
+// Plain and legacy files keep loading when the list writes strong files, and
+// the next save makes them strong.
+TEST(NbDataList, StrongCipherStillReadsOlderFiles) {
+  const TCheapStrongCost cost;
+  TempDir dir;
+  dir.Write("plain.dat", Header("1", "plain", "0") + "\r\nx\r\n");
+  dir.Write("legacy.dat", NbEncipher(Header("2", "legacy", "0") + "\r\ny\r\n", "p"));
+  TNbDataList list;
+  WriteStrong(list, "p");
+  list.LoadFolder(dir.File("plain.dat"), 0);
+  EXPECT_EQ(Dump(list.Folders(0)), "[1|plain|clBlack|x/]");
+  list.LoadFolder(dir.File("legacy.dat"), 0);
+  EXPECT_EQ(Dump(list.Folders(0)), "[2|legacy|clBlack|y/]");
+  ASSERT_TRUE(list.SaveFolder(dir.File("legacy.dat"), {}, 0));
+  const std::string saved = dir.Read("legacy.dat");
+  EXPECT_TRUE(NbIsStrongFile(saved.data(), saved.size()));
+  list.LoadFolder(dir.File("legacy.dat"), 0);
+  EXPECT_EQ(Dump(list.Folders(0)), "[2|legacy|clBlack|y/]");
 }
 
 TEST(NbDataList, FailedSaveAsksAndStaysModified) {

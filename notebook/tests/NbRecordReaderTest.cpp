@@ -1,12 +1,13 @@
 // The record splitter: the same records whatever the piece sizes, line ends
 // and markers on 64-byte block boundaries, against a plain line-by-line
 // splitter on random texts, contents shared with the file text only where
-// they are the file's bytes, the cipher across pieces, large plain and
+// they are the file's bytes, the ciphers across pieces, large plain and
 // enciphered files, the NUL cut and the first-line check.
 #include "notebook/NbRecordReader.h"
 
 #include "foundation/QVStream.h"
 #include "notebook/NbCrypt.h"
+#include "notebook/tests/CheapStrongCost.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,7 @@ TEST(NbRecordReader, ContentsSharedOnlyWhenTheyAreTheFilesBytes) {
 // Large plain and enciphered files give the same records, a wrong password
 // stops the reading with the error, and a NUL ends the text there.
 TEST(NbRecordReader, LargeFilesPlainOrEnciphered) {
+  const TCheapStrongCost cost;
   std::string text;
   for (int i = 0; text.size() < (std::size_t{9} << 20); ++i)
     text += "<!--*NB*" + std::to_string(i) + "*-->\r\n" +
@@ -215,14 +217,24 @@ TEST(NbRecordReader, LargeFilesPlainOrEnciphered) {
   };
   EXPECT_EQ(readFile(dir.Write("plain.dat", text), ""), expected);
   EXPECT_EQ(readFile(dir.Write("plain-with-password.dat", text), "pw"), expected);
-  const std::string enciphered = dir.Write("secret.dat", NbEncipher(text, "seven77"));
-  EXPECT_EQ(readFile(enciphered, "seven77"), expected);
-  try {
-    readFile(enciphered, "wrong");
-    ADD_FAILURE() << "no exception";
-  } catch (const ENbDataCrypt &e) {
-    EXPECT_STREQ(e.what(), "Invalid password for crypted file");
+  for (const TNbCipher cipher : {TNbCipher::Legacy, TNbCipher::Strong}) {
+    const std::string enciphered = dir.Write("secret.dat", NbEncipher(text, "seven77", cipher));
+    EXPECT_EQ(readFile(enciphered, "seven77"), expected);
+    try {
+      readFile(enciphered, "wrong");
+      ADD_FAILURE() << "no exception";
+    } catch (const ENbDataCrypt &e) {
+      EXPECT_STREQ(e.what(), "Invalid password for crypted file");
+    }
   }
+  // A strong file whose last chunk was changed gives no record at all.
+  std::string changed = NbEncipher(text, "seven77", TNbCipher::Strong);
+  changed[changed.size() - 5] ^= 1;
+  int records = 0;
+  EXPECT_THROW(NbReadRecordsFromFile(dir.Write("changed.dat", changed), "seven77",
+                                     [&](std::string_view, TNbContent) { ++records; }),
+               ENbDataDamaged);
+  EXPECT_EQ(records, 0);
   const std::size_t cutAt = (std::size_t{8} << 20) + 12345;
   std::string withNul = text;
   withNul[cutAt] = '\0';
@@ -251,17 +263,22 @@ TEST(NbRecordReader, FileErrors) {
 }
 
 TEST(NbRecordReader, DeciphersAcrossPieces) {
+  const TCheapStrongCost cost;
   std::string text;
   for (int i = 0; i < 40; ++i)
     text += "<!--*NB*" + std::to_string(i) + "*-->\r\nline " + std::to_string(i) + "\r\n";
   const std::string expected = Split(text, 1000, 4096);
-  for (const std::string &password :
-       {std::string("a"), std::string("seven77"), std::string(300, 'k')}) {
-    const std::string file = NbEncipher(text, password);
-    for (std::size_t piece : {1u, 5u, 13u, 1000u})
-      for (std::size_t chunk : {16u, 50u, 4096u})
-        ASSERT_EQ(Split(file, piece, chunk, password, true, true), expected)
-            << password.size() << " " << piece << " " << chunk;
+  for (const TNbCipher cipher : {TNbCipher::Legacy, TNbCipher::Strong}) {
+    for (const std::string &password :
+         {std::string("a"), std::string("seven77"), std::string(300, 'k')}) {
+      const std::string file = NbEncipher(text, password, cipher);
+      for (std::size_t piece : {1u, 5u, 13u, 1000u})
+        for (std::size_t chunk : {16u, 50u, 4096u})
+          ASSERT_EQ(Split(file, piece, chunk, password, true, true), expected)
+              << password.size() << " " << piece << " " << chunk;
+    }
+    // Without the check and the cut, as the streaming reader also runs.
+    ASSERT_EQ(Split(NbEncipher(text, "a", cipher), 7, 16, "a"), expected);
   }
 }
 

@@ -32,7 +32,7 @@ constexpr const char *kUsage =
     "       qvdata text FILE [--password P]\n"
     "       qvdata find FILE [--exact|--all|--any] [--format i|t|it] WORDS... [--password P]\n"
     "       qvdata export FILE --format rtf-each|rtf-one|txt-each|txt-one DEST [--password P]\n"
-    "       qvdata recrypt FILE --from P1 --to P2   (an empty password means plain)\n"
+    "       qvdata recrypt FILE --from P1 --to P2 [--strong]   (an empty password means plain)\n"
     "       qvdata reminders FILE\n"
     "       qvdata reminders FILE add --kind once|hourly|daily|weekly|monthly|yearly\n"
     "              --time HH:MM --title TEXT [--date YYYY-MM-DD] [--weekday 1-7 (1 Sunday)]\n"
@@ -42,6 +42,9 @@ constexpr const char *kUsage =
     "regard to case, one caption a line in the file's order: the exact phrase (the default),\n"
     "all or any of the keywords between commas. export writes one file per entry into the\n"
     "folder DEST (made when missing; no file is overwritten) or all entries into the file DEST.\n"
+    "--password and --from read plain, legacy and strong files alike; recrypt writes the\n"
+    "legacy cipher that older copies of the organizer read, or with --strong the strong one\n"
+    "(authenticated, with a slow password hash).\n"
     "reminders add and delete change rem.dat safely (a file that did not read whole is left\n"
     "alone); the organizer takes the change at its next start. add prints the new id.\n"
     "Texts are printed in UTF-8; passwords and words are taken in UTF-8.\n";
@@ -173,12 +176,13 @@ int Export(const TArgs &args, const std::string &dest) {
   return failures == 0 ? 0 : 1;
 }
 
-int Recrypt(const TArgs &args) {
+int Recrypt(const TArgs &args, bool strong) {
   if (!args.options.count("--from") || !args.options.count("--to")) {
     std::cerr << kUsage;
     return 2;
   }
-  RecryptDataFile(args.file, Password(args, "--from"), Password(args, "--to"));
+  RecryptDataFile(args.file, Password(args, "--from"), Password(args, "--to"),
+                  strong ? TNbCipher::Strong : TNbCipher::Legacy);
   return 0;
 }
 
@@ -338,13 +342,25 @@ int main(int argc, char **argv) {
   std::optional<TArgs> args;
   std::vector<std::string> rest;
   TNbSearchKeywords mode = nbsExact;
+  bool strong = false;
   if (command == "dump" || command == "text")
     args = ParseArgs(argc, argv, {"--password"});
   else if (command == "find" || command == "export")
     args = ParseFindOrExport(argc, argv, rest, mode);
-  else if (command == "recrypt")
-    args = ParseArgs(argc, argv, {"--from", "--to"});
-  else if (command == "reminders" && argc > 3 && std::string(argv[3]) == "add") {
+  else if (command == "recrypt") {
+    // "--strong" takes no value: it is taken out where an option's name
+    // stands (a password may be "--strong") before the pairs are parsed.
+    std::vector<char *> pairs(argv, argv + std::min(argc, 3));
+    for (int i = 3; i < argc; ++i) {
+      if (std::string(argv[i]) == "--strong" && !strong) {
+        strong = true;
+        continue;
+      }
+      pairs.push_back(argv[i]);
+      if (i + 1 < argc) pairs.push_back(argv[++i]);
+    }
+    args = ParseArgs(int(pairs.size()), pairs.data(), {"--from", "--to"});
+  } else if (command == "reminders" && argc > 3 && std::string(argv[3]) == "add") {
     // "reminders FILE add --name value..."
     std::vector<char *> shifted(argv, argv + argc);
     shifted.erase(shifted.begin() + 3);
@@ -372,7 +388,7 @@ int main(int argc, char **argv) {
     else if (command == "export")
       status = Export(*args, rest[0]);
     else if (command == "recrypt")
-      status = Recrypt(*args);
+      status = Recrypt(*args, strong);
     else if (args->command == "reminders-add")
       status = AddReminder(*args);
     else if (args->command == "reminders-delete")

@@ -1,6 +1,7 @@
 // The qvdata tool run as a real process on files in a temporary folder.
 #include "foundation/QVClock.h"
 #include "notebook/NbData.h"
+#include "notebook/tests/CheapStrongCost.h"
 #include "organizer/core/ReminderList.h"
 
 #include "testsupport/TestSupport.h"
@@ -36,9 +37,11 @@ TResult RunQvdata(const TempDir &dir, const std::vector<std::string> &args) {
   return result;
 }
 
-std::string WriteNotes(const TempDir &dir, const std::string &name, const std::string &password) {
+std::string WriteNotes(const TempDir &dir, const std::string &name, const std::string &password,
+                       TNbCipher cipher = TNbCipher::Legacy) {
   TNbDataList list;
   list.Password = password;
+  list.Cipher = cipher;
   list.PutEntry("1", "Shopping", nbmKeep, 0, 0x808000, "{\\rtf1 Milk\\par Bread}");
   list.PutEntry("2", "Caf\xE9", nbmKeep, 0, 0x00FF8000, "");
   EXPECT_TRUE(list.SaveFolder(dir.File(name), {}, 0));
@@ -219,6 +222,54 @@ TEST(Qvdata, RecryptThereAndBack) {
   EXPECT_EQ(dir.Read("n.dat"), original);
 }
 
+// Strong files written here at the tests' cost: qvdata reads the cost from
+// the file.
+TEST(Qvdata, ReadsStrongFiles) {
+  const TCheapStrongCost cost;
+  TempDir dir;
+  const std::string secret = WriteNotes(dir, "secret.dat", "s\xE9same", TNbCipher::Strong);
+  TResult r = RunQvdata(dir, {"dump", secret, "--password", "s\xC3\xA9same"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kDump);
+  r = RunQvdata(dir, {"find", secret, "Milk", "--password", "s\xC3\xA9same"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 - Shopping\n");
+
+  r = RunQvdata(dir, {"dump", secret, "--password", "sesame"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Invalid password for crypted file\n");
+  r = RunQvdata(dir, {"dump", secret});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Invalid password for crypted file\n");
+
+  std::string changed = dir.Read("secret.dat");
+  changed += "more";
+  dir.Write("changed.dat", changed);
+  r = RunQvdata(dir, {"dump", dir.File("changed.dat"), "--password", "s\xC3\xA9same"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "The crypted file is damaged or was changed: its final chunk (chunk 1 at "
+                   "byte 108) is followed by 4 bytes.\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// The run that writes a strong file at the tool's own cost, and the way back
+// to plain: the one test that pays for the real password hash (half a second
+// per key, twice).
+TEST(Qvdata, RecryptToStrongAndBack) {
+  TempDir dir;
+  const std::string path = WriteNotes(dir, "n.dat", "");
+  const std::string original = dir.Read("n.dat");
+  TResult r = RunQvdata(dir, {"recrypt", path, "--strong", "--from", "", "--to", "k"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string strong = dir.Read("n.dat");
+  ASSERT_EQ(strong.substr(0, 8), std::string("NbSC\r\n\x1A\n", 8));
+  EXPECT_EQ(strong.substr(12, 8), std::string("\x03\0\0\0\0\0\x04\0", 8)); // 3 passes, 256 MiB
+
+  r = RunQvdata(dir, {"recrypt", path, "--from", "k", "--to", ""});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("n.dat"), original);
+}
+
 TEST(Qvdata, Reminders) {
   TempDir dir;
   TReminderList list;
@@ -247,6 +298,11 @@ TEST(Qvdata, BadUse) {
       {"unknown_option", {"dump", "x", "--pass", "p"}, 2, "usage: qvdata"},
       {"option_without_value", {"dump", "x", "--password"}, 2, "usage: qvdata"},
       {"recrypt_without_to", {"recrypt", "x", "--from", "a"}, 2, "usage: qvdata"},
+      {"recrypt_strong_twice",
+       {"recrypt", "x", "--strong", "--from", "a", "--to", "b", "--strong"},
+       2,
+       "usage: qvdata"},
+      {"strong_outside_recrypt", {"dump", "x", "--strong"}, 2, "usage: qvdata"},
       {"missing_file", {"dump", dir.File("none.dat")}, 1, "qvdata: Cannot open file"},
       {"find_without_words", {"find", "x"}, 2, "usage: qvdata"},
       {"find_empty_words", {"find", "x", ""}, 2, "usage: qvdata"},
