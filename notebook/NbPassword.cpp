@@ -3,6 +3,7 @@
 
 #include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
+#include "notebook/NbStrongCipher.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,13 +92,27 @@ bool NbAnyFileEnciphered(const std::vector<std::string> &paths) {
   return false;
 }
 
+TNbCipher NbFilesCipher(const std::vector<std::string> &paths) {
+  for (const std::string &path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    char head[16];
+    in.read(head, sizeof head);
+    const std::size_t count = std::size_t(in.gcount());
+    if (count > 0 && NbIsStrongFile(head, count)) return TNbCipher::Strong;
+    if (count > 0 &&
+        std::string_view(head, count).substr(0, 10).find("<!--*NB") == std::string_view::npos)
+      return TNbCipher::Legacy;
+  }
+  return TNbCipher::Legacy;
+}
+
 void NbCheckFilesPassword(const std::vector<std::string> &paths, std::string_view password) {
   for (const std::string &path : paths)
     if (Exists(path)) NbDecipher(ReadWholeFile(path, kNbMaxDataFileSize), password);
 }
 
 void NbChangeFilesPassword(const std::vector<std::string> &paths, std::string_view from,
-                           std::string_view to) {
+                           std::string_view to, TNbCipher cipher) {
   NbRecoverPasswordChange(paths);
   std::vector<std::string> present;
   for (const std::string &path : RealFiles(paths))
@@ -107,7 +122,7 @@ void NbChangeFilesPassword(const std::vector<std::string> &paths, std::string_vi
     for (const std::string &path : present) {
       try {
         const std::string text = NbDecipher(ReadWholeFile(path, kNbMaxDataFileSize), from);
-        WriteFileSafely(path + kNewSuffix, NbEncipher(text, to));
+        WriteFileSafely(path + kNewSuffix, NbEncipher(text, to, cipher));
       } catch (const ENbDataCrypt &) {
         throw;
       } catch (const std::exception &e) {

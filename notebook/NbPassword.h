@@ -21,25 +21,30 @@
 #include <string_view>
 #include <vector>
 
-// The password a notebook's files are read and written with.
+// The password a notebook's files are read and written with, and the cipher
+// it writes (reading recognises the cipher of each file by itself).
 struct TNbPassword {
   std::string Text; // empty: the files are written plain
+  TNbCipher Cipher = TNbCipher::Legacy;
 };
 
 // Whether any of the files exists with text that is not plain: the notebook
 // asks for a password before it can be read.
 bool NbAnyFileEnciphered(const std::vector<std::string> &paths);
 
+// The cipher of the first enciphered file; Legacy when none is.
+TNbCipher NbFilesCipher(const std::vector<std::string> &paths);
+
 // Raises ENbDataCrypt (or ENbDataDamaged where the cipher tells) for the first
 // file that the password does not open; missing and empty files pass.
 void NbCheckFilesPassword(const std::vector<std::string> &paths, std::string_view password);
 
-// Rewrites every existing file of the notebook under `to` (empty: plain), as
-// described above. Raises what reading under `from` raises (no
+// Rewrites every existing file of the notebook under `to` (empty: plain) in
+// `cipher`, as described above. Raises what reading under `from` raises (no
 // file is then changed) and the write errors of the file layer (every file is
 // then as it was).
 void NbChangeFilesPassword(const std::vector<std::string> &paths, std::string_view from,
-                           std::string_view to);
+                           std::string_view to, TNbCipher cipher);
 
 // What NbRecoverPasswordChange found.
 enum class TNbPasswordRecovery {

@@ -3,6 +3,7 @@
 // killed in the middle of it.
 #include "notebook/NbPassword.h"
 
+#include "notebook/NbStrongCipher.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The strong cipher's hash at a cost a test can pay many times.
+struct TCheapStrongCipher : ::testing::Environment {
+  void SetUp() override { NbSetStrongCipherCostForTests({1, 8}); }
+};
+const auto *const kCheap = ::testing::AddGlobalTestEnvironment(new TCheapStrongCipher);
+
 const char *const kNames[] = {"diary.dat", "notes.dat", "address.dat", "photo.dat"};
 
 std::string Record(const std::string &id, const std::string &body) {
@@ -30,13 +37,14 @@ struct TNotebookFiles {
   TempDir dir;
   std::vector<std::string> paths, texts;
 
-  TNotebookFiles(const std::string &password, const char *skip = nullptr, std::size_t size = 200) {
+  TNotebookFiles(const std::string &password, TNbCipher cipher = TNbCipher::Legacy,
+                 const char *skip = nullptr, std::size_t size = 200) {
     for (const char *name : kNames) {
       paths.push_back(dir.File(name));
       std::string text = Record(name, std::string(size, 'x') + " of " + name);
       texts.push_back(text);
       if (skip && std::string(skip) == name) continue;
-      dir.Write(name, NbEncipher(text, password));
+      dir.Write(name, NbEncipher(text, password, cipher));
     }
   }
   // The file names of the folder besides the four.
@@ -77,6 +85,7 @@ TEST(NbPassword, AnyFileEnciphered) {
       {"plain with spaces before the marker", "   " + Record("1", "text"), false},
       {"empty file", std::string(), false},
       {"legacy cipher", NbEncipher(Record("1", "text"), "k"), true},
+      {"strong cipher", NbEncipher(Record("1", "text"), "k", TNbCipher::Strong), true},
       {"other bytes", "\x01\x02 not a record", true},
   };
   for (const Case &c : cases) {
@@ -84,19 +93,34 @@ TEST(NbPassword, AnyFileEnciphered) {
     TempDir dir;
     if (!c.notesBytes.empty() || std::string(c.name) == "empty file")
       dir.Write("notes.dat", c.notesBytes);
-    EXPECT_EQ(NbAnyFileEnciphered({dir.File("diary.dat"), dir.File("notes.dat")}), c.enciphered);
+    const std::vector<std::string> paths = {dir.File("diary.dat"), dir.File("notes.dat")};
+    EXPECT_EQ(NbAnyFileEnciphered(paths), c.enciphered);
+    EXPECT_EQ(NbFilesCipher(paths),
+              std::string(c.name) == "strong cipher" ? TNbCipher::Strong : TNbCipher::Legacy);
   }
 }
 
 TEST(NbPassword, CheckNamesTheWrongPassword) {
-  TNotebookFiles files("sesame", "address.dat");
-  EXPECT_NO_THROW(NbCheckFilesPassword(files.paths, "sesame"));
-  try {
-    // The legacy cipher tells a wrong password only by its first characters.
-    NbCheckFilesPassword(files.paths, "Sesame");
-    FAIL() << "a wrong password passed";
-  } catch (const ENbDataCrypt &e) {
-    EXPECT_STREQ(e.what(), "Invalid password for crypted file");
+  struct Case {
+    const char *name;
+    TNbCipher cipher;
+    const char *wrong;
+  };
+  const Case cases[] = {
+      // The legacy cipher tells a wrong password only by its first characters.
+      {"legacy", TNbCipher::Legacy, "Sesame"},
+      {"strong", TNbCipher::Strong, "sesamE"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TNotebookFiles files("sesame", c.cipher, "address.dat");
+    EXPECT_NO_THROW(NbCheckFilesPassword(files.paths, "sesame"));
+    try {
+      NbCheckFilesPassword(files.paths, c.wrong);
+      FAIL() << "a wrong password passed";
+    } catch (const ENbDataCrypt &e) {
+      EXPECT_STREQ(e.what(), "Invalid password for crypted file");
+    }
   }
 }
 
@@ -104,16 +128,24 @@ TEST(NbPassword, ChangeRewritesEveryFileUnderTheNewPassword) {
   struct Case {
     const char *name;
     std::string from, to;
+    TNbCipher fromCipher, toCipher;
   };
+  const TNbCipher legacy = TNbCipher::Legacy, strong = TNbCipher::Strong;
   const Case cases[] = {
-      {"plain to a password", "", "new one"},
-      {"one password to another", "old", "new one"},
-      {"a password removed", "old", ""},
+      {"plain to a legacy password", "", "new one", legacy, legacy},
+      {"plain to a strong password", "", "new one", legacy, strong},
+      {"legacy to another legacy password", "old", "new one", legacy, legacy},
+      {"legacy to strong", "old", "new one", legacy, strong},
+      {"strong to legacy", "old", "new one", strong, legacy},
+      {"strong to another strong password", "old", "new one", strong, strong},
+      {"a legacy password removed", "old", "", legacy, strong},
+      {"a strong password removed", "old", "", strong, strong},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TNotebookFiles files(c.from, "address.dat");
-    NbChangeFilesPassword(files.paths, c.from, c.to);
+    TNotebookFiles files(c.from, c.fromCipher, "address.dat");
+    NbChangeFilesPassword(files.paths, c.from, c.to, c.toCipher);
+    EXPECT_EQ(NbFilesCipher(files.paths), c.to.empty() ? legacy : c.toCipher);
     EXPECT_EQ(files.ReadsUnder(c.to), "");
     EXPECT_FALSE(fs::exists(files.paths[2])) << "a missing file stays missing";
     EXPECT_EQ(NbAnyFileEnciphered(files.paths), !c.to.empty());
@@ -137,13 +169,13 @@ TEST(NbPassword, FailedChangeLeavesEveryFileAsItWas) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TNotebookFiles files("old", "photo.dat");
+    TNotebookFiles files("old", TNbCipher::Legacy, "photo.dat");
     if (c.photoIsAFolder) fs::create_directory(files.paths[3]);
     std::vector<std::string> before;
     for (std::size_t i = 0; i < 3; ++i)
       before.push_back(files.dir.Read(kNames[i]));
     try {
-      NbChangeFilesPassword(files.paths, c.from, "new");
+      NbChangeFilesPassword(files.paths, c.from, "new", TNbCipher::Legacy);
       FAIL() << "the change went through";
     } catch (const std::exception &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -193,7 +225,7 @@ TEST(NbPassword, ALinkedFileChangesWhereItPoints) {
   TempDir elsewhere;
   fs::rename(files.paths[1], elsewhere.File("notes.dat"));
   fs::create_symlink(elsewhere.File("notes.dat"), files.paths[1]);
-  NbChangeFilesPassword(files.paths, "old", "new");
+  NbChangeFilesPassword(files.paths, "old", "new", TNbCipher::Legacy);
   EXPECT_TRUE(fs::is_symlink(files.paths[1]));
   EXPECT_EQ(files.ReadsUnder("new"), "");
   EXPECT_EQ(NbDecipher(elsewhere.Read("notes.dat"), "new"), files.texts[1]);
@@ -206,12 +238,12 @@ TEST(NbPassword, KilledDuringAChangeIsWhollyOldOrWhollyNew) {
   int killed = 0;
   bool finished = false;
   for (long delayUs = 0; !finished && delayUs < 10'000'000; delayUs += 1000 + delayUs / 4) {
-    TNotebookFiles files("old", nullptr, 2 << 20);
+    TNotebookFiles files("old", TNbCipher::Legacy, nullptr, 2 << 20);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       try {
-        NbChangeFilesPassword(files.paths, "old", "new");
+        NbChangeFilesPassword(files.paths, "old", "new", TNbCipher::Legacy);
       } catch (...) {
         ::_exit(3);
       }

@@ -412,13 +412,29 @@ void TOrganizerSession::Terminate() {
 
 namespace {
 
-// The bytes the data cipher takes for a typed password (UTF-8): those older
-// copies of the program used, Windows-1252.
-std::string PasswordBytes(const std::string &typed) {
-  return QStringToAnsi(QString::fromStdString(typed));
+// The bytes a cipher takes for a typed password (UTF-8): the strong cipher
+// hashes every character; the legacy cipher keeps the Windows-1252 bytes that
+// older copies of the program used.
+std::string PasswordBytes(const std::string &typed, TNbCipher cipher) {
+  return cipher == TNbCipher::Strong ? typed : QStringToAnsi(QString::fromStdString(typed));
 }
 
-// Work under the wait cursor (a change rewrites every file).
+// Whether the password opens the files. A damaged strong file passed its key
+// check before the damage was found, so the password is right; its section
+// says what is wrong when it loads.
+bool PasswordOpens(const std::vector<std::string> &files, const std::string &password) {
+  try {
+    NbCheckFilesPassword(files, password);
+    return true;
+  } catch (const ENbDataDamaged &) {
+    return true;
+  } catch (const ENbDataCrypt &) {
+    return false;
+  }
+}
+
+// Work under the wait cursor (a strong password's hash takes about half a
+// second, a change rewrites every file).
 template <class F> void WaitCursor(F &&work) {
   struct TRestore {
     TRestore() {
@@ -481,17 +497,12 @@ bool TOrganizerSession::UnlockData() {
     if (passwordKnown_) {
       if (typed == typedPassword_) return true;
     } else {
-      const std::string bytes = PasswordBytes(typed);
+      const TNbCipher cipher = NbFilesCipher(files);
+      const std::string bytes = PasswordBytes(typed, cipher);
       bool opens = false;
-      WaitCursor([&] {
-        try {
-          NbCheckFilesPassword(files, bytes);
-          opens = true;
-        } catch (const ENbDataCrypt &) {
-        }
-      });
+      WaitCursor([&] { opens = PasswordOpens(files, bytes); });
       if (opens) {
-        dataPassword_ = TNbPassword{bytes};
+        dataPassword_ = TNbPassword{bytes, cipher};
         typedPassword_ = typed;
         passwordKnown_ = true;
         return true;
@@ -506,17 +517,17 @@ void TOrganizerSession::ChangePassword() {
   TPasswordChoice choice;
   choice.HasPassword = passwordKnown_ ? !typedPassword_.empty() : NbAnyFileEnciphered(files);
   choice.CheckOnlyAtStartup = settings_->CheckPasswordOnlyAtStartup;
+  choice.ReadableByOlderCopies =
+      passwordKnown_ && !typedPassword_.empty() && dataPassword_.Cipher == TNbCipher::Legacy;
   if (!AskNewPassword(choice)) return;
-  const std::string from = PasswordBytes(choice.Current);
+  const TNbCipher fromCipher = passwordKnown_ ? dataPassword_.Cipher : NbFilesCipher(files);
+  const std::string from = PasswordBytes(choice.Current, fromCipher);
   const bool currentRight = [&] {
     if (!choice.HasPassword) return true;
     if (passwordKnown_) return choice.Current == typedPassword_;
-    try {
-      NbCheckFilesPassword(files, from);
-      return true;
-    } catch (const ENbDataCrypt &) {
-      return false;
-    }
+    bool opens = false;
+    WaitCursor([&] { opens = PasswordOpens(files, from); });
+    return opens;
   }();
   if (!currentRight) {
     MessageDialog(RS(RSInvalidPassword), "", mtError, MsgButtons(TQVButtonSet::OK), 0);
@@ -524,11 +535,13 @@ void TOrganizerSession::ChangePassword() {
   }
   // What the book holds goes to its files under the old password first.
   if (organizer_ && !organizer_->SaveAll()) return;
-  const TNbPassword fresh{PasswordBytes(choice.New)};
+  const TNbCipher cipher = choice.ReadableByOlderCopies ? TNbCipher::Legacy : TNbCipher::Strong;
+  const TNbPassword fresh{PasswordBytes(choice.New, cipher), cipher};
   std::string failure;
   WaitCursor([&] {
     try {
-      NbChangeFilesPassword(files, choice.HasPassword ? from : std::string(), fresh.Text);
+      NbChangeFilesPassword(files, choice.HasPassword ? from : std::string(), fresh.Text,
+                            fresh.Cipher);
     } catch (const std::exception &e) {
       failure = e.what();
     }
@@ -539,6 +552,7 @@ void TOrganizerSession::ChangePassword() {
                   "", mtError, MsgButtons(TQVButtonSet::OK), 0);
     return;
   }
+  NbForgetDerivedKeys();
   dataPassword_ = fresh;
   typedPassword_ = choice.New;
   passwordKnown_ = true;

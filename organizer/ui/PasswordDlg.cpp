@@ -81,6 +81,11 @@ TChangePasswordDlg::TChangePasswordDlg(const TPasswordChoice &choice, QWidget *p
   onlyAtStartup_->setObjectName("CheckOnlyAtStartup");
   onlyAtStartup_->setChecked(choice.CheckOnlyAtStartup);
   layout->addWidget(onlyAtStartup_);
+  legacy_ =
+      new QCheckBox(QStringLiteral("Readable by older copies of the program (weak cipher)"), this);
+  legacy_->setObjectName("ReadableByOlderCopies");
+  legacy_->setChecked(choice.ReadableByOlderCopies);
+  layout->addWidget(legacy_);
   problem_ = new QLabel(this);
   problem_->setObjectName("Problem");
   problem_->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -101,6 +106,7 @@ TPasswordChoice TChangePasswordDlg::Choice() const {
   if (current_) choice.Current = current_->text().toStdString();
   choice.New = new_->text().toStdString();
   choice.CheckOnlyAtStartup = onlyAtStartup_->isChecked();
+  choice.ReadableByOlderCopies = legacy_->isChecked();
   return choice;
 }
 

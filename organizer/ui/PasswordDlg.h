@@ -34,10 +34,12 @@ struct TPasswordChoice {
   std::string Current;      // out: the current password as typed
   std::string New;          // out: the new password; empty: the files are kept plain
   bool CheckOnlyAtStartup = true;
+  bool ReadableByOlderCopies = false; // the legacy cipher instead of the strong one
 };
 
 // "Change Password": the current password (when there is one), the new one
-// twice and "Check password only at startup". OK closes only when the two new passwords agree; else
+// twice, "Check password only at startup" and "Readable by older copies of
+// the program" (the legacy cipher). OK closes only when the two new passwords agree; else
 // it says "New passwords don't match!" under them and stays.
 class TChangePasswordDlg : public QDialog {
   Q_OBJECT
@@ -51,6 +53,7 @@ public:
   QLineEdit *NewPassword() const { return new_; }
   QLineEdit *Verify() const { return verify_; }
   QCheckBox *CheckOnlyAtStartup() const { return onlyAtStartup_; }
+  QCheckBox *ReadableByOlderCopies() const { return legacy_; }
   QLabel *Problem() const { return problem_; }
   QPushButton *OKBtn() const { return ok_; }
 
@@ -60,7 +63,7 @@ private:
   bool hasPassword_;
   QLineEdit *current_ = nullptr;
   QLineEdit *new_, *verify_;
-  QCheckBox *onlyAtStartup_;
+  QCheckBox *onlyAtStartup_, *legacy_;
   QLabel *problem_;
   QPushButton *ok_;
 };

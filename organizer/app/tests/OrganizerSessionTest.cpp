@@ -25,6 +25,7 @@
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 #include "notebook/NbPassword.h"
+#include "notebook/NbStrongCipher.h"
 #include "organizer/core/DataFolder.h"
 #include "organizer/core/Settings.h"
 #include "platform/Autostart.h"
@@ -724,6 +725,10 @@ TEST_F(OrganizerSessionTest, AboutSavesThenShowsOneWindowAtItsFirstPage) {
 
 class OrganizerPasswordTest : public OrganizerSessionTest {
 protected:
+  // The strong cipher's hash at a cost a test can pay many times.
+  OrganizerPasswordTest() { NbSetStrongCipherCostForTests({1, 8}); }
+  ~OrganizerPasswordTest() override { NbSetStrongCipherCostForTests(kNbStrongDefaultCost); }
+
   // Writes a line into the notes through the real book and ends the session.
   void WriteNote(const std::string &line) {
     TOrganizerSession &f = Make(true, true, true);
@@ -739,24 +744,28 @@ protected:
     return editor ? editor->toPlainText().toStdString() : std::string();
   }
   std::vector<std::string> Files() const { return NotebookDataFiles(dataDir); }
-  TPasswordChoice Choice(const std::string &current, const std::string &fresh) {
+  TPasswordChoice Choice(const std::string &current, const std::string &fresh,
+                         bool legacy = false) {
     TPasswordChoice choice;
     choice.Current = current;
     choice.New = fresh;
+    choice.ReadableByOlderCopies = legacy;
     return choice;
   }
+  void SetThenEnteredAfterARestart(bool legacy);
 };
 
 // A day with a password: set on plain files, refused when wrong, entered
 // after a restart, and what is typed then saved under it.
-TEST_F(OrganizerPasswordTest, SetThenEnteredAfterARestart) {
+void OrganizerPasswordTest::SetThenEnteredAfterARestart(bool legacy) {
   WriteNote("Secret plans");
   ASSERT_NE(program.Read("notes.dat").find("Secret plans"), std::string::npos);
 
-  newPassword = Choice("", "sesame");
+  newPassword = Choice("", "sesame", legacy);
   Make(true, true, true).ChangePassword();
   EXPECT_FALSE(askedHasPassword);
   EXPECT_EQ(messages, std::vector<std::string>{"The password was changed."});
+  EXPECT_EQ(NbFilesCipher(Files()), legacy ? TNbCipher::Legacy : TNbCipher::Strong);
   EXPECT_EQ(program.Read("notes.dat").find("Secret plans"), std::string::npos);
   EXPECT_NO_THROW(NbCheckFilesPassword(Files(), "sesame"));
   form->Terminate();
@@ -776,6 +785,16 @@ TEST_F(OrganizerPasswordTest, SetThenEnteredAfterARestart) {
   f.Terminate();
   EXPECT_EQ(program.Read("notes.dat").find("more"), std::string::npos);
   EXPECT_NE(NbDecipher(program.Read("notes.dat"), "sesame").find("more"), std::string::npos);
+  EXPECT_EQ(NbFilesCipher(Files()), legacy ? TNbCipher::Legacy : TNbCipher::Strong)
+      << "a save keeps the files' cipher";
+}
+
+TEST_F(OrganizerPasswordTest, SetThenEnteredAfterARestartStrong) {
+  SetThenEnteredAfterARestart(false);
+}
+
+TEST_F(OrganizerPasswordTest, SetThenEnteredAfterARestartReadableByOlderCopies) {
+  SetThenEnteredAfterARestart(true);
 }
 
 // Cancel leaves the cover: no section opens, nothing is read, and the end of

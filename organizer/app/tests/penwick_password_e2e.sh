@@ -4,7 +4,7 @@
 #   - a note typed and saved plain;
 #   - "Change Password..." from the program's menu (right click on the clock
 #     window, where there is no tray): the new password typed twice; notes.dat
-#     is then enciphered;
+#     is then enciphered, with the strong cipher;
 #   - a restart: the Notes tab asks for the password; a wrong one is refused
 #     with "Invalid Password!", the right one opens the book at the note, and
 #     what is typed then is saved under the password (read back by qvdata).
@@ -104,7 +104,8 @@ answer_message "after the change" changed
 grep -q "Secret plans" "$prog/notes.dat" && fail "notes.dat is still plain"
 "$qvdata" text "$prog/notes.dat" --password sesame | grep -q "Secret plans" ||
   fail "notes.dat does not read under the new password"
-echo "password set: notes.dat enciphered"
+[ "$(head -c 4 "$prog/notes.dat")" = "NbSC" ] || fail "a new password did not take the strong cipher"
+echo "password set: notes.dat enciphered with the strong cipher"
 end_with_sigterm
 
 # --- A restart: the password asked when the book opens.

@@ -32,5 +32,7 @@ void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {
 }
 
 void UseDataPassword(TNbModule &module, const TSectionContext &context) {
-  module.DataList().Password = context.DataPassword ? context.DataPassword->Text : std::string();
+  TNbDataList &list = module.DataList();
+  list.Password = context.DataPassword ? context.DataPassword->Text : std::string();
+  list.Cipher = context.DataPassword ? context.DataPassword->Cipher : TNbCipher::Legacy;
 }

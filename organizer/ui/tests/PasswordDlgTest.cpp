@@ -50,18 +50,21 @@ TEST(ChangePasswordDlg, TheNewPasswordsMustAgree) {
   EXPECT_TRUE(WriteScreenshot(dialog, "change-password-dialog"));
 
   dialog.Verify()->setText(QStringLiteral("Grüße 1"));
+  dialog.ReadableByOlderCopies()->setChecked(true);
   dialog.OKBtn()->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   const TPasswordChoice choice = dialog.Choice();
   EXPECT_EQ(choice.Current, "old");
   EXPECT_EQ(choice.New, "Grüße 1"); // UTF-8
   EXPECT_FALSE(choice.CheckOnlyAtStartup);
+  EXPECT_TRUE(choice.ReadableByOlderCopies);
 }
 
 TEST(ChangePasswordDlg, NoCurrentPasswordToAskWhenThereIsNone) {
   TChangePasswordDlg dialog(TPasswordChoice{});
   EXPECT_EQ(dialog.Current(), nullptr);
   EXPECT_TRUE(dialog.CheckOnlyAtStartup()->isChecked());
+  EXPECT_FALSE(dialog.ReadableByOlderCopies()->isChecked()) << "the strong cipher by default";
   EXPECT_EQ(dialog.CheckOnlyAtStartup()->text().toStdString(), "Check password only at startup");
 }
 
