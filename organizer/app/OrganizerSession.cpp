@@ -24,6 +24,7 @@
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVSkin.h"
 #include "skin/qt/QVSkinCtrls.h"
+#include "spell/SpellService.h"
 
 #include <QApplication>
 #include <QFont>
@@ -66,6 +67,8 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
       std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
                                std::string(kHomePage) + "=" + kMarkScript});
 
+  // The dictionaries are read when the book first checks a word.
+  spelling_ = std::make_unique<TSpellService>(TSpellOptions::FromEnvironment());
   clockForm_ = std::make_unique<TClockForm>();
   skinRem_ = new TQVSkinRemList(clockForm_.get());
   skinRem_->Schedule().Clock = setup_.Clock;
@@ -273,6 +276,7 @@ void TOrganizerSession::Open() {
   context.Reminders = reminders_.get();
   context.Links = links_.get();
   context.Starter = setup_.Starter;
+  context.Spelling = spelling_.get();
   TOrganizerWindow *window = nullptr;
   bool shown = false;
   const bool made = Guarded([&] {

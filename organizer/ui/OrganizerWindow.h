@@ -16,6 +16,7 @@ class TCustomClock;
 class TPwLinkOpener;
 class TPwSettings;
 class TReminderList;
+class TSpellService;
 
 // What the session hands the organizer window when it creates it.
 struct TOrganizerContext {
@@ -25,6 +26,7 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;   // the program's reminder list ("rem.dat")
   const TPwLinkOpener *Links = nullptr; // cover links, the logo, links in the editors
   TPwProgramStarter Starter;            // the launcher's programs; empty: SystemProgramStarter()
+  TSpellService *Spelling = nullptr;    // the session's spelling; null: no spelling
   // Asks where to save a file (caption, filter as Qt writes it); "" when the
   // user cancels. Empty: the desktop's save dialog.
   std::function<std::string(const std::string &caption, const std::string &filter)> AskSaveFile;
