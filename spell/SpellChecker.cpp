@@ -1,24 +1,11 @@
 // A Hunspell dictionary.
 #include "spell/SpellChecker.h"
 
-#include <filesystem>
 #include <hunspell.hxx>
-#include <unistd.h>
-
-namespace {
-
-void RequireReadable(const std::string &path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
-    throw ESpellDictionary("Cannot read the spelling dictionary \"" + path + "\".");
-}
-
-} // namespace
 
 TSpellChecker::TSpellChecker(const std::string &affPath, const std::string &dicPath) {
-  // Hunspell itself only complains on standard error about a missing file.
-  RequireReadable(affPath);
-  RequireReadable(dicPath);
+  RequireReadableFile(affPath, "spelling dictionary");
+  RequireReadableFile(dicPath, "spelling dictionary");
   hunspell_ = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
   codec_ = std::make_unique<TSpellCodec>(hunspell_->get_dict_encoding(), "\"" + affPath + "\"");
 }

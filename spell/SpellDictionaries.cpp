@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +158,11 @@ bool FindThesaurusFiles(const std::string &language, const TDictionaryFolders &f
       }
     }
   return false;
+}
+
+void RequireReadableFile(const std::string &path, const std::string &what) {
+  if (!IsFile(path) || ::access(path.c_str(), R_OK) != 0)
+    throw ESpellDictionary("Cannot read the " + what + " \"" + path + "\".");
 }
 
 std::string SpellingPackage(const std::string &language) {

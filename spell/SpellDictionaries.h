@@ -54,6 +54,11 @@ bool FindSpellingFiles(const std::string &language, const TDictionaryFolders &fo
 bool FindThesaurusFiles(const std::string &language, const TDictionaryFolders &folders,
                         TDictionaryFiles &files);
 
+// Raises ESpellDictionary "Cannot read the <what> "<path>"." unless path is a
+// regular file this process may read (Hunspell and MyThes only complain on
+// standard error).
+void RequireReadableFile(const std::string &path, const std::string &what);
+
 // The Debian packages that bring a language: "de_DE" -> "hunspell-de-de",
 // "mythes-de-de".
 std::string SpellingPackage(const std::string &language);

@@ -14,6 +14,31 @@ constexpr std::size_t kMaxCachedVerdicts = 200000;
 
 constexpr char16_t kTypographicApostrophe = u'\u2019';
 
+// How one kind of dictionary is found.
+struct TDictionaryKind {
+  const char *Name; // for the message: "spelling dictionary"
+  std::vector<std::string> (*Installed)(const TDictionaryFolders &);
+  bool (*Find)(const std::string &, const TDictionaryFolders &, TDictionaryFiles &);
+  std::string (*Package)(const std::string &);
+};
+constexpr TDictionaryKind kSpelling{"spelling dictionary", InstalledSpellingLanguages,
+                                    FindSpellingFiles, SpellingPackage};
+constexpr TDictionaryKind kThesaurus{"thesaurus", InstalledThesaurusLanguages, FindThesaurusFiles,
+                                     ThesaurusPackage};
+
+// The files of the language to use; false, with what to install in problem,
+// when there are none.
+bool PickFiles(const TDictionaryKind &kind, const TSpellOptions &options, TDictionaryFiles &files,
+               std::string &problem) {
+  const std::string language = ChooseLanguage(options.Language, kind.Installed(options.Folders));
+  if (!language.empty() && kind.Find(language, options.Folders, files)) return true;
+  const std::string wanted = options.Language.empty() ? "en_US" : options.Language;
+  problem = std::string("No ") + kind.Name + " is installed for " + wanted + " (install " +
+            kind.Package(wanted) + ").";
+  files.Language = wanted;
+  return false;
+}
+
 std::u16string WithApostrophe(std::u16string_view word, char16_t from, char16_t to) {
   std::u16string out(word);
   std::replace(out.begin(), out.end(), from, to);
@@ -36,16 +61,10 @@ TSpellService::~TSpellService() = default;
 void TSpellService::LoadSpelling() {
   if (spellingLoaded_) return;
   spellingLoaded_ = true;
-  const std::string wanted = options_.Language.empty() ? "en_US" : options_.Language;
-  spellingLanguage_ =
-      ChooseLanguage(options_.Language, InstalledSpellingLanguages(options_.Folders));
   TDictionaryFiles files;
-  if (spellingLanguage_.empty() || !FindSpellingFiles(spellingLanguage_, options_.Folders, files)) {
-    spellingLanguage_ = wanted;
-    spellingProblem_ = "No spelling dictionary is installed for " + wanted + " (install " +
-                       SpellingPackage(wanted) + ").";
-    return;
-  }
+  const bool found = PickFiles(kSpelling, options_, files, spellingProblem_);
+  spellingLanguage_ = files.Language;
+  if (!found) return;
   try {
     checker_ = std::make_unique<TSpellChecker>(files.First, files.Second);
   } catch (const std::exception &e) {
@@ -122,15 +141,8 @@ void TSpellService::AddToDictionary(std::u16string_view word) {
 void TSpellService::LoadThesaurus() {
   if (thesaurusLoaded_) return;
   thesaurusLoaded_ = true;
-  const std::string wanted = options_.Language.empty() ? "en_US" : options_.Language;
-  const std::string language =
-      ChooseLanguage(options_.Language, InstalledThesaurusLanguages(options_.Folders));
   TDictionaryFiles files;
-  if (language.empty() || !FindThesaurusFiles(language, options_.Folders, files)) {
-    thesaurusProblem_ =
-        "No thesaurus is installed for " + wanted + " (install " + ThesaurusPackage(wanted) + ").";
-    return;
-  }
+  if (!PickFiles(kThesaurus, options_, files, thesaurusProblem_)) return;
   try {
     thesaurus_ = std::make_unique<TThesaurus>(files.First, files.Second);
   } catch (const std::exception &e) {

@@ -2,17 +2,9 @@
 #include "spell/Thesaurus.h"
 
 #include <cstdio> // mythes.hxx uses FILE without including it
-#include <filesystem>
 #include <mythes.hxx>
-#include <unistd.h>
 
 namespace {
-
-void RequireReadable(const std::string &path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
-    throw ESpellDictionary("Cannot read the thesaurus \"" + path + "\".");
-}
 
 // Frees a lookup's meanings however the reading of them ends.
 struct TLookupResult {
@@ -35,8 +27,8 @@ TThesaurusSynonym SplitSynonymNote(std::u16string_view entry) {
 }
 
 TThesaurus::TThesaurus(const std::string &idxPath, const std::string &datPath) {
-  RequireReadable(idxPath);
-  RequireReadable(datPath);
+  RequireReadableFile(idxPath, "thesaurus");
+  RequireReadableFile(datPath, "thesaurus");
   mythes_ = std::make_unique<MyThes>(idxPath.c_str(), datPath.c_str());
   const char *encoding = mythes_->get_th_encoding();
   // MyThes reads the encoding first; without one the index was unusable.

@@ -16,9 +16,10 @@
 
 namespace {
 
-// Characters checked before and after the text in view: a small scroll shows
-// words that are marked already.
-constexpr int kMarginChars = 3000;
+// Characters checked before and after the text in view, for the lines only
+// partly in view. After a scroll the check runs before the paint, so no
+// larger margin is needed; every mark more costs time in each paint.
+constexpr int kMarginChars = 300;
 
 bool IsSpaceUnit(char16_t c) {
   return c == u' ' || c == u'\t' || c == 0x2028 || c == 0xA0 || c == 0xFFFC;

@@ -177,6 +177,7 @@ TEST(LiveSpelling, InABigEntryOnlyTheTextInViewIsChecked) {
   e.editor->moveCursor(QTextCursor::End);
   e.editor->insertPlainText(
       QString::fromStdString(std::string(1000, 'x') + "\nwrod\n").repeated(60));
+  e.editor->ensureCursorVisible();
   ASSERT_TRUE(e.WaitChecked());
   EXPECT_EQ(marks().back().cursor.selectedText().toStdString(), "wrod");
 }

@@ -12,16 +12,11 @@
 
 namespace {
 
-QPushButton *Button(TSpellDialog &dialog, const char *name) {
-  auto *button = dialog.findChild<QPushButton *>(QString::fromLatin1(name));
-  EXPECT_NE(button, nullptr) << name;
-  return button;
-}
-
 std::string EnabledButtons(TSpellDialog &dialog) {
   std::string out;
   for (const char *name : {"Ignore", "IgnoreAll", "Change", "ChangeAll", "Add", "Close"})
-    if (Button(dialog, name)->isEnabled()) out += (out.empty() ? "" : "|") + std::string(name);
+    if (Named<QPushButton>(dialog, name)->isEnabled())
+      out += (out.empty() ? "" : "|") + std::string(name);
   return out;
 }
 
@@ -40,7 +35,7 @@ TEST(SpellDialog, StepsFromTheCursorToTheEndThenFromTheStart) {
     if (shown.size() == 5) {
       EXPECT_TRUE(WriteScreenshot(dialog, "spelling-dialog"));
     }
-    Button(dialog, "Ignore")->click();
+    Named<QPushButton>(dialog, "Ignore")->click();
     ASSERT_LT(shown.size(), 100u) << shown;
   }
   EXPECT_EQ(shown, "jumpd|teh|dgo|Teh|brwn");
@@ -106,9 +101,8 @@ TEST(SpellDialog, EachButtonDoesItsPartAndChangesAreUndone) {
       ASSERT_FALSE(dialog.Complete());
       shown += (shown.empty() ? "" : "|") + dialog.Word().toStdString();
       if (step.changeTo)
-        dialog.findChild<QLineEdit *>(QStringLiteral("ChangeTo"))
-            ->setText(QString::fromLatin1(step.changeTo));
-      Button(dialog, step.button)->click();
+        Named<QLineEdit>(dialog, "ChangeTo")->setText(QString::fromLatin1(step.changeTo));
+      Named<QPushButton>(dialog, step.button)->click();
     }
     EXPECT_TRUE(dialog.Complete()) << dialog.Word().toStdString();
     EXPECT_EQ(shown, c.shown);
@@ -126,10 +120,10 @@ TEST(SpellDialog, ChangesKeepTheWordsFormat) {
   TSpellEditor e;
   e.Load("\\b Teh\\b0  cat, {\\i\\cf0 dgo}");
   TSpellDialog dialog(*e.editor, e.spelling);
-  dialog.findChild<QLineEdit *>(QStringLiteral("ChangeTo"))->setText(QStringLiteral("The"));
-  Button(dialog, "Change")->click();
-  dialog.findChild<QLineEdit *>(QStringLiteral("ChangeTo"))->setText(QStringLiteral("dog"));
-  Button(dialog, "Change")->click();
+  Named<QLineEdit>(dialog, "ChangeTo")->setText(QStringLiteral("The"));
+  Named<QPushButton>(dialog, "Change")->click();
+  Named<QLineEdit>(dialog, "ChangeTo")->setText(QStringLiteral("dog"));
+  Named<QPushButton>(dialog, "Change")->click();
   ASSERT_EQ(e.Text(), "The cat, dog");
   QTextCursor cursor(e.editor->document());
   cursor.setPosition(1);
@@ -144,9 +138,9 @@ TEST(SpellDialog, IgnoreAllAndAddReachTheSessionAndTheWordList) {
   TSpellEditor e(true);
   e.Load("wrod Quorvane wrod");
   TSpellDialog dialog(*e.editor, e.spelling);
-  Button(dialog, "IgnoreAll")->click();
+  Named<QPushButton>(dialog, "IgnoreAll")->click();
   EXPECT_EQ(dialog.Word().toStdString(), "Quorvane") << "the second wrod is not shown";
-  Button(dialog, "Add")->click();
+  Named<QPushButton>(dialog, "Add")->click();
   EXPECT_TRUE(dialog.Complete());
   EXPECT_TRUE(e.spelling.IsCorrect(u"wrod"));
   EXPECT_EQ(e.dir.Read("penwick/words.txt"), "Quorvane\n");

@@ -10,12 +10,21 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/WidgetSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 inline std::string EntryRtf(const std::string &body) {
   return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 " +
          body + "\\par}";
+}
+
+// A named child of a dialog; a failure of the test when there is none.
+template <class T> T *Named(const QObject &parent, const char *name) {
+  T *child = parent.findChild<T *>(QString::fromLatin1(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
 }
 
 // The words that live spelling marks, "|" between them.

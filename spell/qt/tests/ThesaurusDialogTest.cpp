@@ -13,12 +13,6 @@
 
 namespace {
 
-template <class T = QListWidget> T *Child(QDialog &dialog, const char *name) {
-  auto *child = dialog.findChild<T *>(QString::fromLatin1(name));
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
-
 std::string Items(QListWidget *list, int most = 3) {
   std::string out;
   for (int i = 0; i < list->count() && i < most; ++i)
@@ -35,19 +29,20 @@ TEST(ThesaurusDialog, ReplacesTheWordWithASynonymInItsFormat) {
   e.Select(7); // inside "happy"
   TThesaurusDialog dialog(*e.editor, e.spelling);
   EXPECT_EQ(dialog.Word().toStdString(), "happy");
-  EXPECT_EQ(Child<QLineEdit>(dialog, "LookedUp")->text().toStdString(), "happy");
-  QListWidget *meanings = Child(dialog, "Meanings");
+  EXPECT_EQ(Named<QLineEdit>(dialog, "LookedUp")->text().toStdString(), "happy");
+  QListWidget *meanings = Named<QListWidget>(dialog, "Meanings");
   EXPECT_EQ(Items(meanings, 4), "(adj) blessed|(adj) felicitous|(adj) glad|(adj) well-chosen");
-  EXPECT_EQ(Items(Child(dialog, "Synonyms")), "blessed (similar term)|blissful (similar term)|"
-                                              "bright (similar term)");
-  EXPECT_EQ(Child<QLineEdit>(dialog, "ReplaceWith")->text().toStdString(), "blessed");
+  EXPECT_EQ(Items(Named<QListWidget>(dialog, "Synonyms")),
+            "blessed (similar term)|blissful (similar term)|"
+            "bright (similar term)");
+  EXPECT_EQ(Named<QLineEdit>(dialog, "ReplaceWith")->text().toStdString(), "blessed");
   meanings->setCurrentRow(2);
-  EXPECT_EQ(Items(Child(dialog, "Synonyms")), "glad|willing (similar term)");
-  Child(dialog, "Synonyms")->setCurrentRow(1);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "ReplaceWith")->text().toStdString(), "willing");
-  Child(dialog, "Synonyms")->setCurrentRow(0);
+  EXPECT_EQ(Items(Named<QListWidget>(dialog, "Synonyms")), "glad|willing (similar term)");
+  Named<QListWidget>(dialog, "Synonyms")->setCurrentRow(1);
+  EXPECT_EQ(Named<QLineEdit>(dialog, "ReplaceWith")->text().toStdString(), "willing");
+  Named<QListWidget>(dialog, "Synonyms")->setCurrentRow(0);
   EXPECT_TRUE(WriteScreenshot(dialog, "thesaurus-dialog"));
-  Child<QPushButton>(dialog, "Replace")->click();
+  Named<QPushButton>(dialog, "Replace")->click();
 
   EXPECT_EQ(e.Text(), "I am glad today");
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -81,7 +76,7 @@ TEST(ThesaurusDialog, TakesTheSelectionAndMatchesItsCase) {
     e.Select(c.start, c.length);
     TThesaurusDialog dialog(*e.editor, e.spelling);
     EXPECT_EQ(dialog.Word().toStdString(), c.word);
-    Child<QPushButton>(dialog, "Replace")->click();
+    Named<QPushButton>(dialog, "Replace")->click();
     EXPECT_EQ(e.Text(), c.text);
   }
 }
@@ -92,13 +87,13 @@ TEST(ThesaurusDialog, LookUpFindsAnotherWordsMeaningsForTheSameWord) {
   e.Load("a happy day");
   e.Select(3);
   TThesaurusDialog dialog(*e.editor, e.spelling);
-  Child<QLineEdit>(dialog, "ReplaceWith")->setText(QStringLiteral("joyful"));
-  Child<QPushButton>(dialog, "LookUp")->click();
-  EXPECT_EQ(Child<QLineEdit>(dialog, "LookedUp")->text().toStdString(), "joyful");
+  Named<QLineEdit>(dialog, "ReplaceWith")->setText(QStringLiteral("joyful"));
+  Named<QPushButton>(dialog, "LookUp")->click();
+  EXPECT_EQ(Named<QLineEdit>(dialog, "LookedUp")->text().toStdString(), "joyful");
   EXPECT_EQ(dialog.Word().toStdString(), "happy") << "still the word of the entry";
-  ASSERT_GT(Child(dialog, "Meanings")->count(), 0);
-  Child<QLineEdit>(dialog, "ReplaceWith")->setText(QStringLiteral("joyous"));
-  Child<QPushButton>(dialog, "Replace")->click();
+  ASSERT_GT(Named<QListWidget>(dialog, "Meanings")->count(), 0);
+  Named<QLineEdit>(dialog, "ReplaceWith")->setText(QStringLiteral("joyous"));
+  Named<QPushButton>(dialog, "Replace")->click();
   EXPECT_EQ(e.Text(), "a joyous day");
 }
 
@@ -109,17 +104,17 @@ TEST(ThesaurusDialog, SaysWhenThereIsNothingToOffer) {
   e.Select(3);
   TThesaurusDialog found(*e.editor, e.spelling);
   EXPECT_EQ(found.Status().toStdString(), "No synonyms found for \"brwn\".");
-  EXPECT_EQ(Child(found, "Meanings")->count(), 0);
+  EXPECT_EQ(Named<QListWidget>(found, "Meanings")->count(), 0);
   e.Select(7); // between the two spaces
   TThesaurusDialog none(*e.editor, e.spelling);
   EXPECT_EQ(none.Status().toStdString(), "Select a word to look up.");
-  EXPECT_FALSE(Child<QPushButton>(none, "Replace")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(none, "Replace")->isEnabled());
 
   TempDir empty;
   TSpellService bare(TSpellOptions{{{}, {empty.File("mythes/")}}, "en_US", ""});
   TThesaurusDialog missing(*e.editor, bare);
   EXPECT_EQ(missing.Status().toStdString(),
             "No thesaurus is installed for en_US (install mythes-en-us).");
-  Child<QPushButton>(missing, "Replace")->click();
+  Named<QPushButton>(missing, "Replace")->click();
   EXPECT_EQ(e.Text(), "a brwn  day");
 }
