@@ -26,6 +26,7 @@
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVSkin.h"
 #include "skin/qt/QVSkinCtrls.h"
+#include "spell/SpellService.h"
 
 #include <QApplication>
 #include <QFont>
@@ -70,6 +71,8 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
       std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
                                std::string(kHomePage) + "=" + kMarkScript});
 
+  // The dictionaries are read when the book first checks a word.
+  spelling_ = std::make_unique<TSpellService>(TSpellOptions::FromEnvironment());
   clockForm_ = std::make_unique<TClockForm>();
   skinRem_ = new TQVSkinRemList(clockForm_.get());
   skinRem_->Schedule().Clock = setup_.Clock;
@@ -285,6 +288,7 @@ void TOrganizerSession::Open() {
   context.Starter = setup_.Starter;
   context.DataPassword = &dataPassword_;
   context.UnlockData = [this] { return UnlockData(); };
+  context.Spelling = spelling_.get();
   TOrganizerWindow *window = nullptr;
   bool shown = false;
   const bool made = Guarded([&] {

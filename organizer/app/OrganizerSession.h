@@ -41,6 +41,7 @@ class TPwSettings;
 class TQVClock;
 class TQVSkinRemList;
 class TReminderList;
+class TSpellService;
 class TTrayMenu;
 struct TPasswordChoice;
 struct TRemItem;
@@ -159,6 +160,7 @@ private:
   std::unique_ptr<TReminderList> reminders_;
   std::unique_ptr<TAlarmSchedule> schedule_;
   std::unique_ptr<TPwLinkOpener> links_;
+  std::unique_ptr<TSpellService> spelling_; // shared by the book's editors
   std::unique_ptr<TClockForm> clockForm_;
   TQVSkinRemList *skinRem_ = nullptr; // the clock window's: its skin text fills it
   TTrayMenu *menu_ = nullptr;

@@ -71,7 +71,7 @@ public:
   TQVFont REFont; // default text style of editors and lists
   bool ImageBestFit = true;
   bool DeleteConfirmation = true;
-  bool LiveSpelling = true; // stored only
+  bool LiveSpelling = true; // misspelt words are underlined in the editors
   bool WordWrap = true;
   bool ShowFolderIcon = true; // stored only
   bool ShowLogo = true;

@@ -5,6 +5,10 @@
 #include "foundation/qt/QVSlotGuard.h"
 #include "richedit/qt/QVRichEdActions.h"
 #include "richedit/qt/QVRichEdOLE.h"
+#include "spell/qt/LiveSpelling.h"
+#include "spell/qt/SpellDialog.h"
+#include "spell/qt/SpellMenu.h"
+#include "spell/qt/ThesaurusDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +16,8 @@
 #include <QWidget>
 
 TEditorMenu::TEditorMenu(QWidget *window, THandlers handlers)
-    : QObject(window), window_(window), handlers_(std::move(handlers)), menu_(new QMenu(window)) {
+    : QObject(window), window_(window), handlers_(std::move(handlers)), menu_(new QMenu(window)),
+      spellItems_(new TSpellMenuItems(*menu_)) {
   menu_->setObjectName("NbPopupMenu");
   Add("actSaveToRTF", QStringLiteral("Save Note to RTF"), [this] {
     if (TQVRichEditOLE *editor = Target(); editor && handlers_.SaveToRtf)
@@ -30,6 +35,22 @@ TEditorMenu::TEditorMenu(QWidget *window, THandlers handlers)
     if (editor && handlers_.Dial)
       handlers_.Dial(QStringToAnsi(editor->textCursor().selectedText()));
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  menu_->addSeparator();
+  Add("actSpelling", QStringLiteral("Check Spelling"), [this] {
+    TQVRichEditOLE *editor = Target();
+    if (editor && handlers_.Spelling && !editor->isReadOnly())
+      OpenSpellDialog(*editor, *handlers_.Spelling);
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Add("actThesaurus", QStringLiteral("Thesaurus"), [this] {
+    if (TQVRichEditOLE *editor = Target(); editor && handlers_.Spelling)
+      OpenThesaurusDialog(*editor, *handlers_.Spelling);
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  QAction *live = Add("actLiveSpelling", QStringLiteral("Live Spelling"), [this] {
+    if (handlers_.ToggleLiveSpelling) handlers_.ToggleLiveSpelling();
+  });
+  live->setCheckable(true);
+  for (const char *name : {"actSpelling", "actThesaurus", "actLiveSpelling"})
+    Action(name)->setEnabled(handlers_.Spelling != nullptr);
   menu_->addSeparator();
   Add("FindNext", QStringLiteral("Find Next"), [this] {
     if (handlers_.FindNext) handlers_.FindNext();
@@ -51,14 +72,22 @@ TEditorMenu::TEditorMenu(QWidget *window, THandlers handlers)
     editing_.push_back(action);
   }
   // The menu's own shortcuts work anywhere in the book.
-  for (QAction *action : {Action("actWordWrap"), Action("actDial"), Action("FindNext")}) {
+  for (QAction *action : {Action("actWordWrap"), Action("actDial"), Action("actSpelling"),
+                          Action("actThesaurus"), Action("FindNext")}) {
     action->setShortcutContext(Qt::WindowShortcut);
     window_->addAction(action);
   }
   connect(menu_, &QMenu::aboutToHide, this, [this] {
     // The actions run after the menu hides: the target is forgotten after them.
     QMetaObject::invokeMethod(
-        this, [this] { menuTarget_ = nullptr; }, Qt::QueuedConnection);
+        this,
+        [this] {
+          menuTarget_ = nullptr;
+          // The shortcuts work again in any editor.
+          for (const char *name : {"actSpelling", "actThesaurus"})
+            Action(name)->setEnabled(handlers_.Spelling != nullptr);
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -82,6 +111,12 @@ void TEditorMenu::SetWordWrapChecked(bool on) {
   Action("actWordWrap")->setChecked(on);
 }
 
+void TEditorMenu::SetLiveSpelling(bool on) {
+  Action("actLiveSpelling")->setChecked(on);
+  for (const QPointer<TQVRichEditOLE> &editor : editors_)
+    if (editor) ApplyLiveSpelling(*editor, handlers_.Spelling, on);
+}
+
 TQVRichEditOLE *TEditorMenu::Target() const {
   if (menuTarget_) return menuTarget_;
   if (auto *focused = qobject_cast<TQVRichEditOLE *>(QApplication::focusWidget());
@@ -91,6 +126,7 @@ TQVRichEditOLE *TEditorMenu::Target() const {
 }
 
 void TEditorMenu::Attach(TQVRichEditOLE *editor) {
+  editors_.emplace_back(editor);
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(
       editor, &QWidget::customContextMenuRequested, this,
@@ -105,5 +141,10 @@ void TEditorMenu::PopupFor(TQVRichEditOLE *editor, const QPoint &globalPos) {
     action->SetControl(editor);
     action->Update();
   }
+  Action("actSpelling")->setEnabled(handlers_.Spelling && !editor->isReadOnly());
+  Action("actThesaurus")->setEnabled(handlers_.Spelling != nullptr);
+  // The suggestions for the word under the click, where it is underlined.
+  const QPoint at = editor->viewport()->mapFromGlobal(globalPos);
+  spellItems_->Prepare(*editor, editor->cursorForPosition(at).position(), handlers_.Spelling);
   menu_->popup(globalPos);
 }

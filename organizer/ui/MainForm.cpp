@@ -138,6 +138,8 @@ void TMainForm::MakeEditorMenu() {
     const TBookSection *section = OpenedSection();
     return section ? section->Editor() : nullptr;
   };
+  handlers.ToggleLiveSpelling = [this] { ToggleLiveSpelling(); };
+  handlers.Spelling = context_.Spelling;
   editorMenu_ = new TEditorMenu(this, std::move(handlers));
   for (const auto &s : sections_)
     if (TQVRichEditOLE *editor = s->Editor()) editorMenu_->Attach(editor);
@@ -150,6 +152,12 @@ void TMainForm::ToggleWordWrap() {
   for (const auto &s : sections_)
     s->SetWordWrap(on);
   editorMenu_->SetWordWrapChecked(on);
+}
+
+void TMainForm::ToggleLiveSpelling() {
+  if (!context_.Settings) return;
+  context_.Settings->LiveSpelling = !context_.Settings->LiveSpelling;
+  editorMenu_->SetLiveSpelling(context_.Settings->LiveSpelling);
 }
 
 void TMainForm::SaveToRtf(TQVRichEditOLE &editor) {
@@ -255,6 +263,7 @@ void TMainForm::ApplySettings() {
   for (const auto &s : sections_)
     s->ApplySettings(*settings);
   editorMenu_->SetWordWrapChecked(settings->WordWrap);
+  editorMenu_->SetLiveSpelling(settings->LiveSpelling);
   clock_->SetHours24(settings->Hours24);
   clockInside_->SetHours24(settings->Hours24);
 }

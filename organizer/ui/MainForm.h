@@ -70,6 +70,8 @@ public:
   TEditorMenu *EditorMenu() const { return editorMenu_; }
   // "Word Wrap": flips the setting for every editor it applies to.
   void ToggleWordWrap();
+  // "Live Spelling": flips the setting for every editor at once.
+  void ToggleLiveSpelling();
   // "Save Note to RTF": the editor's text to a file the user names.
   void SaveToRtf(TQVRichEditOLE &editor);
 

@@ -16,6 +16,7 @@ class TCustomClock;
 class TPwLinkOpener;
 class TPwSettings;
 class TReminderList;
+class TSpellService;
 struct TNbPassword;
 
 // What the session hands the organizer window when it creates it.
@@ -26,6 +27,7 @@ struct TOrganizerContext {
   TReminderList *Reminders = nullptr;   // the program's reminder list ("rem.dat")
   const TPwLinkOpener *Links = nullptr; // cover links, the logo, links in the editors
   TPwProgramStarter Starter;            // the launcher's programs; empty: SystemProgramStarter()
+  TSpellService *Spelling = nullptr;    // the session's spelling; null: no spelling
   // The password the notebook files are read and written with; null: none.
   const TNbPassword *DataPassword = nullptr;
   // Asked each time the cover opens into the book: false (the user cancelled

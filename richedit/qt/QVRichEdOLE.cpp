@@ -149,6 +149,7 @@ void TQVRichEditOLE::ReplaceDocument(const TRtfDocument &rtf) {
     previous->deleteLater();
   }
   WatchDocument();
+  emit DocumentReplaced();
 }
 
 // A new document holds no detected links yet, so only blocks with a possible

@@ -111,6 +111,9 @@ public:
 signals:
   void SelectionChange();
   void Change();
+  // A whole new content was loaded into a new document (SetRichText,
+  // LoadFromStream): what watches the old document watches this one now.
+  void DocumentReplaced();
 
 protected:
   void mousePressEvent(QMouseEvent *event) override;

@@ -20,6 +20,10 @@
 #include "skin/qt/QVCtrl.h"
 #include "skin/qt/QVImageCtrl.h"
 #include "skin/qt/QVImageMap.h"
+#include "spell/qt/LiveSpelling.h"
+#include "spell/qt/SpellDialog.h"
+#include "spell/qt/ThesaurusDialog.h"
+#include "spell/qt/tests/SpellWidgetSupport.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
@@ -98,6 +102,7 @@ struct TBook {
                           return true;
                         }}};
   int clockOnly = 0, about = 0, assistant = 0;
+  TSpellService *spelling = nullptr;  // the session's; made before the book
   std::string saveAs;                 // what the save dialog answers
   std::vector<std::string> openFiles; // what the open dialog answers
   QPointer<TMainForm> form;
@@ -118,6 +123,7 @@ struct TBook {
     context.Settings = &settings;
     context.Reminders = &reminders;
     context.Links = &links;
+    context.Spelling = spelling;
     context.AskSaveFile = [this](const std::string &, const std::string &) { return saveAs; };
     context.AskOpenFiles = [this](const std::string &, const std::string &) { return openFiles; };
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
@@ -878,8 +884,9 @@ TEST(MainForm, TheEditorsMenuWrapsDialsAndSavesToRtf) {
   std::string items;
   for (QAction *a : menu->Menu()->actions())
     items += (a->isSeparator() ? std::string("-") : a->text().toStdString()) + "|";
-  EXPECT_EQ(items, "Save Note to RTF|-|Word Wrap|Dial|-|Find Next|Undo|Select All|Cut|Copy|Paste|"
-                   "Paste Special|Insert Object|Object Properties|");
+  EXPECT_EQ(items, "Save Note to RTF|-|Word Wrap|Dial|-|Check Spelling|Thesaurus|Live Spelling|-|"
+                   "Find Next|Undo|Select All|Cut|Copy|Paste|Paste Special|Insert Object|"
+                   "Object Properties|");
 
   auto *address = book.Child<TQVRichEditOLE>("AddressRichEdit");
   EXPECT_TRUE(address->WordWrap());
@@ -918,6 +925,73 @@ TEST(MainForm, TheEditorsMenuWrapsDialsAndSavesToRtf) {
   menu->Action("actSaveToRTF")->trigger();
   EXPECT_FALSE(std::filesystem::exists(book.data.File("note.rtf")));
   EXPECT_TRUE(book.messages.empty());
+}
+
+// Spelling in the book's editors: live underlining in every editor that may
+// be edited, "Live Spelling" switching it for all of them at once, the
+// suggestions on top of the menu opened on an underlined word, and Ctrl+S and
+// Ctrl+T opening their dialogs on the focused editor.
+TEST(MainForm, TheEditorsCheckSpellingAndFindSynonyms) {
+  QV_REQUIRE_ENGLISH_DICTIONARIES();
+  TSpellService spelling(EnglishOptions());
+  TBook book;
+  book.spelling = &spelling;
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "diary");
+  book.Type("DiaryRichEdit", "Teh quick brwn fox ");
+  auto *diary = book.Child<TQVRichEditOLE>("DiaryRichEdit");
+  ASSERT_TRUE(WaitFor([&] { return LiveSpellingOf(*diary)->Done(); }));
+  EXPECT_EQ(Underlined(*diary), "Teh|brwn");
+  const char *editable[] = {"DiaryRichEdit", "NotesRichEdit", "AddressRichEdit", "PhotoRichEdit",
+                            "ReminderText"};
+  for (const char *name : editable) {
+    const TLiveSpelling *live = LiveSpellingOf(*book.Child<TQVRichEditOLE>(name));
+    EXPECT_TRUE(live && live->Enabled()) << name;
+  }
+
+  TEditorMenu *menu = book.form->EditorMenu();
+  EXPECT_TRUE(menu->Action("actLiveSpelling")->isChecked());
+  menu->Action("actLiveSpelling")->trigger();
+  EXPECT_FALSE(book.settings.LiveSpelling);
+  EXPECT_FALSE(menu->Action("actLiveSpelling")->isChecked());
+  EXPECT_EQ(Underlined(*diary), "") << "at once";
+  for (const char *name : editable)
+    EXPECT_FALSE(LiveSpellingOf(*book.Child<TQVRichEditOLE>(name))->Enabled()) << name;
+  menu->Action("actLiveSpelling")->trigger();
+  EXPECT_TRUE(book.settings.LiveSpelling);
+  ASSERT_TRUE(WaitFor([&] { return LiveSpellingOf(*diary)->Done(); }));
+  EXPECT_EQ(Underlined(*diary), "Teh|brwn");
+
+  // The menu opened on "brwn" offers "brown"; choosing it changes the entry.
+  QTextCursor brwn(diary->document());
+  brwn.setPosition(11);
+  const QPoint at = diary->viewport()->mapToGlobal(diary->cursorRect(brwn).center());
+  menu->PopupFor(diary, at);
+  std::string top;
+  for (QAction *a : menu->Menu()->actions().mid(0, 5))
+    top += (a->isSeparator() ? std::string("-") : a->text().toStdString()) + "|";
+  EXPECT_EQ(top, "brawn|brown|bran|Ignore All|Add to Dictionary|");
+  menu->Menu()->actions().at(1)->trigger();
+  menu->Menu()->hide();
+  EXPECT_EQ(diary->toPlainText().toStdString(), "Teh quick brown fox ");
+
+  // The shortcuts in the focused editor, as the running program gets them.
+  book.form->activateWindow();
+  QApplication::setActiveWindow(book.form);
+  diary->setFocus();
+  book.form->Section("diary")->Editor()->moveCursor(QTextCursor::Start);
+  QTest::keyClick(diary, Qt::Key_T, Qt::ControlModifier);
+  auto *thesaurus = book.form->findChild<TThesaurusDialog *>();
+  ASSERT_NE(thesaurus, nullptr);
+  EXPECT_EQ(thesaurus->Word().toStdString(), "Teh");
+  thesaurus->close();
+  QTest::keyClick(diary, Qt::Key_S, Qt::ControlModifier);
+  auto *dialog = book.form->findChild<TSpellDialog *>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Word().toStdString(), "Teh");
+  dialog->close();
+  EXPECT_EQ(diary->toPlainText().toStdString(), "Teh quick brown fox ")
+      << "checking changes nothing by itself";
 }
 
 // The reminder editor as a user drives it: a new reminder is switched on and
