@@ -46,7 +46,7 @@ TEST(TransData, HelpTopicsAreRecordsWithOneRtfLineEach) {
     EXPECT_EQ(depth, 0) << m[2];
   }
   for (const char *topic : {"Getting started", "Diary", "Finding", "Reminders", "Photo album",
-                            "Passwords", "The tray and the clock window"})
+                            "Passwords", "Spelling", "The tray and the clock window"})
     EXPECT_NE(std::find(titles.begin(), titles.end(), topic), titles.end()) << topic;
 }
 
