@@ -35,6 +35,9 @@ inline constexpr int kQVMaxCatalogueItems = 100000;
 
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat
+// The texts for finding kept beside a data file: about half its size, a
+// larger one is not kept.
+inline constexpr std::size_t kQVMaxFindTextsFileSize = kQVMaxDataFileSize;
 // A folder notebook's header (one line) and field file (one name a line): a
 // larger header reads as missing, a larger or longer field file as no fields.
 inline constexpr std::size_t kQVMaxFolderHeaderSize = 64 * 1024;
