@@ -43,9 +43,13 @@ TNbThnModule::TNbThnModule(QObject *parent) : TNbModule(true, parent) {
   connect(&maker_, &TNbThumbnailMaker::PictureReady, this,
           GuardSlot([this](int ticket, const QImage &picture) { PictureReady(ticket, picture); }));
   connect(&maker_, &TNbThumbnailMaker::Progress, this, [this](int done, int total) {
-    if (Progress) {
+    // A bar repaints at once on each new value, over the skinned page under
+    // it: it moves ten times a second at most, not once a thumbnail.
+    constexpr qint64 kProgressStepMs = 100;
+    if (Progress && (!progressShown_.isValid() || progressShown_.elapsed() >= kProgressStepMs)) {
       Progress->setRange(0, total);
       Progress->setValue(done);
+      progressShown_.start();
     }
     emit ThumbnailProgress(done, total);
   });

@@ -7,6 +7,7 @@
 #include "notebook/qt/NbThumbnailMaker.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QSize>
 #include <functional>
 #include <string>
@@ -82,8 +83,9 @@ private:
     bool Added;
   };
   TNbThumbnailMaker maker_;
-  std::vector<TJob> jobs_;     // by tag
-  bool notSavedShown_ = false; // "Unable to save thumbnail!" once while the maker is busy
+  std::vector<TJob> jobs_;      // by tag
+  QElapsedTimer progressShown_; // when Progress last moved
+  bool notSavedShown_ = false;  // "Unable to save thumbnail!" once while the maker is busy
   bool addingPhotos_ = false;
   int pictureTicket_ = 0; // of the picture the image control waits for
   QSize pendingBox_;      // the box it waits with
