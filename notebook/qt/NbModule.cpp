@@ -23,6 +23,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -168,13 +169,19 @@ void TNbModule::LoadFromFile(const std::string &path) {
     else
       NbForgetFindCache(path);
   }
+  // Taking kept texts is light work: it starts at once, beside the rest of
+  // the opening. Making them all from the RTF waits until the opened book
+  // shows.
+  std::error_code noFile;
+  const bool light = !keptTexts.empty() && std::filesystem::exists(keptTexts, noFile);
   try {
     PrepareFindTexts(std::move(keptTexts));
+    if (findTexts_ && light) StartFindTexts();
   } catch (...) {
     DropFindTexts(); // out of memory: the find makes the texts itself
   }
   AfterLoad();
-  if (findTexts_) findTextsTimer_->start();
+  if (findTexts_ && !light) findTextsTimer_->start();
 }
 
 // ---- find texts made ahead -------------------------------------------------

@@ -178,10 +178,10 @@ private:
 
   // The find texts of each load (TNbFindTextJob), taken from the file that
   // keeps them beside a plain data file or made from the RTF: the job is
-  // prepared with the load and run on the thread pool shortly after, once
-  // the window has shown what it loaded, or by the first find if that comes
-  // sooner, which then runs it itself rather than making the texts a second
-  // time. The entries take the texts when they are made.
+  // prepared with the load and run on the work pool at once when it takes
+  // kept texts, else shortly after, once the window has shown what it
+  // loaded; a find that comes sooner runs it itself rather than making the
+  // texts a second time. The entries take the texts when they are made.
   struct TFindTexts;
   void PrepareFindTexts(std::string keptTexts);
   void StartFindTexts();
