@@ -75,13 +75,7 @@ while IFS='|' read -r mode search patterns; do
   fi
   printf '%-6s %-16s %8s %8s %8s %7s %7s  %s %s\n' "$mode" "$search" "$soon" "$later" "$grep_ms" \
     "$soon_ratio" "$later_ratio" "$matches ($count)" "$result"
-done <<'ROWS'
-exact|budget meeting|budget meeting
-exact|xylophone quartet|xylophone quartet
-exact|CAFÉ|CAFÉ
-all|café,budget|café;budget
-any|zürich,invoice|zürich;invoice
-ROWS
+done <<<"$find_rows"
 echo "(ms, best of 3 openings; soon: typed the moment the book opened, later: once the texts"
 echo " are made; goal: both <= 2 x grep. With no texts kept yet (the first opening of the"
 echo " file) the find typed at once took $first_soon ms)"

@@ -53,13 +53,7 @@ while IFS='|' read -r mode search patterns; do
   printf '%-6s %-18s %7s %7s %7s %7s %7s %6s %7s %7s %6s %-16s %s\n' "$mode" "$search" "$cold" \
     "$soon" "$first" "$warm" "$prep" "$adopt" "$grep_c" "$grep_u" "$cold_ratio" \
     "$first_ratio,$ratio $verdict" "$matches ($count)"
-done <<'ROWS'
-exact|budget meeting|budget meeting
-exact|xylophone quartet|xylophone quartet
-exact|CAFÉ|CAFÉ
-all|café,budget|café;budget
-any|zürich,invoice|zürich;invoice
-ROWS
+done <<<"$find_rows"
 echo "(ms; finds on all processors, prep on one thread; cold/, first/ and warm/grep: the find"
 echo " over the faster grep; the goals, first/grep <= 2 and warm/grep <= 2, are checked)"
 

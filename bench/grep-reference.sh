@@ -1,5 +1,8 @@
-# The grep that the benchmarks of find are set beside, sourced by
-# find-export-vs-tools.sh and BookBench.sh; they set work (a scratch folder).
+# The searches that the benchmarks of find time and the grep they are set
+# beside, sourced by find-export-vs-tools.sh and BookBench.sh; they set work
+# (a scratch folder).
+#   find_rows            one search a line: the keyword mode, the search
+#                        text, and grep's patterns between ";"
 #   best_ms COMMAND...   the best wall time in milliseconds of 5 runs; the
 #                        output goes to a file, as GNU grep stops at the first
 #                        match when its output is /dev/null
@@ -11,6 +14,12 @@
 #                        its -i folds ASCII letters only, so "CAFÉ" misses
 #                        "café") and grep_ms, the faster of the two that count
 #                        the same lines.
+find_rows="exact|budget meeting|budget meeting
+exact|xylophone quartet|xylophone quartet
+exact|CAFÉ|CAFÉ
+all|café,budget|café;budget
+any|zürich,invoice|zürich;invoice"
+
 utf8_locale="${LC_ALL:-${LANG:-}}"
 case "$utf8_locale" in *[Uu][Tt][Ff]-8 | *[Uu][Tt][Ff]8) ;; *) utf8_locale=C.UTF-8 ;; esac
 
