@@ -2,7 +2,7 @@
 # Find and export over 100,000 notes (about 100 MB of RTF) against grep -c -i -F
 # on the same entries' plain text (one entry a line), in one run, best of 5 for
 # grep. Goals: each find mode at most 2 x grep -c -i (the faster of LC_ALL=C and
-# the UTF-8 locale); export of all entries to one text file at most 3 x the
+# the UTF-8 locale where both count the same lines, grep-reference.sh); export of all entries to one text file at most 3 x the
 # plain-text extraction of the same entries. A find is shown three times:
 # cold, a first find over freshly loaded entries that extracts every entry's
 # text itself; soon, a find typed the moment loading ends, which helps the
@@ -12,11 +12,14 @@
 # window thread); warm, a find after it.
 # For all and any, grep gets each keyword as a pattern (-e k1 -e k2); grep
 # cannot ask for all of them, so only the any counts must agree.
-# Usage: bench/find-export-vs-tools.sh [BUILD-DIR]   (run it under the build lock)
+# Usage: bench/find-export-vs-tools.sh [BUILD-DIR]   (run it under the build lock;
+# QV_BENCH_NO_BUILD=1 when find_bench is built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${QV_BUILD_DIR:-$root/build}}"
-cmake --build "$build" -j2 --target find_bench >/dev/null
+if [ -z "${QV_BENCH_NO_BUILD:-}" ]; then
+  cmake --build "$build" -j2 --target find_bench >/dev/null
+fi
 bench="$build/bench/find_bench"
 [ -x "$bench" ] || bench="$build/find_bench" # a build of the benchmarks alone
 
@@ -26,22 +29,7 @@ read -r entries rtf_mb < <("$bench" --make "$work")
 text="$work/plain.txt"
 cat "$work/notes.dat" "$text" >/dev/null # in the page cache, as for the program
 text_mb=$(awk -v s="$(stat -c %s "$text")" 'BEGIN { printf "%.1f", s / 1e6 }')
-utf8_locale="${LC_ALL:-${LANG:-}}"
-case "$utf8_locale" in *[Uu][Tt][Ff]-8 | *[Uu][Tt][Ff]8) ;; *) utf8_locale=C.UTF-8 ;; esac
-
-# Best wall time in milliseconds of a command, over 5 runs. The output goes to
-# a file: GNU grep stops at the first match when its output is /dev/null.
-best_ms() {
-  local best="" start end us
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" >"$work/out" || true # grep exits 1 when nothing matches
-    end=$(date +%s%N)
-    us=$(((end - start) / 1000))
-    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
-  done
-  awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
-}
+. "$root/bench/grep-reference.sh"
 
 echo "notes: $entries entries, $rtf_mb MB of RTF; plain text $text_mb MB; threads: $(nproc)"
 echo "grep locales: C and $utf8_locale"
@@ -49,19 +37,13 @@ printf '%-6s %-18s %7s %7s %7s %7s %7s %6s %7s %7s %6s %-16s %s\n' mode text col
   warm prep adopt grepC grepU "cold/" "first/,warm/grep" "matches (grep -c)"
 status=0
 while IFS='|' read -r mode search patterns; do
-  args=()
   IFS=';' read -ra list <<<"$patterns"
-  for pattern in "${list[@]}"; do args+=(-e "$pattern"); done
-  grep_c=$(best_ms env LC_ALL=C grep -c -i -F "${args[@]}" "$text")
-  grep_u=$(best_ms env LC_ALL="$utf8_locale" grep -c -i -F "${args[@]}" "$text")
-  count=$(LC_ALL="$utf8_locale" grep -c -i -F "${args[@]}" "$text" || true)
+  grep_reference "$text" "${list[@]}"
+  count=$grep_count
   read -r cold soon first warm prep adopt matches < <("$bench" --find "$work" "$mode" "$search" 0)
-  first_ratio=$(awk -v w="$first" -v a="$grep_c" -v b="$grep_u" \
-    'BEGIN { g = a < b ? a : b; printf "%.2f", w / g }')
-  ratio=$(awk -v w="$warm" -v a="$grep_c" -v b="$grep_u" \
-    'BEGIN { g = a < b ? a : b; printf "%.2f", w / g }')
-  cold_ratio=$(awk -v c="$cold" -v a="$grep_c" -v b="$grep_u" \
-    'BEGIN { g = a < b ? a : b; printf "%.1f", c / g }')
+  first_ratio=$(awk -v w="$first" -v g="$grep_ms" 'BEGIN { printf "%.2f", w / g }')
+  ratio=$(awk -v w="$warm" -v g="$grep_ms" 'BEGIN { printf "%.2f", w / g }')
+  cold_ratio=$(awk -v c="$cold" -v g="$grep_ms" 'BEGIN { printf "%.1f", c / g }')
   verdict=$(awk -v f="$first_ratio" -v r="$ratio" 'BEGIN { print (f <= 2 && r <= 2 ? "ok" : "SLOW") }')
   [ "$verdict" = ok ] || status=1
   if [ "$mode" != all ] && [ "$matches" != "$count" ]; then
@@ -71,13 +53,7 @@ while IFS='|' read -r mode search patterns; do
   printf '%-6s %-18s %7s %7s %7s %7s %7s %6s %7s %7s %6s %-16s %s\n' "$mode" "$search" "$cold" \
     "$soon" "$first" "$warm" "$prep" "$adopt" "$grep_c" "$grep_u" "$cold_ratio" \
     "$first_ratio,$ratio $verdict" "$matches ($count)"
-done <<'ROWS'
-exact|budget meeting|budget meeting
-exact|xylophone quartet|xylophone quartet
-exact|CAFÉ|CAFÉ
-all|café,budget|café;budget
-any|zürich,invoice|zürich;invoice
-ROWS
+done <<<"$find_rows"
 echo "(ms; finds on all processors, prep on one thread; cold/, first/ and warm/grep: the find"
 echo " over the faster grep; the goals, first/grep <= 2 and warm/grep <= 2, are checked)"
 

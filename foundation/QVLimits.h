@@ -43,6 +43,9 @@ inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data 
 inline constexpr std::uint32_t kQVMaxPasswordHashMemoryKiB = 1024 * 1024; // 1 GiB
 inline constexpr std::uint32_t kQVMaxPasswordHashPasses = 10;
 inline constexpr std::size_t kQVMaxCipherChunkSize = std::size_t{1} << 20;
+// The texts for finding kept beside a data file: about half its size, a
+// larger one is not kept.
+inline constexpr std::size_t kQVMaxFindTextsFileSize = kQVMaxDataFileSize;
 // A folder notebook's header (one line) and field file (one name a line): a
 // larger header reads as missing, a larger or longer field file as no fields.
 inline constexpr std::size_t kQVMaxFolderHeaderSize = 64 * 1024;

@@ -40,19 +40,30 @@ public:
   // of a TNbContent never change and new content is a new TNbContent without
   // it, so the kept text cannot be stale; a copy shares it with the original.
   // nullptr until KeepFindText. One object is not for use by two threads at once.
-  const std::string *FindText() const { return findText_.get(); }
+  const std::string_view *FindText() const { return findOwner_ ? &findText_ : nullptr; }
   void KeepFindText(std::string text) const {
-    findText_ = std::make_shared<const std::string>(std::move(text));
+    auto kept = std::make_shared<const std::string>(std::move(text));
+    findText_ = *kept;
+    findOwner_ = std::move(kept);
+  }
+  // Keeps a slice of a text that owner keeps alive (the file of kept texts).
+  void KeepFindText(std::shared_ptr<const void> owner, std::string_view text) const {
+    findText_ = text;
+    findOwner_ = std::move(owner);
   }
   // Takes the kept text of another content of the same bytes (a copy made
   // earlier, whose text another thread has made meanwhile).
-  void ShareFindText(const TNbContent &sameBytes) const { findText_ = sameBytes.findText_; }
+  void ShareFindText(const TNbContent &sameBytes) const {
+    findText_ = sameBytes.findText_;
+    findOwner_ = sameBytes.findOwner_;
+  }
 
 private:
   std::string own_;
   std::shared_ptr<const void> owner_;
   std::string_view slice_;
-  mutable std::shared_ptr<const std::string> findText_;
+  mutable std::shared_ptr<const void> findOwner_; // keeps findText_'s bytes
+  mutable std::string_view findText_;
 };
 
 std::ostream &operator<<(std::ostream &out, const TNbContent &content);

@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "notebook/NbData.h"
+#include "notebook/NbFindCache.h"
 #include "richedit/RtfPlainText.h"
 
 #include <algorithm>
@@ -249,8 +250,8 @@ std::string NbMakeFindText(std::string_view content) {
   return NbFoldText(RtfToPlainTextUtf8(content));
 }
 
-const std::string &NbFindText(const TNbContent &content) {
-  if (const std::string *kept = content.FindText()) return *kept;
+std::string_view NbFindText(const TNbContent &content) {
+  if (const std::string_view *kept = content.FindText()) return *kept;
   content.KeepFindText(NbMakeFindText(content.View()));
   return *content.FindText();
 }
@@ -336,29 +337,139 @@ std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
   return found;
 }
 
-TNbFindTextJob::TNbFindTextJob(const TNbDataList &list) {
+TNbFindTextJob::TNbFindTextJob(const TNbDataList &list, std::string keptTexts)
+    : keptPath_(std::move(keptTexts)) {
   for (int f = 0; f < list.Count(); ++f) {
     const TNbData &folder = list.Folders(f);
     for (int i = 0; i < folder.Count(); ++i) {
       const TNbContent &content = folder.Items(i)->Content;
-      if (content.Shared() && !content.FindText()) contents_.push_back(content);
+      if (content.Shared() && !content.FindText()) {
+        contents_.push_back(content);
+        contentBytes_ += content.size();
+      }
     }
+  }
+  if (!keptPath_.empty()) hashes_.assign(contents_.size(), 0);
+}
+
+TNbFindTextJob::~TNbFindTextJob() = default;
+
+void TNbFindTextJob::Run(unsigned helpers) {
+  std::vector<std::thread> threads;
+  for (unsigned h = 0; h < helpers; ++h) {
+    try {
+      threads.emplace_back([this] { RunHere(); });
+    } catch (...) {
+      break; // no more threads to be had: fewer share the work
+    }
+  }
+  RunHere();
+  for (auto &thread : threads)
+    thread.join();
+}
+
+void TNbFindTextJob::Cancel() {
+  cancel_.store(true, std::memory_order_relaxed);
+  const std::lock_guard lock(lock_);
+  changed_.notify_all();
+}
+
+void TNbFindTextJob::ReadKeptTexts() {
+  try {
+    auto kept = std::make_unique<TNbFindCache>(TNbFindCache::Read(keptPath_));
+    keptCount_ = kept->Count();
+    if (keptCount_ > 0) kept_ = std::move(kept);
+  } catch (const std::bad_alloc &) {
+    // The texts are made instead.
   }
 }
 
-void TNbFindTextJob::Run() {
-  constexpr std::size_t kBlock = 64;
+void TNbFindTextJob::HashContents() {
+  constexpr std::size_t kBlock = 256;
+  for (;;) {
+    const std::size_t from = hashNext_.fetch_add(kBlock, std::memory_order_relaxed);
+    if (from >= contents_.size() || Cancelled()) return;
+    const std::size_t to = std::min(contents_.size(), from + kBlock);
+    for (std::size_t i = from; i < to; ++i)
+      hashes_[i] = NbContentHash(contents_[i].View());
+    const std::lock_guard lock(lock_);
+    hashed_ += to - from;
+    if (hashed_ == contents_.size()) changed_.notify_all();
+  }
+}
+
+void TNbFindTextJob::MakeTexts(std::size_t from, std::size_t to) {
+  std::size_t taken = 0, made = 0;
   try {
-    while (!Cancelled()) {
-      const std::size_t from = next_.fetch_add(kBlock, std::memory_order_relaxed);
-      if (from >= contents_.size()) return;
-      const std::size_t to = std::min(contents_.size(), from + kBlock);
-      for (std::size_t i = from; i < to; ++i)
-        contents_[i].KeepFindText(NbMakeFindText(contents_[i].View()));
+    for (std::size_t i = from; i < to; ++i) {
+      const TNbContent &content = contents_[i];
+      if (kept_) {
+        if (const auto text = kept_->Find(content.size(), hashes_[i], i)) {
+          content.KeepFindText(kept_->Owner(), *text);
+          ++taken;
+          continue;
+        }
+      }
+      content.KeepFindText(NbMakeFindText(content.View()));
+      made += content.size();
     }
   } catch (const std::bad_alloc &) {
     // What is left makes its text at the find.
   }
+  const std::lock_guard lock(lock_);
+  taken_ += taken;
+  madeBytes_ += made;
+}
+
+void TNbFindTextJob::RunHere() {
+  if (!keptPath_.empty()) {
+    // One thread reads the file of kept texts while the others hash the
+    // contents that look their texts up in it, then helps them.
+    if (!reading_.exchange(true)) {
+      ReadKeptTexts();
+      const std::lock_guard lock(lock_);
+      keptReady_ = true;
+      changed_.notify_all();
+    }
+    HashContents();
+    std::unique_lock lock(lock_);
+    changed_.wait(lock,
+                  [this] { return (keptReady_ && hashed_ == contents_.size()) || Cancelled(); });
+  }
+  constexpr std::size_t kBlock = 64;
+  std::unique_lock lock(lock_);
+  while (!Cancelled() && next_ < contents_.size()) {
+    const std::size_t from = next_, to = std::min(contents_.size(), from + kBlock);
+    next_ = to;
+    ++busy_;
+    lock.unlock();
+    MakeTexts(from, to);
+    lock.lock();
+    --busy_;
+    done_ += to - from;
+    if (done_ == contents_.size()) {
+      kept_.reset(); // nothing reads it any more
+      changed_.notify_all();
+    } else if (busy_ == 0 && Cancelled()) {
+      changed_.notify_all();
+    }
+  }
+  changed_.wait(lock, [this] { return done_ == contents_.size() || (Cancelled() && busy_ == 0); });
+}
+
+bool TNbFindTextJob::KeptTextsStale() const {
+  if (keptPath_.empty() || Cancelled() || contentBytes_ < kNbMinKeptContent) return false;
+  return madeBytes_ > contentBytes_ / 16 || keptCount_ > taken_ + contents_.size() / 16;
+}
+
+void TNbFindTextJob::WriteKeptTexts() const {
+  if (keptPath_.empty()) return;
+  std::vector<TNbKeptText> texts;
+  texts.reserve(contents_.size());
+  for (std::size_t i = 0; i < contents_.size(); ++i)
+    if (const std::string_view *text = contents_[i].FindText())
+      texts.push_back({contents_[i].size(), hashes_[i], *text});
+  NbWriteFindCache(keptPath_, texts);
 }
 
 std::size_t TNbFindTextJob::Adopt(const TNbDataList &list) const {

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "notebook/NbContent.h"
 
 class TNbDataList;
+class TNbFindCache;
 class TNbObject;
 
 enum TNbSearchKeywords { nbsExact = 0, nbsAll = 1, nbsAny = 2 };
@@ -57,7 +62,7 @@ std::string NbMakeFindText(std::string_view content);
 // NbMakeFindText of the content, made on first use and kept with the content
 // (TNbContent::FindText), so that a later find reads the RTF no more. A
 // content never changes its bytes, so what is kept is never stale.
-const std::string &NbFindText(const TNbContent &content);
+std::string_view NbFindText(const TNbContent &content);
 
 // The entries that match, over every folder of the list (folderIndex -1, the
 // module's SearchAll) or over one folder, in folder order and within a folder
@@ -76,20 +81,33 @@ std::vector<TNbObject *> NbFindEntries(const TNbDataList &list, int folderIndex,
 // nothing else: the list may change while it runs. Adopt then gives each entry
 // whose content is still the same bytes the text made for it; entries given
 // new content meanwhile make theirs at the next find, as before.
+//
+// With a file of kept texts (NbFindCache.h) the job takes the text of each
+// content that file keeps, and makes only the others; WriteKeptTexts then
+// keeps them all for the next load. Below kNbMinKeptContent of content the
+// texts are made in a few milliseconds, and no file keeps them.
+inline constexpr std::size_t kNbMinKeptContent = std::size_t{1} << 20;
+
 class TNbFindTextJob {
 public:
   // On the list's thread. Entries that have a find text already, and contents
-  // of their own (an entry edited since loading), are left out.
-  explicit TNbFindTextJob(const TNbDataList &list);
+  // of their own (an entry edited since loading), are left out. keptTexts:
+  // the file of kept texts (NbFindCachePath of the data file), or empty.
+  explicit TNbFindTextJob(const TNbDataList &list, std::string keptTexts = {});
+  ~TNbFindTextJob();
+  TNbFindTextJob(const TNbFindTextJob &) = delete;
+  TNbFindTextJob &operator=(const TNbFindTextJob &) = delete;
 
-  // Makes the texts until all are made or the job is cancelled. Several
-  // threads may run it at once and share the work (a find that cannot wait
-  // helps the worker); each returns when nothing is left to take, so Adopt
-  // waits for every one. A failure (out of memory) ends a run early, leaving
-  // its entries without text.
-  void Run();
-  // From any thread: Run stops at its next entry.
-  void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  // Makes the texts until all are made or the job is cancelled, on this
+  // thread and on `helpers` more started for the call. Several threads may
+  // run it at once and share the work (a find that cannot wait helps the
+  // worker); each returns once every text is made, by whichever thread, so
+  // Adopt may follow at once. A failure (out of memory) leaves the entries it
+  // was making without text.
+  void Run(unsigned helpers = 0);
+  // From any thread: Run stops at its next entries and returns once the
+  // entries being made are done.
+  void Cancel();
   bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
   // On the list's thread, after Run has returned. The number of entries that
@@ -98,9 +116,41 @@ public:
 
   // The number of contents in the snapshot.
   std::size_t Size() const { return contents_.size(); }
+  // After Run: the texts taken from the file of kept texts.
+  std::size_t TakenFromKept() const { return taken_; }
+  // After Run: whether the file of kept texts is worth writing: it was given,
+  // the contents come to at least kNbMinKeptContent bytes, and more than a
+  // sixteenth of them had to make their texts, or the file keeps more than
+  // a sixteenth more texts than were taken from it (deleted entries).
+  bool KeptTextsStale() const;
+  // Writes every text the job made or took to the file of kept texts. Not
+  // while Run runs; raises what NbWriteFindCache raises.
+  void WriteKeptTexts() const;
 
 private:
+  void RunHere();
+  void ReadKeptTexts();
+  void HashContents();
+  void MakeTexts(std::size_t from, std::size_t to);
+
   std::vector<TNbContent> contents_;
-  std::atomic<std::size_t> next_{0};
+  std::size_t contentBytes_ = 0;
+  // With a file of kept texts: its path, the hashes of contents_, the file
+  // once read (freed when every text is made) and how many texts it held.
+  std::string keptPath_;
+  std::vector<std::uint64_t> hashes_;
+  std::unique_ptr<TNbFindCache> kept_;
+  std::size_t keptCount_ = 0;
+
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> reading_{false};     // a thread has taken the file's reading
+  std::atomic<std::size_t> hashNext_{0}; // the next content to hash
+  // Under lock_: the file read, the contents hashed, the entries handed out,
+  // those done and the threads between the two; every change that one may
+  // wait for wakes them.
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool keptReady_ = false;
+  std::size_t hashed_ = 0, next_ = 0, done_ = 0, busy_ = 0;
+  std::size_t taken_ = 0, madeBytes_ = 0;
 };

@@ -392,3 +392,13 @@ void NbForEachRecord(std::string_view text, const TNbRecordFunc &record) {
       [&](std::string_view header, std::string_view content, bool) { record(header, content); })
       .Finish(text.size());
 }
+
+TNbFileBytes NbReadFileBytes(const std::string &path, std::size_t maxSize) {
+  TQVInputFile file(path, maxSize);
+  const auto text = std::make_shared<TTextBuffer>(file.Size());
+  TNbFileBytes bytes;
+  bytes.Data = text->Data();
+  bytes.Size = file.ReadInto(text->Data(), file.Size());
+  bytes.Owner = text;
+  return bytes;
+}

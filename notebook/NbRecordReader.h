@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,3 +52,16 @@ void NbReadRecordsFromBytes(std::string bytes, const std::string &password,
 
 // The records of a text already in memory (no cipher, no NUL cut, no check).
 void NbForEachRecord(std::string_view text, const TNbRecordFunc &record);
+
+// A whole file in memory laid out as a data file's text is (a large one in
+// huge pages, which is most of the speed of reading it from the page cache).
+// Owner keeps Data alive. Raises EFOpenError for a file that cannot be opened
+// or is no regular file, EReadError for one larger than maxSize or a failed
+// read; a file that changes meanwhile gives the bytes read up to the size it
+// had when opened.
+struct TNbFileBytes {
+  std::shared_ptr<const void> Owner;
+  const char *Data = nullptr;
+  std::size_t Size = 0;
+};
+TNbFileBytes NbReadFileBytes(const std::string &path, std::size_t maxSize);

@@ -7,7 +7,9 @@
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
 #include "notebook/NbExport.h"
+#include "notebook/NbFindCache.h"
 #include "notebook/qt/NbPrint.h"
+#include "notebook/qt/NbWorkPool.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 
@@ -21,9 +23,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
-#include <future>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 // The hourglass for as long as it lives.
@@ -158,42 +160,61 @@ void TNbModule::LoadFromFile(const std::string &path) {
   }
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
+  // The texts for finding are kept beside a plain data file; an enciphered
+  // one keeps no plain copy of its words.
+  std::string keptTexts;
+  if (!folderMode_ && !path.empty()) {
+    if (dataList_->Password.empty())
+      keptTexts = NbFindCachePath(path);
+    else
+      NbForgetFindCache(path);
+  }
+  // Taking kept texts is light work: it starts at once, beside the rest of
+  // the opening. Making them all from the RTF waits until the opened book
+  // shows.
+  std::error_code noFile;
+  const bool light = !keptTexts.empty() && std::filesystem::exists(keptTexts, noFile);
+  try {
+    PrepareFindTexts(std::move(keptTexts));
+    if (findTexts_ && light) StartFindTexts();
+  } catch (...) {
+    DropFindTexts(); // out of memory: the find makes the texts itself
+  }
   AfterLoad();
-  findTextsTimer_->start();
+  if (findTexts_ && !light) findTextsTimer_->start();
 }
 
 // ---- find texts made ahead -------------------------------------------------
 
 struct TNbModule::TFindTexts {
-  TFindTexts(const TNbDataList &list, TNbModule *module)
-      : Job(list), Done(Ran.get_future().share()), Module(module) {}
+  TFindTexts(const TNbDataList &list, std::string keptTexts, TNbModule *module)
+      : Job(list, std::move(keptTexts)), Module(module) {}
   TNbFindTextJob Job;
-  std::promise<void> Ran;
-  std::shared_future<void> Done;
-  std::atomic<bool> Started{false};
   // The module to hand the texts to; null once it has let go of them. The
   // worker posts to it under the lock, so the module cannot go meanwhile.
   std::mutex Lock;
   TNbModule *Module;
 };
 
-void TNbModule::StartFindTexts() {
+void TNbModule::PrepareFindTexts(std::string keptTexts) {
   DropFindTexts();
-  auto texts = std::make_shared<TFindTexts>(*dataList_, this);
-  if (texts->Job.Size() == 0) return;
-  findTexts_ = texts;
+  auto texts = std::make_shared<TFindTexts>(*dataList_, std::move(keptTexts), this);
+  if (texts->Job.Size() > 0) findTexts_ = std::move(texts);
+}
+
+void TNbModule::StartFindTexts() {
+  if (!findTexts_) return;
+  std::shared_ptr<TFindTexts> texts = findTexts_;
   // Ahead of the thumbnails that may fill the pool: a find waits for these.
   constexpr int kBeforeThumbnails = 1;
-  QThreadPool::globalInstance()->start(
+  NbWorkPool().start(
       [texts] {
-        texts->Started.store(true);
         try {
           texts->Job.Run();
         } catch (...) {
           // Nothing may escape into the pool's thread; entries left without a
           // text make it at the find.
         }
-        texts->Ran.set_value();
         const std::lock_guard lock(texts->Lock);
         if (TNbModule *module = texts->Module)
           QMetaObject::invokeMethod(
@@ -210,10 +231,20 @@ void TNbModule::StartFindTexts() {
       kBeforeThumbnails);
 }
 
+// After the job ran: the entries take their texts, and when the file of kept
+// texts missed many of them it is written anew, away from the window thread
+// (the job's snapshot holds every text; the entries are not touched).
 void TNbModule::AdoptFindTexts(const TFindTexts *texts) {
   if (!findTexts_ || findTexts_.get() != texts) return; // dropped since
-  findTexts_->Done.wait();
   findTexts_->Job.Adopt(*dataList_);
+  if (findTexts_->Job.KeptTextsStale())
+    NbWorkPool().start([texts = findTexts_] {
+      try {
+        texts->Job.WriteKeptTexts();
+      } catch (...) {
+        // Only a cache: the next load makes the texts again.
+      }
+    });
   DropFindTexts();
 }
 
@@ -247,6 +278,7 @@ bool TNbModule::SaveToFile(const std::string &path, bool force) {
   TNbData &folder = dataList_->Folders(0);
   if (!force && !folder.Modified) return true;
   const std::vector<std::string> skip(defaultIds_.begin(), defaultIds_.end());
+  if (!dataList_->Password.empty()) NbForgetFindCache(path);
   return dataList_->SaveFolder(path, skip, 0);
 }
 
@@ -489,16 +521,15 @@ void TNbModule::FindEntries() {
   if (!SearchEdit || SearchEdit->text().isEmpty()) return;
   const TNbMatcher matcher(SearchEdit->text().toStdString(), SearchKeywords);
   const int range = SearchAll ? -1 : activeFolder_;
-  // A find right after loading helps the worker make the texts and takes
-  // them; it does not queue behind other work for a job that has not started
-  // (the find makes the texts itself, on every processor).
+  // A find right after loading runs the job that makes the texts (taking
+  // the kept ones) on every processor, beside the worker when it has
+  // started, and takes them; it never queues behind other work.
   if (findTexts_) {
-    if (findTexts_->Started.load()) {
-      findTexts_->Job.Run();
-      AdoptFindTexts(findTexts_.get());
-    } else {
-      DropFindTexts();
-    }
+    findTextsTimer_->stop();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    findTexts_->Job.Run(
+        static_cast<unsigned>(std::min<std::size_t>(threads - 1, findTexts_->Job.Size() / 1000)));
+    AdoptFindTexts(findTexts_.get());
   }
   const std::vector<TNbObject *> found = NbFindEntries(*dataList_, range, matcher);
   ClearList();

@@ -176,11 +176,14 @@ private:
   // the editor then stores.
   void AppendPageTo(TNbObject &entry);
 
-  // The find texts made on the thread pool shortly after each load
-  // (TNbFindTextJob), once the window has shown what it loaded: taken into
-  // the entries when made, or by the first find, which helps make them
-  // rather than making them a second time.
+  // The find texts of each load (TNbFindTextJob), taken from the file that
+  // keeps them beside a plain data file or made from the RTF: the job is
+  // prepared with the load and run on the work pool at once when it takes
+  // kept texts, else shortly after, once the window has shown what it
+  // loaded; a find that comes sooner runs it itself rather than making the
+  // texts a second time. The entries take the texts when they are made.
   struct TFindTexts;
+  void PrepareFindTexts(std::string keptTexts);
   void StartFindTexts();
   void AdoptFindTexts(const TFindTexts *texts);
   void DropFindTexts();

@@ -118,6 +118,20 @@ QImage NbLoadPicture(const QString &path, QSize box, QSize *fullSize) {
   }
 }
 
+QImage NbFitPicture(QImage picture, QSize fullSize, QSize box) {
+  if (!box.isValid() || box.isEmpty() || picture.isNull()) return picture;
+  const TNbSize fitted = NbFitSize(fullSize.width(), fullSize.height(), box.width(), box.height());
+  if (QSize(fitted.Width, fitted.Height) == picture.size()) return picture;
+  return picture.scaled(fitted.Width, fitted.Height, Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
+QImage NbFittedPicture(const QString &path, QSize box) {
+  QSize fullSize;
+  QImage picture = NbLoadPicture(path, box, &fullSize);
+  return NbFitPicture(std::move(picture), fullSize, box);
+}
+
 TNbThumbnailResult NbThumbnailOf(const QString &path, QSize size, QColor background,
                                  TNbThnCache cache) {
   TNbThumbnailResult result;

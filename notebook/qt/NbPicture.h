@@ -20,6 +20,13 @@
 // size, which the fitting rule uses.
 QImage NbLoadPicture(const QString &path, QSize box = QSize(), QSize *fullSize = nullptr);
 
+// A picture as the viewer shows it in a box (both sides positive): scaled
+// smoothly to its fitted size (NbFitSize of fullSize, the picture's own size,
+// for a picture decoded smaller), never enlarged; without a box as it is.
+QImage NbFitPicture(QImage picture, QSize fullSize, QSize box);
+// NbLoadPicture fitted so into box; a null image when unreadable.
+QImage NbFittedPicture(const QString &path, QSize box);
+
 // Whether NbThumbnailOf may take the thumbnail from the ".thn" file (Use), or
 // makes it from the picture in any case (Remake), as adding a photo does.
 enum class TNbThnCache { Use, Remake };

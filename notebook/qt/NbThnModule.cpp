@@ -38,10 +38,18 @@ TNbThnModule::TNbThnModule(QObject *parent) : TNbModule(true, parent) {
   connect(
       &maker_, &TNbThumbnailMaker::Ready, this,
       GuardSlot([this](int tag, const QImage &image, bool ok) { ThumbnailReady(tag, image, ok); }));
+  connect(&maker_, &TNbThumbnailMaker::NotSaved, this,
+          GuardSlot([this](int tag) { ThumbnailNotSaved(tag); }));
+  connect(&maker_, &TNbThumbnailMaker::PictureReady, this,
+          GuardSlot([this](int ticket, const QImage &picture) { PictureReady(ticket, picture); }));
   connect(&maker_, &TNbThumbnailMaker::Progress, this, [this](int done, int total) {
-    if (Progress) {
+    // A bar repaints at once on each new value, over the skinned page under
+    // it: it moves ten times a second at most, not once a thumbnail.
+    constexpr qint64 kProgressStepMs = 100;
+    if (Progress && (!progressShown_.isValid() || progressShown_.elapsed() >= kProgressStepMs)) {
       Progress->setRange(0, total);
       Progress->setValue(done);
+      progressShown_.start();
     }
     emit ThumbnailProgress(done, total);
   });
@@ -118,33 +126,41 @@ void TNbThnModule::LoadFromFile(const std::string &path) {
   if (!ThnList) return;
   // Every photo gets a place in the list now and its thumbnail when it is
   // ready, so the window keeps answering through hundreds of pictures.
-  QList<TNbThumbnailJob> jobs;
   for (int f = 0; f < DataList().Count(); ++f) {
     const TNbData &folder = DataList().Folders(f);
-    for (int i = 0; i < folder.Count(); ++i) {
-      auto *photo = dynamic_cast<TNbThnObject *>(folder.Items(i));
-      if (!photo) continue;
-      QImage blank(ThnList->Width, ThnList->Height, QImage::Format_RGB32);
-      blank.fill(ThumbnailBackground);
-      photo->ThumbIndex = ThnList->Add(blank);
-      jobs.push_back({static_cast<int>(jobs_.size()), PathQ(PicturePath(*photo)),
-                      QSize(ThnList->Width, ThnList->Height), ThumbnailBackground,
-                      TNbThnCache::Use});
-      jobs_.push_back(photo);
-    }
+    for (int i = 0; i < folder.Count(); ++i)
+      if (auto *photo = dynamic_cast<TNbThnObject *>(folder.Items(i)))
+        MakeThumbnail(*photo, TNbThnCache::Use, false);
   }
-  if (jobs.isEmpty()) return;
+}
+
+void TNbThnModule::MakeThumbnail(TNbThnObject &photo, TNbThnCache cache, bool added) {
+  QImage blank(ThnList->Width, ThnList->Height, QImage::Format_RGB32);
+  blank.fill(ThumbnailBackground);
+  photo.ThumbIndex = ThnList->Add(blank);
+  if (!maker_.Busy()) notSavedShown_ = false;
+  const int tag = static_cast<int>(jobs_.size());
+  jobs_.push_back({&photo, added});
+  maker_.Start({{tag, PathQ(PicturePath(photo)), QSize(ThnList->Width, ThnList->Height),
+                 ThumbnailBackground, cache}});
   if (Progress) {
-    Progress->setRange(0, static_cast<int>(jobs.size()));
-    Progress->setValue(0);
+    Progress->setRange(0, maker_.Total());
+    Progress->setValue(maker_.Done());
     Progress->show();
   }
-  maker_.Start(jobs);
+}
+
+void TNbThnModule::ThumbnailNotSaved(int tag) {
+  if (tag < 0 || tag >= static_cast<int>(jobs_.size()) || !jobs_[std::size_t(tag)].Added ||
+      notSavedShown_)
+    return;
+  notSavedShown_ = true;
+  MessageDialog(RS(RSUnableSaveThn), "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
 }
 
 void TNbThnModule::ThumbnailReady(int tag, const QImage &thumbnail, bool ok) {
-  if (tag < 0 || tag >= static_cast<int>(jobs_.size()) || !jobs_[std::size_t(tag)]) return;
-  TNbThnObject *photo = jobs_[std::size_t(tag)];
+  if (tag < 0 || tag >= static_cast<int>(jobs_.size()) || !jobs_[std::size_t(tag)].Photo) return;
+  TNbThnObject *photo = jobs_[std::size_t(tag)].Photo;
   if (ok)
     ThnList->Replace(photo->ThumbIndex, thumbnail);
   else
@@ -155,7 +171,8 @@ void TNbThnModule::ThumbnailReady(int tag, const QImage &thumbnail, bool ok) {
 void TNbThnModule::EntryDeleting(TNbObject *entry) {
   auto *photo = dynamic_cast<TNbThnObject *>(entry);
   if (!photo) return;
-  std::replace(jobs_.begin(), jobs_.end(), photo, static_cast<TNbThnObject *>(nullptr));
+  for (TJob &job : jobs_)
+    if (job.Photo == photo) job.Photo = nullptr;
   // Only the thumbnail this module made goes; the picture always stays.
   std::error_code ignored;
   std::filesystem::remove(NbThnPath(PicturePath(*photo)), ignored);
@@ -174,15 +191,6 @@ void TNbThnModule::NewEntry() {
     // Stored, with an empty caption, when the user moves on.
     NbEdit()->document()->setModified(true);
   }
-  int thumbIndex = nbUnreadableIcon;
-  if (ThnList) {
-    const TNbThumbnailResult made =
-        NbThumbnailOf(PathQ(file), QSize(ThnList->Width, ThnList->Height), ThumbnailBackground,
-                      TNbThnCache::Remake);
-    if (!made.Image.isNull()) thumbIndex = ThnList->Add(made.Image);
-    if (made.SaveFailed)
-      MessageDialog(RS(RSUnableSaveThn), "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
-  }
   auto *photo = dynamic_cast<TNbThnObject *>(
       DataList().PutEntry(currentId_, "", nbmRenumber, activeFolder_, 0, ""));
   if (!photo) return;
@@ -190,12 +198,24 @@ void TNbThnModule::NewEntry() {
   newPage_ = false; // the caption's page belongs to this photo now
   photo->ImageFile = imageFile;
   photo->Local = local;
-  photo->ThumbIndex = thumbIndex;
+  photo->ThumbIndex = nbUnreadableIcon;
+  // The thumbnail is made again from the picture (an old ".thn" file may be
+  // of another picture of that name) off the window thread.
+  if (ThnList) MakeThumbnail(*photo, TNbThnCache::Remake, true);
   Recolor(photo);
   ListEntry(photo, true, activeFolder_);
   SelectInList(photo, activeFolder_);
-  if (Image) ShowPicture(*photo);
+  if (Image && !addingPhotos_) ShowPicture(*photo);
   ShowFileLabel(file);
+}
+
+void TNbThnModule::SetAddingPhotos(bool on) {
+  addingPhotos_ = on;
+  if (on || !Image) return;
+  // The pool is busy with the new photos' thumbnails: the picture, a large
+  // one perhaps, is decoded beside them rather than on the window thread.
+  if (const auto *photo = dynamic_cast<const TNbThnObject *>(DataList().FindEntryById(currentId_)))
+    ShowPictureLater(*photo);
 }
 
 void TNbThnModule::ShowEntry(TNbObject *entry) {
@@ -210,34 +230,48 @@ void TNbThnModule::ShowEntry(TNbObject *entry) {
 // fitted into the scroll box with BestFit, else at its own size with scroll
 // bars. A picture that cannot be read shows the unreadable icon.
 void TNbThnModule::ShowPicture(const TNbThnObject &photo) {
-  const std::string path = PicturePath(photo);
-  if (locationHint_) Image->setToolTip(PathQ(path));
-  QSize box;
-  if (!ScrollBox) {
-    box = Image->size();
-  } else if (bestFit_) {
-    ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QSize area = ScrollBox->viewport()->size();
-    box = QSize(std::max(1, area.width() - 2 * Image->x()),
-                std::max(1, area.height() - 2 * Image->y()));
-    Image->resize(box);
-  } else {
+  const QSize box = PictureBox(photo);
+  ApplyPicture(NbFittedPicture(PathQ(PicturePath(photo)), box), box);
+}
+
+// The same, with the picture decoded off the window thread: the photo shows
+// it when it comes, unless another photo (or none) is shown by then.
+void TNbThnModule::ShowPictureLater(const TNbThnObject &photo) {
+  const QSize box = PictureBox(photo);
+  maker_.LoadPicture(pictureTicket_, PathQ(PicturePath(photo)), box);
+  pendingBox_ = box;
+}
+
+void TNbThnModule::PictureReady(int ticket, const QImage &picture) {
+  if (!Image || ticket != pictureTicket_ || !DataList().FindEntryById(currentId_)) return;
+  ApplyPicture(picture, pendingBox_);
+}
+
+// Readies the image control for the photo's picture and returns the box the
+// picture is fitted into (none: its own size). A picture shown or asked for
+// before is passed over from now on.
+QSize TNbThnModule::PictureBox(const TNbThnObject &photo) {
+  ++pictureTicket_;
+  if (locationHint_) Image->setToolTip(PathQ(PicturePath(photo)));
+  if (!ScrollBox) return Image->size();
+  if (!bestFit_) {
     ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return {};
   }
-  QSize fullSize;
-  QImage picture = NbLoadPicture(PathQ(path), box, &fullSize);
-  if (picture.isNull()) {
-    picture = ThnList ? ThnList->Image(nbUnreadableIcon) : QImage();
-    fullSize = picture.size();
-  }
-  if (box.isValid() && !picture.isNull()) {
-    const TNbSize fitted =
-        NbFitSize(fullSize.width(), fullSize.height(), box.width(), box.height());
-    if (QSize(fitted.Width, fitted.Height) != picture.size())
-      picture = picture.scaled(fitted.Width, fitted.Height, Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation);
+  ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const QSize area = ScrollBox->viewport()->size();
+  const QSize box(std::max(1, area.width() - 2 * Image->x()),
+                  std::max(1, area.height() - 2 * Image->y()));
+  Image->resize(box);
+  return box;
+}
+
+void TNbThnModule::ApplyPicture(QImage picture, QSize box) {
+  if (picture.isNull() && ThnList) {
+    const QImage &unreadable = ThnList->Image(nbUnreadableIcon);
+    picture = NbFitPicture(unreadable, unreadable.size(), box);
   }
   Image->setAlignment(Qt::AlignCenter);
   Image->setPixmap(QPixmap::fromImage(picture));
@@ -252,6 +286,7 @@ void TNbThnModule::ShowFileLabel(const std::string &path) {
 
 void TNbThnModule::ClearEditor() {
   TNbModule::ClearEditor();
+  ++pictureTicket_; // a picture still on its way is not shown
   if (Image) {
     if (locationHint_) Image->setToolTip(QString());
     Image->clear();

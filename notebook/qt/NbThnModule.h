@@ -7,6 +7,8 @@
 #include "notebook/qt/NbThumbnailMaker.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QSize>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ public:
   std::string PicturePath(const TNbThnObject &photo) const;
   // True while thumbnails are being made.
   bool MakingThumbnails() const { return maker_.Busy(); }
+  // Several photos added at once: while on, each new photo is listed and
+  // chosen, but only the last one's picture is shown, when it goes off.
+  void SetAddingPhotos(bool on);
 
   void LoadFromFile(const std::string &path) override;
   void NewEntry() override;
@@ -60,12 +65,30 @@ protected:
 
 private:
   void ResetThumbnails();
+  // Makes the photo's thumbnail off the window thread; until it comes the
+  // photo shows a blank one. added: a photo just added, whose ".thn" file
+  // that cannot be written is reported.
+  void MakeThumbnail(TNbThnObject &photo, TNbThnCache cache, bool added);
   void ThumbnailReady(int tag, const QImage &thumbnail, bool ok);
+  void ThumbnailNotSaved(int tag);
   void ShowPicture(const TNbThnObject &photo);
+  void ShowPictureLater(const TNbThnObject &photo);
+  void PictureReady(int ticket, const QImage &picture);
+  QSize PictureBox(const TNbThnObject &photo);
+  void ApplyPicture(QImage picture, QSize box);
   void ShowFileLabel(const std::string &path);
 
+  struct TJob {
+    TNbThnObject *Photo; // nullptr once the photo is gone
+    bool Added;
+  };
   TNbThumbnailMaker maker_;
-  std::vector<TNbThnObject *> jobs_; // by tag; nullptr once the photo is gone
+  std::vector<TJob> jobs_;      // by tag
+  QElapsedTimer progressShown_; // when Progress last moved
+  bool notSavedShown_ = false;  // "Unable to save thumbnail!" once while the maker is busy
+  bool addingPhotos_ = false;
+  int pictureTicket_ = 0; // of the picture the image control waits for
+  QSize pendingBox_;      // the box it waits with
   bool bestFit_ = true;
   bool locationHint_ = false;
 };

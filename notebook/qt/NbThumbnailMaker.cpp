@@ -1,6 +1,8 @@
-// The background thumbnail maker: jobs on Qt's thread pool, results posted
-// back to the maker's thread, dropped when it was cancelled or is gone.
+// The background thumbnail maker: jobs on the notebook's work pool, results
+// posted back to the maker's thread, dropped when it was cancelled or is gone.
 #include "notebook/qt/NbThumbnailMaker.h"
+
+#include "notebook/qt/NbWorkPool.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -26,6 +28,15 @@ struct TNbThumbnailMaker::TShared {
     Maker = maker;
     ++Generation;
   }
+  // Runs deliver(maker) on the maker's thread, if the maker is there and of
+  // the generation still.
+  template <class TDeliver> void Post(quint64 generation, TDeliver deliver) {
+    QMutexLocker lock(&Lock);
+    TNbThumbnailMaker *maker = Maker;
+    if (!maker || Generation != generation) return;
+    QMetaObject::invokeMethod(
+        maker, [maker, deliver = std::move(deliver)] { deliver(maker); }, Qt::QueuedConnection);
+  }
 };
 
 TNbThumbnailMaker::TNbThumbnailMaker(QObject *parent)
@@ -42,26 +53,40 @@ void TNbThumbnailMaker::Start(const QList<TNbThumbnailJob> &jobs) {
   total_ += int(jobs.size());
   const quint64 generation = generation_;
   for (const TNbThumbnailJob &job : jobs) {
-    QThreadPool::globalInstance()->start([shared = shared_, job, generation] {
+    NbWorkPool().start([shared = shared_, job, generation] {
       if (!shared->Current(generation)) return; // cancelled while queued
-      QImage thumbnail;
+      TNbThumbnailResult made;
       try {
-        thumbnail = NbThumbnailOf(job.PicturePath, job.Size, job.Background, job.Cache).Image;
+        made = NbThumbnailOf(job.PicturePath, job.Size, job.Background, job.Cache);
       } catch (...) {
         // NbThumbnailOf reports failures as a null image; nothing may
         // escape into the pool's thread whatever happens.
       }
-      QMutexLocker lock(&shared->Lock);
-      TNbThumbnailMaker *maker = shared->Maker;
-      if (!maker || shared->Generation != generation) return;
-      QMetaObject::invokeMethod(
-          maker,
-          [maker, generation, tag = job.Tag, thumbnail] {
-            maker->Deliver(generation, tag, thumbnail);
-          },
-          Qt::QueuedConnection);
+      shared->Post(generation, [generation, tag = job.Tag, thumbnail = made.Image,
+                                failed = made.SaveFailed](TNbThumbnailMaker *maker) {
+        maker->Deliver(generation, tag, thumbnail, failed);
+      });
     });
   }
+}
+
+void TNbThumbnailMaker::LoadPicture(int tag, const QString &path, QSize box) {
+  const quint64 generation = generation_;
+  constexpr int kBeforeThumbnails = 1; // the one picture a person waits for
+  NbWorkPool().start(
+      [shared = shared_, tag, path, box, generation] {
+        if (!shared->Current(generation)) return;
+        QImage picture;
+        try {
+          picture = NbFittedPicture(path, box);
+        } catch (...) {
+          // Nothing may escape into the pool's thread: no picture then.
+        }
+        shared->Post(generation, [generation, tag, picture](TNbThumbnailMaker *maker) {
+          if (generation == maker->generation_) emit maker->PictureReady(tag, picture);
+        });
+      },
+      kBeforeThumbnails);
 }
 
 void TNbThumbnailMaker::Cancel() {
@@ -70,12 +95,17 @@ void TNbThumbnailMaker::Cancel() {
   done_ = total_ = 0;
 }
 
-void TNbThumbnailMaker::Deliver(quint64 generation, int tag, const QImage &thumbnail) {
+void TNbThumbnailMaker::Deliver(quint64 generation, int tag, const QImage &thumbnail,
+                                bool saveFailed) {
   if (generation != generation_) return; // cancelled after it was posted
   ++done_;
   // A receiver may cancel or delete the maker from its slot: check after
   // each signal before going on.
   const QPointer<TNbThumbnailMaker> self(this);
+  if (saveFailed) {
+    emit NotSaved(tag);
+    if (!self || generation != generation_) return;
+  }
   emit Ready(tag, thumbnail, !thumbnail.isNull());
   if (!self || generation != generation_) return;
   emit Progress(done_, total_);

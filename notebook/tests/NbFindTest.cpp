@@ -1,13 +1,18 @@
 // Finding entries: keywords of the three modes over tricky texts, case folding,
-// the find text kept with the content, and the find over a data list.
+// the find text kept with the content, the find over a data list, and the
+// texts made ahead of the first find, also from a file of kept texts.
 #include "notebook/NbFind.h"
 
 #include "foundation/QVCodepage.h"
 #include "notebook/NbData.h"
+#include "notebook/NbFindCache.h"
+#include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,7 +216,7 @@ TEST(NbFind, FindTextIsKeptAndNeverStale) {
 
   // A copy of the content has the same bytes and shares the kept text.
   const TNbContent copy = entry->Content;
-  EXPECT_EQ(copy.FindText(), entry->Content.FindText());
+  EXPECT_EQ(copy.FindText()->data(), entry->Content.FindText()->data());
 }
 
 // Three folders; returns the list with entries whose content says where they are.
@@ -309,6 +314,137 @@ TEST(NbFind, TextsMadeAheadGoOnlyToTheBytesTheyWereMadeFrom) {
   cancelled.Run();
   EXPECT_EQ(cancelled.Adopt(reloaded), 0u);
   EXPECT_EQ(reloaded.Folders(0).Items(0)->Content.FindText(), nullptr);
+}
+
+// Notes whose text a find must read exactly: accents as \'hh and as \uN with
+// its fallback, a word split by formatting, a picture, a non-breaking space.
+std::vector<std::string> EscapedNotes() {
+  return {Rtf("Caf\\'e9 cr\\'e8me"),
+          Rtf("CAF\\u201?\\u8221? au lait"),
+          Rtf("{\\b cr}\\'e8me br\\u251?l\\'e9e"),
+          Rtf("{\\pict\\pngblip 89504e47}caf\\'e9{\\*\\bkmkstart x}tea"),
+          Rtf("na\\'efve\\~caf\\'e9"),
+          Rtf("plain tea")};
+}
+
+std::string NotesText(const std::vector<std::string> &notes) {
+  TNbDataList made;
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    made.PutEntry(std::to_string(i + 1), "t", nbmKeep, 0, 0, notes[i]);
+  return made.FolderText(0, {});
+}
+
+TEST(NbFind, KeptTextsServeOnlyTheContentTheyWereMadeFrom) {
+  TempDir dir;
+  const std::string kept = NbFindCachePath(dir.File("notes.dat"));
+  std::vector<std::string> notes = EscapedNotes();
+  {
+    TNbDataList list;
+    list.LoadFolderFromBytes(NotesText(notes), 0);
+    TNbFindTextJob job(list, kept);
+    job.Run();
+    EXPECT_EQ(job.TakenFromKept(), 0u) << "no file yet";
+    job.WriteKeptTexts();
+  }
+  // The next load: a note edited to content of the same size (one letter
+  // changed), one deleted, one added.
+  notes[0] = Rtf("Caf\\'e9 cr\\'e8mE");
+  notes.erase(notes.begin() + 2);
+  notes.push_back(Rtf("Z\\'fcrich caf\\u233?"));
+  TNbDataList list;
+  list.LoadFolderFromBytes(NotesText(notes), 0);
+  TNbFindTextJob job(list, kept);
+  job.Run(2);
+  EXPECT_EQ(job.TakenFromKept(), 4u) << "all but the edited and the added";
+  EXPECT_EQ(job.Adopt(list), notes.size());
+  const TNbData &folder = list.Folders(0);
+  for (int i = 0; i < folder.Count(); ++i)
+    EXPECT_EQ(*folder.Items(i)->Content.FindText(), NbMakeFindText(folder.Items(i)->Content))
+        << folder.Items(i)->Id();
+
+  // Finds over the kept texts find what finds over texts made afresh find.
+  TNbDataList fresh;
+  fresh.LoadFolderFromBytes(NotesText(notes), 0);
+  const struct {
+    const char *Search;
+    TNbSearchKeywords Mode;
+    const char *Ids;
+  } kFinds[] = {
+      {"CAF\xC3\x89", nbsExact, "1 2 3 4 6"},
+      {"caf\xC3\xA9 cr\xC3\x88me", nbsExact, "1"},
+      {"cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+       "e",
+       nbsExact, ""},
+      {"caf\xC3\xA9\xE2\x80\x9D", nbsExact, "2"},
+      {"caf\xC3\xA9,tea", nbsAll, "3"},
+      {"z\xC3\xBCrich,tea", nbsAny, "3 5 6"},
+      {"na\xC3\xAFve\xC2\xA0"
+       "caf\xC3\xA9",
+       nbsExact, "4"},
+  };
+  for (const auto &f : kFinds) {
+    const TNbMatcher matcher(f.Search, f.Mode);
+    EXPECT_EQ(Ids(NbFindEntries(list, -1, matcher)), f.Ids) << f.Search;
+    EXPECT_EQ(Ids(NbFindEntries(fresh, -1, matcher)), f.Ids) << f.Search;
+  }
+}
+
+TEST(NbFind, KeptTextsAreWrittenAgainWhenManyHadToBeMade) {
+  TempDir dir;
+  const std::string kept = NbFindCachePath(dir.File("notes.dat"));
+  // 1,200 notes of about 1 KB: more than kNbMinKeptContent.
+  std::vector<std::string> notes;
+  for (int i = 0; i < 1200; ++i)
+    notes.push_back(Rtf("note " + std::to_string(i) + " " + std::string(1000, 'x')));
+  const auto stale = [&](const std::vector<std::string> &contents, const std::string &file) {
+    TNbDataList list;
+    list.LoadFolderFromBytes(NotesText(contents), 0);
+    TNbFindTextJob job(list, file);
+    job.Run();
+    const bool worth = job.KeptTextsStale();
+    if (worth) job.WriteKeptTexts();
+    return worth;
+  };
+  std::vector<std::string> tenthEdited = notes, hundredthEdited = notes, tenthDeleted = notes;
+  for (int i = 0; i < 1200; i += 10)
+    tenthEdited[i] = Rtf("edited " + std::to_string(i));
+  for (int i = 0; i < 1200; i += 100)
+    hundredthEdited[i] = Rtf("edited " + std::to_string(i));
+  tenthDeleted.resize(1080);
+
+  EXPECT_FALSE(stale(notes, "")) << "no file given";
+  EXPECT_FALSE(stale(std::vector<std::string>(notes.begin(), notes.begin() + 100), kept))
+      << "100 KB of notes make their texts at once";
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_TRUE(stale(notes, kept)) << "no file yet";
+  EXPECT_FALSE(stale(notes, kept)) << "every text taken";
+  EXPECT_FALSE(stale(hundredthEdited, kept)) << "a few made";
+  EXPECT_TRUE(stale(tenthEdited, kept)) << "a tenth made";
+  EXPECT_FALSE(stale(tenthEdited, kept)) << "written again";
+  EXPECT_TRUE(stale(tenthDeleted, kept)) << "a tenth of the kept texts of no note any more";
+  EXPECT_FALSE(stale(tenthDeleted, kept));
+}
+
+TEST(NbFind, ACancelledJobStopsAndItsRunsReturn) {
+  // About 40 MB of notes: far more than a worker makes before the cancel.
+  TNbDataList list;
+  for (int i = 0; i < 20000; ++i)
+    list.PutEntry(std::to_string(i), "t", nbmKeep, 0, 0, Rtf(std::string(2000, 'y')));
+  TNbDataList loaded;
+  loaded.LoadFolderFromBytes(list.FolderText(0, {}), 0);
+  TNbFindTextJob job(loaded);
+  std::thread worker([&job] { job.Run(1); });
+  job.Cancel();
+  job.Run(); // returns once the entries being made are done
+  worker.join();
+  EXPECT_LT(job.Adopt(loaded), 20000u);
+  const TNbData &folder = loaded.Folders(0);
+  for (int i = 0; i < folder.Count(); ++i) {
+    if (const std::string_view *text = folder.Items(i)->Content.FindText()) {
+      ASSERT_EQ(*text, std::string(2000, 'y') + "\r\n");
+    }
+  }
+  EXPECT_FALSE(job.KeptTextsStale());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
+#include "notebook/NbFindCache.h"
 #include "notebook/qt/NbPrint.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
@@ -453,6 +454,75 @@ TEST(NbModule, FindTextsAreMadeAfterLoadingBeforeAnyFind) {
   };
   EXPECT_TRUE(QTest::qWaitFor(allMade, 10000));
   EXPECT_EQ(*folder.Items(1)->Content.FindText(), "entry number 2\r\n");
+}
+
+// A plain notes file of more than kNbMinKeptContent: 1,100 notes of about
+// 1 KB, note 7 "Caf\'e9 au lait".
+std::string LargeNotes() {
+  std::string text;
+  for (int i = 1; i <= 1100; ++i)
+    text += Record(std::to_string(i), "n" + std::to_string(i),
+                   (i == 7 ? "Caf\\'e9 au lait " : "Tea ") + std::string(1000, 'x'));
+  return text;
+}
+
+TEST(NbModule, TheTextsForFindingAreKeptBesideTheFileAndTakenAtTheNextLoad) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", LargeNotes());
+  const std::string kept = NbFindCachePath(path);
+  {
+    TSection s;
+    s.module.TitleFormat = "t";
+    s.module.LoadFromFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(kept); }, 20000));
+  }
+  // A kept text is taken for content of its size and hash: one doctored to
+  // say "espresso" shows that a find typed at once reads it, not the RTF.
+  const TNbFindCache file = TNbFindCache::Read(kept);
+  ASSERT_EQ(file.Count(), 1100u);
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 au lait " +
+                          std::string(1000, 'x') + "\\par}\r\n";
+  const auto cafe = file.Find(rtf.size(), NbContentHash(rtf), 6);
+  ASSERT_TRUE(cafe) << "note 7's content as the data file holds it";
+  EXPECT_EQ(cafe->substr(0, 13), "caf\xC3\xA9 au lait");
+  NbWriteFindCache(kept, {{rtf.size(), NbContentHash(rtf), "espresso"}});
+
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.LoadFromFile(path);
+  s.search->setText("ESPRESSO");
+  s.module.SetShowAll(false);
+  EXPECT_EQ(Captions(*s.list), "n7");
+  s.search->setText(QString::fromUtf8("caf\xC3\xA9"));
+  s.module.SetShowAll(false);
+  EXPECT_EQ(Captions(*s.list), "") << "note 7 has the kept text";
+  s.search->setText("TEA");
+  s.module.SetShowAll(false);
+  EXPECT_EQ(s.list->count(), 1099) << "the others made theirs from the RTF";
+}
+
+TEST(NbModule, AnEncipheredFileKeepsNoTextsBesideIt) {
+  TempDir dir;
+  const std::string path = dir.Write("notes.dat", LargeNotes());
+  const std::string kept = NbFindCachePath(path);
+  NbWriteFindCache(kept, {});
+  TSection s;
+  s.module.DataList().Password = "secret";
+  s.module.LoadFromFile(path);
+  EXPECT_FALSE(std::filesystem::exists(kept)) << "removed at the load";
+  s.search->setText("tea");
+  s.module.SetShowAll(false);
+  EXPECT_EQ(s.list->count(), 1099);
+  QTest::qWait(500); // the texts made ahead, and no file written for them
+  EXPECT_FALSE(std::filesystem::exists(kept));
+
+  // One written while the file was plain goes when the file is saved
+  // enciphered.
+  NbWriteFindCache(kept, {});
+  s.module.DataList().Folders(0).Modified = true;
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(dir.Read("notes.dat").find("Tea"), std::string::npos) << "enciphered";
 }
 
 // The text of each page of a PDF, as pdftotext reads it.

@@ -170,6 +170,7 @@ TEST_F(NbThnModuleTest, AddingPhotosKeepsLocalOnesRelative) {
   album.module.NewEntryCommand();
   EXPECT_EQ(album.Entry("1").ImageFile, "wide.jpg");
   EXPECT_TRUE(album.Entry("1").Local);
+  album.WaitForThumbnails();
   EXPECT_TRUE(std::filesystem::exists(dir.File("wide.jpg.thn")));
   chosen = dir.File("sub/small.png");
   album.module.NewEntryCommand();

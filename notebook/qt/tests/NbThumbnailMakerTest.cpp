@@ -3,6 +3,7 @@
 // maker while jobs run neither crashes nor delivers into a dead object.
 #include "notebook/qt/NbThumbnailMaker.h"
 
+#include "notebook/qt/NbWorkPool.h"
 #include "notebook/tests/PhotoMaker.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestSupport.h"
@@ -31,7 +32,7 @@ protected:
   }
   void TearDown() override {
     // No job of this test may outlive its folder.
-    QThreadPool::globalInstance()->waitForDone();
+    NbWorkPool().waitForDone();
     QCoreApplication::processEvents();
   }
 
@@ -61,7 +62,7 @@ protected:
 
   // Lets every job end and every posted result arrive (or be dropped).
   static void Drain() {
-    QThreadPool::globalInstance()->waitForDone();
+    NbWorkPool().waitForDone();
     for (int i = 0; i < 5; ++i)
       QCoreApplication::processEvents();
   }
@@ -163,7 +164,7 @@ TEST_F(NbThumbnailMakerTest, DeletingTheMakerWhileJobsRunIsSafe) {
   loop.exec();
   ASSERT_GE(ready, 1);
   ASSERT_LT(ready, 40);
-  EXPECT_GT(QThreadPool::globalInstance()->activeThreadCount(), 0)
+  EXPECT_GT(NbWorkPool().activeThreadCount(), 0)
       << "every job had ended before the maker was deleted: nothing was tested";
   const int readyBefore = ready;
   delete maker;

@@ -132,19 +132,31 @@ bool TPhotoSection::AddPhotos() {
       files.push_back(QStringToAnsi(file));
   }
   if (files.empty()) return false;
-  // One photo at a time, each with its thumbnail; the bar shows how far.
+  // One photo at a time; their thumbnails are made meanwhile off the window
+  // thread (the album's own bar shows how far), and only the last photo's
+  // picture is shown.
   QProgressDialog progress(QStringLiteral("Adding photos..."), QStringLiteral("Cancel"), 0,
                            int(files.size()), panel_->window());
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(400);
+  const auto done = [this] {
+    module_->OnNewPhoto = nullptr;
+    module_->SetAddingPhotos(false);
+  };
+  module_->SetAddingPhotos(true);
   int added = 0;
-  for (const std::string &file : files) {
-    if (progress.wasCanceled()) break;
-    module_->OnNewPhoto = [&file] { return file; };
-    module_->NewEntryCommand();
-    progress.setValue(++added);
+  try {
+    for (const std::string &file : files) {
+      if (progress.wasCanceled()) break;
+      module_->OnNewPhoto = [&file] { return file; };
+      module_->NewEntryCommand();
+      progress.setValue(++added);
+    }
+  } catch (...) {
+    done();
+    throw;
   }
-  module_->OnNewPhoto = nullptr;
+  done();
   return added > 0;
 }
 
