@@ -3,6 +3,7 @@
 
 #include "foundation/QVFiles.h"
 #include "foundation/QVInputFile.h"
+#include "notebook/NbFindCache.h"
 #include "notebook/NbStrongCipher.h"
 
 #include <cerrno>
@@ -159,9 +160,12 @@ void NbChangeFilesPassword(const std::vector<std::string> &paths, std::string_vi
     }
     throw;
   }
-  // Step three: no new copy is left, so the old copies can go.
-  for (const std::string &path : present)
+  // Step three: no new copy is left, so the old copies can go. An enciphered
+  // file keeps no plain copy of its words for finding.
+  for (const std::string &path : present) {
     RemoveIfThere(path + kOldSuffix);
+    if (!to.empty()) NbForgetFindCache(path);
+  }
 }
 
 TNbPasswordRecovery NbRecoverPasswordChange(const std::vector<std::string> &paths) {

@@ -144,7 +144,11 @@ TEST(NbPassword, ChangeRewritesEveryFileUnderTheNewPassword) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TNotebookFiles files(c.from, c.fromCipher, "address.dat");
+    // The texts kept for finding beside a plain file.
+    files.dir.Write("notes.dat.find", "plain words");
     NbChangeFilesPassword(files.paths, c.from, c.to, c.toCipher);
+    EXPECT_EQ(fs::exists(files.dir.File("notes.dat.find")), c.to.empty())
+        << "a plain copy of the words stays beside an enciphered file";
     EXPECT_EQ(NbFilesCipher(files.paths), c.to.empty() ? legacy : c.toCipher);
     EXPECT_EQ(files.ReadsUnder(c.to), "");
     EXPECT_FALSE(fs::exists(files.paths[2])) << "a missing file stays missing";
@@ -152,6 +156,7 @@ TEST(NbPassword, ChangeRewritesEveryFileUnderTheNewPassword) {
     if (!c.from.empty() && !c.to.empty()) {
       EXPECT_NE(files.ReadsUnder(c.from), "");
     }
+    if (c.to.empty()) fs::remove(files.dir.File("notes.dat.find"));
     EXPECT_TRUE(files.Leftovers().empty());
   }
 }
