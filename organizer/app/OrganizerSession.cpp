@@ -35,6 +35,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -427,8 +428,19 @@ std::string PasswordBytes(const std::string &typed, TNbCipher cipher) {
 // check before the damage was found, so the password is right; its section
 // says what is wrong when it loads.
 bool PasswordOpens(const std::vector<std::string> &files, const std::string &password) {
+  // The files share one password: the smallest enciphered one tells, so the
+  // book's opening does not decipher every file twice.
+  std::string smallest;
+  std::uintmax_t smallestSize = 0;
+  for (const std::string &file : files) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size == 0 || !NbAnyFileEnciphered({file})) continue;
+    if (smallest.empty() || size < smallestSize) smallest = file, smallestSize = size;
+  }
+  if (smallest.empty()) return true;
   try {
-    NbCheckFilesPassword(files, password);
+    NbCheckFilesPassword({smallest}, password);
     return true;
   } catch (const ENbDataDamaged &) {
     return true;
