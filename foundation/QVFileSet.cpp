@@ -105,8 +105,8 @@ void ReplaceFilesTogether(const std::vector<std::string> &targets, const TFileSe
   const std::vector<std::string> real = RealFiles(targets);
   // Step one: every new copy complete beside its file.
   try {
-    for (const std::string &path : real)
-      write(path, path + suffixes.New);
+    for (std::size_t i = 0; i < real.size(); ++i)
+      write(i, real[i] + suffixes.New);
   } catch (...) {
     for (const std::string &path : real)
       RemoveNewCopies(path, suffixes);

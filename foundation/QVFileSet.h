@@ -16,6 +16,7 @@
 // removed. A target that is a link is replaced where it points.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@ struct TFileSetSuffixes {
   const char *Old; // the file as it was, kept until the end
 };
 
-// Writes the new content of target into the file fresh (through
+// Writes the new content of targets[index] into the file fresh (through
 // WriteFileSafely or the like); raises when it cannot.
-using TFileSetWriter = std::function<void(const std::string &target, const std::string &fresh)>;
+using TFileSetWriter = std::function<void(std::size_t index, const std::string &fresh)>;
 
 // Replaces every target as described above. Raises what write raises (no file
 // has then changed) and EQVFileError when a file cannot be kept or renamed

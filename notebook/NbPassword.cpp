@@ -59,7 +59,8 @@ void NbChangeFilesPassword(const std::vector<std::string> &paths, std::string_vi
   std::vector<std::string> present;
   for (const std::string &path : paths)
     if (Exists(path)) present.push_back(path);
-  ReplaceFilesTogether(present, kSuffixes, [&](const std::string &path, const std::string &fresh) {
+  ReplaceFilesTogether(present, kSuffixes, [&](std::size_t index, const std::string &fresh) {
+    const std::string &path = present[index];
     try {
       const std::string text = NbDecipher(ReadWholeFile(path, kNbMaxDataFileSize), from);
       WriteFileSafely(fresh, NbEncipher(text, to, cipher));

@@ -42,10 +42,9 @@ struct TThreeFiles {
 
 TEST(QVFileSet, ReplacesEveryFileAndMakesTheMissingOnes) {
   TThreeFiles files;
-  ReplaceFilesTogether(files.targets, kSuffixes,
-                       [](const std::string &target, const std::string &fresh) {
-                         WriteFileSafely(fresh, "new " + NameOfPath(target));
-                       });
+  ReplaceFilesTogether(files.targets, kSuffixes, [&](std::size_t index, const std::string &fresh) {
+    WriteFileSafely(fresh, "new " + NameOfPath(files.targets[index]));
+  });
   EXPECT_EQ(files.State(), "a=new a b=new b c=new c ");
   EXPECT_TRUE(files.Leftovers().empty());
 }
@@ -53,9 +52,8 @@ TEST(QVFileSet, ReplacesEveryFileAndMakesTheMissingOnes) {
 TEST(QVFileSet, AWriterThatFailsChangesNothing) {
   TThreeFiles files;
   EXPECT_THROW(ReplaceFilesTogether(files.targets, kSuffixes,
-                                    [](const std::string &target, const std::string &fresh) {
-                                      if (NameOfPath(target) == "c")
-                                        throw std::runtime_error("disk full");
+                                    [](std::size_t index, const std::string &fresh) {
+                                      if (index == 2) throw std::runtime_error("disk full");
                                       WriteFileSafely(fresh, "new");
                                     }),
                std::runtime_error);
