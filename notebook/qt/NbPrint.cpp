@@ -38,16 +38,18 @@ std::unique_ptr<QTextDocument> EntryDocument(const TNbPrintItem &item) {
 
 // The entries one after another, each followed by a line from margin to
 // margin a fifth of an inch below it and a further fifth of an inch of space.
-std::unique_ptr<QTextDocument> ContinuousDocument(const std::vector<TNbPrintItem> &items,
-                                                  double dpi) {
+// The layout takes lengths in pixels of a 96-dpi screen and scales them to
+// the printer's resolution itself.
+std::unique_ptr<QTextDocument> ContinuousDocument(const std::vector<TNbPrintItem> &items) {
+  constexpr double kFifthOfAnInch = 96.0 / 5;
   auto all = std::make_unique<QTextDocument>();
   all->setUndoRedoEnabled(false);
   QTextCursor cursor(all.get());
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {
       QTextBlockFormat line;
-      line.setTopMargin(dpi / 5);
-      line.setBottomMargin(dpi / 5);
+      line.setTopMargin(kFifthOfAnInch);
+      line.setBottomMargin(kFifthOfAnInch);
       line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                        QTextLength(QTextLength::PercentageLength, 100));
       cursor.insertBlock(line);
@@ -99,7 +101,7 @@ void NbPrintEntries(QPrinter &printer, const std::string &title, const TNbPrintO
   QPainter painter;
   if (!painter.begin(&printer)) throw std::runtime_error("the printer did not start");
   if (options.Continuous) {
-    PrintDocument(printer, painter, *ContinuousDocument(items, dpi), area);
+    PrintDocument(printer, painter, *ContinuousDocument(items), area);
   } else {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i > 0 && !printer.newPage()) throw std::runtime_error("new page failed");

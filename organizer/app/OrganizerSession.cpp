@@ -12,6 +12,7 @@
 #include "foundation/qt/QVSlotGuard.h"
 #include "organizer/core/AlarmSchedule.h"
 #include "organizer/core/AutoRun.h"
+#include "organizer/core/Backup.h"
 #include "organizer/core/DataFolder.h"
 #include "organizer/core/DownloadAssistant.h"
 #include "organizer/core/LinkOpener.h"
@@ -129,6 +130,7 @@ bool TOrganizerSession::Start() {
   SetMailProgram(settings.DefaultMail);
   CheckDownloadAssistantReminder(DownloadAssistantPath(), setup_.ExePath, kPwApplicationTitle,
                                  setup_.Clock ? *setup_.Clock : HostClock(), setup_.Starter);
+  RecoverRestore();
   reminders_->LoadFromFile(dataDir_ + "rem.dat");
   RecoverPasswordChange();
   SyncAutoRunEntry(settings, setup_.ExePath);
@@ -323,6 +325,7 @@ void TOrganizerSession::Open() {
           GuardSlot([this] { StartDownloadAssistant(); }));
   connect(window, &TOrganizerWindow::MenuRequested, this,
           GuardSlot([this](QPoint at) { OfferMenu(at); }));
+  connect(window, &TOrganizerWindow::DataReplaced, this, GuardSlot([this] { DataReplaced(); }));
   for (auto *list : window->findChildren<TQVCustomImageList *>())
     list->ShowHint = settings_->ShowHint;
   window->show();
@@ -484,6 +487,32 @@ bool TOrganizerSession::AskNewPassword(TPasswordChoice &choice) {
 // A password change cut off (a crash, a power loss) is finished one way or
 // the other, so every file is under the same password, and the user is told
 // which.
+void TOrganizerSession::RecoverRestore() {
+  TRestoreRecovery found = TRestoreRecovery::Nothing;
+  Guarded([&] { found = ::RecoverRestore(dataDir_); });
+  if (found == TRestoreRecovery::Undone)
+    MessageDialog("A restore of the data files from a backup was interrupted. It has been undone: "
+                  "the data files are as they were before it.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+  else if (found == TRestoreRecovery::Completed)
+    MessageDialog("A restore of the data files from a backup was interrupted at its end. It has "
+                  "been completed: the data files are those of the backup.",
+                  "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+}
+
+// A restore replaced the files: the reminders are read again and ring what
+// they missed today, and the notebook's password is asked again, as the
+// restored files may have another.
+void TOrganizerSession::DataReplaced() {
+  reminders_->LoadFromFile(dataDir_ + "rem.dat");
+  reminders_->RebuildToday();
+  if (schedule_) schedule_->RingMissed();
+  passwordKnown_ = false;
+  dataPassword_ = TNbPassword{};
+  typedPassword_.clear();
+  SayReminderFileProblem();
+}
+
 void TOrganizerSession::RecoverPasswordChange() {
   TNbPasswordRecovery found = TNbPasswordRecovery::Nothing;
   Guarded([&] { found = NbRecoverPasswordChange(NotebookDataFiles(dataDir_)); });

@@ -152,6 +152,8 @@ private:
   bool TrayShown() const;
   bool AskPassword(std::string &typed);
   bool AskNewPassword(TPasswordChoice &choice);
+  void RecoverRestore();
+  void DataReplaced();
   void RecoverPasswordChange();
 
   TOrganizerSessionSetup setup_;

@@ -11,6 +11,7 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ProgramStarter.h"
 #include "organizer/core/Settings.h"
+#include "organizer/ui/DataCommands.h"
 #include "organizer/ui/EditorMenu.h"
 #include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
@@ -63,6 +64,18 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
     w->installEventFilter(this);
   ConnectMaps();
   MakeFontActions();
+  TDataCommandsHost host;
+  host.Window = this;
+  host.Context = &context_;
+  host.OpenedSection = [this] { return OpenedSection(); };
+  host.SaveAll = [this] { return SaveAll(); };
+  host.CloseBook = [this] { CoverClose(); };
+  host.DataReplaced = [this] {
+    loadPending_ = true;
+    emit DataReplaced();
+  };
+  host.SaveToRtf = [this](TQVRichEditOLE &editor) { SaveToRtf(editor); };
+  dataCommands_ = new TDataCommands(std::move(host), this);
   BuildRoutes();
   resize(320, 480);
 }
@@ -246,12 +259,11 @@ void TMainForm::BuildRoutes() {
   Route(leftMap_, "mini", [this] { Minimize(); });
   for (const char *area : kFontAreas)
     Route(fontMap_, area, [this, area] { FontArea(area); });
-  Route(saveMap_, "save", [this] {
-    if (TBookSection *section = OpenedSection())
-      section->SaveCommand();
-    else
-      SaveAll();
-  });
+  Route(saveMap_, "save", [this] { dataCommands_->Save(); });
+  Route(saveMap_, "backup", [this] { dataCommands_->Backup(); });
+  Route(saveMap_, "restore", [this] { dataCommands_->Restore(); });
+  Route(optionsProMap_, "export", [this] { dataCommands_->Export(); });
+  Route(fontMap_, "print", [this] { dataCommands_->Print(); });
   for (const char *area : {"dial", "calc", "play", "explore"})
     Route(launchMap_, area, [this, area] { Launch(area); });
   Route(launchMap_, "fetchmate", [this] { emit DownloadAssistantRequested(); });

@@ -19,6 +19,7 @@
 
 class TBookSection;
 class TClock;
+class TDataCommands;
 class TEditorMenu;
 class TNbModule;
 class TQVBanner;
@@ -68,6 +69,8 @@ public:
   bool Answers(const std::string &map, const std::string &area) const;
   // The editors' context menu.
   TEditorMenu *EditorMenu() const { return editorMenu_; }
+  // Save, export, backup, restore and print, with their dialogs.
+  TDataCommands *DataCommands() const { return dataCommands_; }
   // "Word Wrap": flips the setting for every editor it applies to.
   void ToggleWordWrap();
   // "Live Spelling": flips the setting for every editor at once.
@@ -127,6 +130,7 @@ private:
   std::vector<std::unique_ptr<TBookSection>> sections_; // in the order a save looks
   std::vector<TRoute> routes_;
   TEditorMenu *editorMenu_ = nullptr;
+  TDataCommands *dataCommands_ = nullptr;
   std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   std::vector<TSkinAdData> coverLinks_;
   std::string logoLink_;

@@ -40,6 +40,9 @@ struct TOrganizerContext {
   // open dialog.
   std::function<std::vector<std::string>(const std::string &caption, const std::string &filter)>
       AskOpenFiles;
+  // Asks for a folder (caption; mustExist: only an existing one, else a new
+  // name may be typed); "" when the user cancels. Empty: the desktop's dialog.
+  std::function<std::string(const std::string &caption, bool mustExist)> AskFolder;
 };
 
 class TOrganizerWindow : public QWidget {
@@ -71,6 +74,9 @@ signals:
   // The window saved; the About window should show.
   void AboutRequested();
   void DownloadAssistantRequested();
+  // A restore replaced the data files: the reminders are read again (the
+  // book reads its files when it next opens, asking their password anew).
+  void DataReplaced();
   // A right click on the book's frame, at this point of the screen: the
   // program's menu, where no tray shows it.
   void MenuRequested(QPoint globalPos);

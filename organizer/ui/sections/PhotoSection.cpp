@@ -160,14 +160,6 @@ bool TPhotoSection::AddPhotos() {
   return added > 0;
 }
 
-std::vector<TSectionArea> TPhotoSection::Areas() {
-  return {{"FontMap", "print", [this] {
-             if (IsOpen())
-               MessageDialog("Print option is not available in Photo Album!", "", mtInformation,
-                             MsgButtons(TQVButtonSet::OK), 0);
-           }}};
-}
-
 void TPhotoSection::ToggleBestFit() {
   module_->SetBestFit(!module_->BestFit());
   bestFitAction_->setChecked(module_->BestFit());

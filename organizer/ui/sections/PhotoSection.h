@@ -40,8 +40,6 @@ public:
   void ApplySettings(const TPwSettings &settings) override;
   void SetWordWrap(bool on) override;
   TQVRichEditOLE *Editor() const override { return editor_; }
-  // "print" while the album shows says that the album does not print.
-  std::vector<TSectionArea> Areas() override;
   TNbModule *Module() const override;
 
   // "New": asks for pictures and adds each as a photo; false when none was

@@ -14,15 +14,33 @@
 #include "testsupport/TestSupport.h"
 #include "testsupport/WidgetSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class TSpellService;
+
+// Acts on the next modal dialog once it shows; its own event loop runs this.
+inline void WhenDialogShows(std::function<void(QDialog &)> act) {
+  auto *timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
+}
 
 struct TBook {
   PrivateHome home;
@@ -49,6 +67,7 @@ struct TBook {
   TSpellService *spelling = nullptr;  // the session's; made before the book
   std::string saveAs;                 // what the save dialog answers
   std::vector<std::string> openFiles; // what the open dialog answers
+  std::string askFolder;              // what the folder dialog answers
   QPointer<TMainForm> form;
 
   TBook() {
@@ -70,6 +89,7 @@ struct TBook {
     context.Spelling = spelling;
     context.AskSaveFile = [this](const std::string &, const std::string &) { return saveAs; };
     context.AskOpenFiles = [this](const std::string &, const std::string &) { return openFiles; };
+    context.AskFolder = [this](const std::string &, bool) { return askFolder; };
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
       ran.push_back(program);
       return true;

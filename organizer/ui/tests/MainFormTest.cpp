@@ -182,7 +182,13 @@ TEST(MainForm, PrintSaysTheAlbumDoesNotPrint) {
   TBook book;
   ASSERT_TRUE(book.Show());
   book.form->PressTab("notes");
+  std::string asked;
+  WhenDialogShows([&](QDialog &dialog) {
+    asked = dialog.objectName().toStdString();
+    dialog.reject();
+  });
   book.ClickArea("FontMap", "print");
+  EXPECT_EQ(asked, "PrintForm") << "the notes print";
   EXPECT_TRUE(book.messages.empty()) << "the album's message while the notes show";
   book.ClickArea("LeftMap", "photo");
   book.ClickArea("FontMap", "print");
@@ -480,12 +486,12 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"FontMap", "print",
        "Setup printer and print current note"}, // the album says it does not print
       {"SaveMap", "save", "Save all data"},
-      {"SaveMap", "backup", "Create backup of all entries at destination of your choice", true},
-      {"SaveMap", "restore", "Restore files from previous backup", true},
+      {"SaveMap", "backup", "Create backup of all entries at destination of your choice"},
+      {"SaveMap", "restore", "Restore files from previous backup"},
       {"ExitMap", "exit", "Minimize to tray"},
       {"ExitMap", "about", "About the Program"},
       {"OptionsProMap", "import", "Import data", true},
-      {"OptionsProMap", "export", "Export data", true},
+      {"OptionsProMap", "export", "Export data"},
       {"OptionsProMap", "options", "Options", true},
       {"BottomRtMap", "clockonly", "Clock Only View"},
       {"LaunchMap", "dial", ""},
