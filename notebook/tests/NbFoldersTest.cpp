@@ -175,6 +175,20 @@ TEST(NbFolderHeader, WrittenAsOneLineWithoutLineEnd) {
             "<!--*NBP**--><!--*NBT*Cards*--><!--*NBC*$00123456*--><!--*NBO*false*-->");
 }
 
+TEST(NbFolderHeader, WhatIsWrittenReadsBack) {
+  TNbData folder;
+  folder.FolderEntry().Title = "Lower Case1";
+  folder.FolderEntry().Content = std::string("Nowhere\tDeeper*-*-><!--*NBT*Lower Case");
+  folder.FolderEntry().Color = 0x0000FF;
+  folder.Open = true;
+  TNbData back;
+  NbReadFolderHeader(NbFolderHeaderText(folder), back);
+  EXPECT_EQ(back.FolderEntry().Title, "Lower Case1");
+  EXPECT_EQ(back.FolderEntry().Content, folder.FolderEntry().Content);
+  EXPECT_EQ(back.FolderEntry().Color, 0x0000FFu);
+  EXPECT_TRUE(back.Open);
+}
+
 TEST(NbFolderHeader, Read) {
   struct Case {
     const char *name;
@@ -194,6 +208,13 @@ TEST(NbFolderHeader, Read) {
       {"missing_markers", "<!--*NBT*Only*-->", "", "Only", 0, false},
       {"not_a_header", "hello", "", "", 0, false},
       {"with_a_line_end", Hdr("", "T", "clWhite") + "\r\n", "", "T", 0xFFFFFF, false},
+      // Found by fuzzing: a value holding another marker's text hid the real
+      // marker behind it, so the title read back was the one in the path.
+      {"title_marker_inside_the_parent_path", Hdr("A<!--*NBT*Inner", "Outer", "clRed", "true"),
+       "A<!--*NBT*Inner", "Outer", 0x0000FF, true},
+      {"colour_marker_inside_the_title", Hdr("", "x<!--*nbc*clRed", "clBlue"), "",
+       "x<!--*nbc*clRed", 0xFF0000, false},
+      {"marker_without_an_end", "<!--*NBT*T*--><!--*NBP*cut", "", "T", 0, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
