@@ -276,13 +276,21 @@ THeaderValues ReadHeaderValues(std::string_view header) {
   return values;
 }
 
+// A title as a folder may hold it: TAB joins the titles of a parent path, so
+// inside one title it becomes a blank; otherwise two folders could share a
+// full path and a child find the wrong parent.
+std::string FolderTitle(std::string title) {
+  std::replace(title.begin(), title.end(), '\t', ' ');
+  return title;
+}
+
 } // namespace
 
 void NbReadFolderHeader(std::string_view header, TNbData &folder) {
   const THeaderValues values = ReadHeaderValues(header);
   TNbObject &entry = folder.FolderEntry();
   entry.Content = std::string(values.Parent);
-  entry.Title = values.Title;
+  entry.Title = FolderTitle(std::string(values.Title));
   entry.Color = StringToColor(values.Color);
   entry.DisplayColor = entry.Color;
   entry.IsFolder = true;
@@ -607,8 +615,8 @@ int TNbFolderStore::NewFolder(int parentIndex) {
 
 bool TNbFolderStore::RenameFolder(int index, const std::string &title) {
   TNbData &folder = list_.Folders(index);
-  if (title == folder.FolderEntry().Title) return true;
-  folder.FolderEntry().Title = UniqueTitle(title, index);
+  if (FolderTitle(title) == folder.FolderEntry().Title) return true;
+  folder.FolderEntry().Title = UniqueTitle(FolderTitle(title), index);
   UpdateChildPaths(folder);
   return MatchFileName(index);
 }

@@ -215,6 +215,9 @@ TEST(NbFolderHeader, Read) {
       {"colour_marker_inside_the_title", Hdr("", "x<!--*nbc*clRed", "clBlue"), "",
        "x<!--*nbc*clRed", 0xFF0000, false},
       {"marker_without_an_end", "<!--*NBT*T*--><!--*NBP*cut", "", "T", 0, false},
+      // Found by fuzzing: TAB joins a parent path, so a title holding one
+      // gave two folders the same full path.
+      {"tab_in_the_title_becomes_a_blank", Hdr("P", "a\tb"), "P", "a b", 0, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
