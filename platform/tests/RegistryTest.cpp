@@ -371,9 +371,7 @@ std::string MachineHiveAsOrdinaryUser() {
 // Runs MachineHiveAsOrdinaryUser in a child process as user "nobody" and returns its report.
 std::string RunAsNobody() {
   return ReportFromChild([] {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
-      return std::string("cannot become nobody");
+    if (!BecomeNobody()) return std::string("cannot become nobody");
     return MachineHiveAsOrdinaryUser();
   });
 }

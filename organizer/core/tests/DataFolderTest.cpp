@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <grp.h>
 #include <sched.h>
 #include <set>
 #include <sys/mount.h>
@@ -131,9 +130,7 @@ TEST_F(DataFolderTest, ADirectoryWithoutWritePermissionIsFoundByTheRealProbe) {
       ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
     ASSERT_EQ(::chown(home.dir.Path().c_str(), 65534, 65534), 0);
     found = ReportFromChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-          ::setresuid(65534, 65534, 65534) != 0)
-        return std::string("cannot become nobody");
+      if (!BecomeNobody()) return std::string("cannot become nobody");
       return IsDirectoryWritable(program) ? std::string("still writable")
                                           : OrganizerDataFolder(program);
     });
