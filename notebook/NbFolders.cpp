@@ -230,14 +230,71 @@ std::string NbFolderHeaderText(const TNbData &folder) {
   return out;
 }
 
+namespace {
+
+// The four values of a header, read from left to right: a marker counts only
+// where it stands outside the value before it, so a parent path or title that
+// holds another marker's text (a folder may be named anything) reads back as
+// it was written. The first of each marker wins; a marker without "*-->"
+// after it gives nothing.
+struct THeaderValues {
+  std::string_view Parent, Title, Color, Open;
+};
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view marker) {
+  if (text.size() - at < marker.size()) return false;
+  for (std::size_t i = 0; i < marker.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(text[at + i]) != lower(marker[i])) return false;
+  }
+  return true;
+}
+
+THeaderValues ReadHeaderValues(std::string_view header) {
+  THeaderValues values;
+  bool seen[4] = {};
+  std::string_view *targets[4] = {&values.Parent, &values.Title, &values.Color, &values.Open};
+  const std::string_view markers[4] = {kParentMarker, kTitleMarker, kColorMarker, kOpenMarker};
+  std::size_t at = 0;
+  while (at < header.size()) {
+    const std::size_t open = header.find('<', at);
+    if (open == std::string_view::npos) break;
+    int which = -1;
+    for (int m = 0; m < 4 && which < 0; ++m)
+      if (StartsWithNoCase(header, open, markers[m])) which = m;
+    if (which < 0) {
+      at = open + 1;
+      continue;
+    }
+    const std::size_t start = open + markers[which].size();
+    const std::size_t end = header.find(kEndMarker, start);
+    if (end == std::string_view::npos) break;
+    if (!seen[which]) *targets[which] = header.substr(start, end - start);
+    seen[which] = true;
+    at = end + kEndMarker.size();
+  }
+  return values;
+}
+
+// A title as a folder may hold it: TAB joins the titles of a parent path, so
+// inside one title it becomes a blank; otherwise two folders could share a
+// full path and a child find the wrong parent.
+std::string FolderTitle(std::string title) {
+  std::replace(title.begin(), title.end(), '\t', ' ');
+  return title;
+}
+
+} // namespace
+
 void NbReadFolderHeader(std::string_view header, TNbData &folder) {
+  const THeaderValues values = ReadHeaderValues(header);
   TNbObject &entry = folder.FolderEntry();
-  entry.Content = std::string(NbMarkerValue(header, kParentMarker));
-  entry.Title = NbMarkerValue(header, kTitleMarker);
-  entry.Color = StringToColor(NbMarkerValue(header, kColorMarker));
+  entry.Content = std::string(values.Parent);
+  entry.Title = FolderTitle(std::string(values.Title));
+  entry.Color = StringToColor(values.Color);
   entry.DisplayColor = entry.Color;
   entry.IsFolder = true;
-  folder.Open = NbReadFlag(NbMarkerValue(header, kOpenMarker));
+  folder.Open = NbReadFlag(values.Open);
 }
 
 std::vector<std::string> NbTextLines(std::string_view text) {
@@ -558,8 +615,8 @@ int TNbFolderStore::NewFolder(int parentIndex) {
 
 bool TNbFolderStore::RenameFolder(int index, const std::string &title) {
   TNbData &folder = list_.Folders(index);
-  if (title == folder.FolderEntry().Title) return true;
-  folder.FolderEntry().Title = UniqueTitle(title, index);
+  if (FolderTitle(title) == folder.FolderEntry().Title) return true;
+  folder.FolderEntry().Title = UniqueTitle(FolderTitle(title), index);
   UpdateChildPaths(folder);
   return MatchFileName(index);
 }

@@ -166,7 +166,9 @@ bool ReadDesktopEntry(const std::string &file, DesktopEntry &entry) {
 
 std::string QuoteExecArgument(const std::string &arg) {
   // The reserved characters of Exec: an argument holding any of them is quoted.
-  static const char reserved[] = " \t\n\"'\\><~|&;$*?#()`";
+  // A carriage return separates arguments like a space when it stands
+  // outside quotes, so it is quoted too.
+  static const char reserved[] = " \t\n\r\"'\\><~|&;$*?#()`";
   const bool quote = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
   std::string quoted = quote ? "\"" : "";
   for (const char c : arg) {

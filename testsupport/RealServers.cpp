@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -81,6 +82,19 @@ std::string FindProgram(const std::string &name) {
 
 std::string TServerProcess::Start(const std::vector<std::string> &argv, int port,
                                   const std::string &logFile) {
+  // A first start on a new machine can end at once for reasons of the moment
+  // (a runtime folder or cookie set up by a sibling at the same time, the port
+  // still in TIME_WAIT): one more try, said on the error output, and a second
+  // failure reports both.
+  const std::string first = StartOnce(argv, port, logFile);
+  if (first.empty() || first.find(" exited at start: ") == std::string::npos) return first;
+  std::fprintf(stderr, "%s; starting it once more\n", first.c_str());
+  const std::string second = StartOnce(argv, port, logFile);
+  return second.empty() ? "" : second + " (and before: " + first + ")";
+}
+
+std::string TServerProcess::StartOnce(const std::vector<std::string> &argv, int port,
+                                      const std::string &logFile) {
   if (argv.empty() || argv[0].empty()) return "program not installed";
   std::vector<char *> args;
   for (const auto &a : argv)
@@ -101,7 +115,7 @@ std::string TServerProcess::Start(const std::vector<std::string> &argv, int port
     ::_exit(127);
   }
   ::setpgid(pid_, pid_);
-  for (int i = 0; i < 500; ++i) { // up to 10 s
+  for (int i = 0; i < 1500; ++i) { // up to 30 s: a first start may set up its files
     if (PortAnswers(port)) return "";
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -31,6 +31,7 @@ public:
   void Stop();
 
 private:
+  std::string StartOnce(const std::vector<std::string> &argv, int port, const std::string &logFile);
   pid_t pid_ = -1;
 };
 

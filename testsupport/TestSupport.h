@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,14 @@ inline bool InCI() {
     else                                                                                           \
       GTEST_SKIP() << (reason);                                                                    \
   } while (false)
+
+// In a child of ReportFromChild: becomes user and group "nobody" (65534) with
+// no supplementary groups, for checks of permissions that root would bypass.
+// False when that fails (the process is not root).
+inline bool BecomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+         ::setresuid(65534, 65534, 65534) == 0;
+}
 
 // Runs work in a forked child and returns the text it returned, for checks
 // that must change the process itself (become another user, enter a private

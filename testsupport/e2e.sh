@@ -10,6 +10,8 @@
 #   e2e_user_program_files  # <pf> not writable, so installations go to ~/.local/opt/
 #   e2e_start_xvfb          # a display of its own; DISPLAY and QT_QPA_PLATFORM set
 #   wait_for TENTHS CMD...  # CMD's success within TENTHS tenths of a second
+#   e2e_start_x_client PID_VAR LOG CMD...  # a program on the display, started
+#                           # once more if it could not connect (said so)
 #   e2e_windows_of PID      # the process's shown windows, "id WxH" a line
 #   e2e_window_count PID    # how many windows of the process show
 #   e2e_message_of PID TITLE  # a message box of the process (prints its id)
@@ -84,10 +86,38 @@ e2e_start_xvfb() {
   started+=($xvfb_pid)
   wait_for 100 test -s "$work/display" || fail "Xvfb did not come up: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
-  wait_for 100 xdotool getdisplaygeometry || fail "Xvfb takes no clients: $(cat "$work/xvfb.log")"
+  wait_for 100 xdotool getdisplaygeometry || fail "Xvfb takes no clients: $(xvfb_state)"
+  # What a Qt program needs besides the connection: the server's keyboard map,
+  # which Xvfb compiles (xkbcomp) at its first client on a new machine.
+  wait_for 100 xdpyinfo -queryExtensions || fail "Xvfb answers no queries: $(xvfb_state)"
   # Under AddressSanitizer: libxkbcommon hands strndup a buffer that is not
   # NUL-terminated, which is allowed, and only the strict string checks object.
   if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+}
+
+# Starts CMD in the background with its output in LOG and its pid in the
+# variable PID_VAR (added to $started). A program that ends within its first
+# seconds saying it could not connect to the display (the first client of a
+# new server can be refused) is started once more, said on the output; the
+# second failure fails with both outputs and the server's state.
+e2e_start_x_client() {
+  local _var="$1" _log="$2" _pid _attempt _from
+  shift 2
+  for _attempt in 1 2; do
+    _from=$(($(stat -c %s "$_log" 2>/dev/null || echo 0) + 1)) # this attempt's output
+    "$@" >>"$_log" 2>&1 &
+    _pid=$!
+    started+=("$_pid")
+    printf -v "$_var" '%s' "$_pid"
+    # Connected, or ended: whichever comes first decides.
+    wait_for 50 bash -c "! kill -0 $_pid 2>/dev/null || xdotool search --pid $_pid >/dev/null"
+    if kill -0 "$_pid" 2>/dev/null || ! tail -c +"$_from" "$_log" | grep -q 'could not connect to display'; then
+      return 0
+    fi
+    [ "$_attempt" = 2 ] && fail "$1 could not connect to $DISPLAY twice: $(cat "$_log"); $(xvfb_state)"
+    echo "e2e: $1 could not connect to $DISPLAY at its first start; starting it once more:" \
+      "$(cat "$_log")"
+  done
 }
 
 xvfb_state() {

@@ -72,6 +72,91 @@ TEST(NbCrypt, LegacyBytesStayAsTheyWere) {
   EXPECT_EQ(NbEncipher("<!", "ab", TNbCipher::Legacy), expected);
 }
 
+std::string ToHex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return bytes;
+}
+
+// Known answers made outside this code: notebook/tests/legacy_cipher_vectors.py
+// enciphers these texts in Python from docs/data-cipher.md alone (the pad as
+// that page prints it, the key and padding rules as it words them), and its
+// output is pasted here. The last vector's key uses every pad character and
+// its text is longer than the key, so a single wrong pad character changes at
+// least one byte of its cipher text.
+struct TLegacyKnownAnswer {
+  const char *name;
+  std::string password;
+  std::string plain;
+  std::string cipherHex;
+};
+
+const TLegacyKnownAnswer kLegacyKnownAnswers[] = {
+    {"OneLetterPassword", "x", "<!--*NB*1*-->\r\n", "7F596E556936015272526E557D7549784378437843"},
+    {"FourteenBytesNeedNoPadding", "secret", "<!--*NB*22*-->", "7F527F486C2D00586A5740596E4D"},
+    {"Windows1252Password",
+     "caf\xE9"
+     " p\xE2"
+     "t\xE9",
+     "<!--*NB*7*--><!--*NBT*Caf\xE9"
+     "*-->\r\nUn caf\xE9"
+     ", s'il vous pla\xEE"
+     "t.\r\n",
+     "7F427F4C6C2800C36F0A475D06DE765914C30D21064B05072400720D474E35E8"
+     "021A198A2205BB4D6615658034001C1F4D9177045588AD177C6C4C6642E958"},
+    {"EveryPadCharacter",
+     "!(/6=DKRY`gnu|%,3:AHOV]dkry\")07>ELSZahov}&-4;BIPW^elsz#*18?"
+     "FMT[bipw~'.5<CJQX_fmt{$+29@GNU\\cjqx!(/6=DKRY`gnu|%,3:AHOV]d"
+     "kry\")07>ELSZahov}&-4;BIPW^elsz#*18?FMT[bipw~'.5<CJQX_fmt{$+"
+     "29@GNU\\cjqx!(/6=DKRY`gnu|%,3:AHOV]dkry\")07>ELSZahov}&-4;BI"
+     "PW^elsz#*18?FMT[bipw~'.5<CJQX_fmt{$+29@GNU\\cjqx!(/6=DKRY`gn"
+     "u|%,3:",
+     "<!--*NB*3*--><!--*NBT*Long entry*--><!--*NBC*clBlack*-->\r\n"
+     "Line 0 of a long entry, long enough to pass the key.\r\nLine"
+     " 1 of a long entry, long enough to pass the key.\r\nLine 2 o"
+     "f a long entry, long enough to pass the key.\r\nLine 3 of a "
+     "long entry, long enough to pass the key.\r\nLine 4 of a long"
+     " entry, long enough to pass the key.\r\nLine 5 of a long ent"
+     "ry, long enough to pass the key.\r\nLine 6 of a long entry, "
+     "long enough to pass the key.\r\nLine 7 of a long entry, long"
+     " enough to pass the key.\r\n",
+     "7F007F056C61001C6B1747690677767F14733C22014D1B01001258192D511F55"
+     "6C1E19044D60456512017115183E2A26250A09194D54621C432325591B52790E"
+     "562A336C37733C353E06120D231B430F1B5D3B49344A4B512C5446253069033F"
+     "78271B2D304533041053521F180D75203C58065D4A0E4229316D0C7438343605"
+     "480C3404390E545E5C4837496B501C5314245E6A353E6E28522C40461F052F54"
+     "0D1E360A7A21795B005C74721328056E34752B333904690F1D05420154011547"
+     "1B484D535C521A235D6B1F3D5229591321471F0606552319400B7826035A285F"
+     "72724B27256F287609325703140E050606005A025546015770525C512622096C"
+     "103C642A191203483B07005618184C0847272B5D145E53766526147027770331"
+     "2002740921073F031D031C452756645D2B5018215A6D013B752B2E1131494118"
+     "2A572E1B2B0977247E5C1F5958765825007157780A300B017808280033021504"
+     "3C4404556B5C1D2F2C200B6E103A102C1110034A07191458324433064725065F"
+     "21585572592422722879250F2600720B370146051E055C431E546D5F5F2E412F"
+     "596F3639492D1017414B1D1A1F593A472007793A755E085B6C72732327732201"
+     "3E47284862533649183D146B3B3D573E52053B08220906550C1363550C5F3513"
+     "40521461032D41613E5C"},
+};
+
+TEST(NbCrypt, LegacyKnownAnswers) {
+  for (const TLegacyKnownAnswer &v : kLegacyKnownAnswers) {
+    SCOPED_TRACE(v.name);
+    EXPECT_EQ(ToHex(NbEncipher(v.plain, v.password, TNbCipher::Legacy)), v.cipherHex);
+    EXPECT_EQ(NbDecipher(FromHex(v.cipherHex), v.password), v.plain);
+  }
+}
+
 TEST(NbCrypt, RoundTripWithShortAndLongPasswords) {
   for (const std::string &password : {std::string("a"), std::string(300, '\xE9')}) {
     const std::string file = NbEncipher(kRecord, password);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -101,7 +102,8 @@ ino_t Inode(const std::string &path) {
 }
 
 // Sets or clears the immutable flag, as chattr does: then not even root may
-// rename or delete the file. False where the file system does not allow it.
+// rename or delete the file. False where the file system does not allow it
+// or the process may not (it needs CAP_LINUX_IMMUTABLE), with errno set.
 bool SetImmutable(const std::string &path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -111,18 +113,25 @@ bool SetImmutable(const std::string &path, bool on) {
     flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
     ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return ok;
 }
 
 // Clears the flag again, so that the temporary folder can be removed.
 class Immutable {
 public:
-  explicit Immutable(std::string path) : path_(std::move(path)), set_(SetImmutable(path_, true)) {}
+  explicit Immutable(std::string path) : path_(std::move(path)), set_(SetImmutable(path_, true)) {
+    if (!set_)
+      problem_ = "cannot set the immutable flag of " + path_ + " (root on a file system " +
+                 "that keeps it, such as ext4 or tmpfs, can): " + std::strerror(errno);
+  }
   ~Immutable() {
     if (set_) SetImmutable(path_, false);
   }
   bool Set() const { return set_; }
+  const std::string &Problem() const { return problem_; }
   void Clear() {
     if (set_) set_ = !SetImmutable(path_, false);
   }
@@ -130,6 +139,7 @@ public:
 private:
   std::string path_;
   bool set_;
+  std::string problem_;
 };
 
 class NbFolderStoreTest : public ::testing::Test {
@@ -165,6 +175,20 @@ TEST(NbFolderHeader, WrittenAsOneLineWithoutLineEnd) {
             "<!--*NBP**--><!--*NBT*Cards*--><!--*NBC*$00123456*--><!--*NBO*false*-->");
 }
 
+TEST(NbFolderHeader, WhatIsWrittenReadsBack) {
+  TNbData folder;
+  folder.FolderEntry().Title = "Lower Case1";
+  folder.FolderEntry().Content = std::string("Nowhere\tDeeper*-*-><!--*NBT*Lower Case");
+  folder.FolderEntry().Color = 0x0000FF;
+  folder.Open = true;
+  TNbData back;
+  NbReadFolderHeader(NbFolderHeaderText(folder), back);
+  EXPECT_EQ(back.FolderEntry().Title, "Lower Case1");
+  EXPECT_EQ(back.FolderEntry().Content, folder.FolderEntry().Content);
+  EXPECT_EQ(back.FolderEntry().Color, 0x0000FFu);
+  EXPECT_TRUE(back.Open);
+}
+
 TEST(NbFolderHeader, Read) {
   struct Case {
     const char *name;
@@ -184,6 +208,16 @@ TEST(NbFolderHeader, Read) {
       {"missing_markers", "<!--*NBT*Only*-->", "", "Only", 0, false},
       {"not_a_header", "hello", "", "", 0, false},
       {"with_a_line_end", Hdr("", "T", "clWhite") + "\r\n", "", "T", 0xFFFFFF, false},
+      // Found by fuzzing: a value holding another marker's text hid the real
+      // marker behind it, so the title read back was the one in the path.
+      {"title_marker_inside_the_parent_path", Hdr("A<!--*NBT*Inner", "Outer", "clRed", "true"),
+       "A<!--*NBT*Inner", "Outer", 0x0000FF, true},
+      {"colour_marker_inside_the_title", Hdr("", "x<!--*nbc*clRed", "clBlue"), "",
+       "x<!--*nbc*clRed", 0xFF0000, false},
+      {"marker_without_an_end", "<!--*NBT*T*--><!--*NBP*cut", "", "T", 0, false},
+      // Found by fuzzing: TAB joins a parent path, so a title holding one
+      // gave two folders the same full path.
+      {"tab_in_the_title_becomes_a_blank", Hdr("P", "a\tb"), "P", "a b", 0, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -625,7 +659,7 @@ TEST_F(NbFolderStoreTest, FailedRenameKeepsTheFilesAndTheNextSaveRetries) {
   dir.Write("Old.FLD", "Name\r\n");
   Load();
   Immutable locked(dir.File("Old.dat"));
-  if (!locked.Set()) GTEST_SKIP() << "the file system here keeps no immutable flag";
+  if (!locked.Set()) QV_SKIP_OR_FAIL_IN_CI(locked.Problem());
 
   EXPECT_FALSE(store.RenameFolder(1, "New"));
   EXPECT_NE(store.LastError().find("Old.dat"), std::string::npos) << store.LastError();
@@ -818,7 +852,7 @@ TEST_F(NbFolderStoreTest, DeleteThatCannotFinishLeavesEveryFileAndFolder) {
   // The parent's header cannot go; the child's files are moved aside first
   // and must come back.
   Immutable locked(dir.File("a.HDR"));
-  if (!locked.Set()) GTEST_SKIP() << "the file system here keeps no immutable flag";
+  if (!locked.Set()) QV_SKIP_OR_FAIL_IN_CI(locked.Problem());
   int active = 2;
   EXPECT_FALSE(store.DeleteFolder(1, &active));
   EXPECT_NE(store.LastError().find("a.HDR"), std::string::npos) << store.LastError();

@@ -7,12 +7,18 @@
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_UNDER_ASAN 1
@@ -31,6 +37,43 @@ std::string ColourName(const std::uint8_t *p) {
   if (p[1] > 180 && p[0] < 80 && p[2] < 80) return "green";
   if (p[2] > 180 && p[0] < 80 && p[1] < 80) return "blue";
   return "other";
+}
+
+// True for "JPEG: " and then one of libjpeg's own messages (its message
+// table's formats, a number or text wherever the format has a field), so a
+// refusal carries what libjpeg said and not an empty or garbled text.
+bool IsLibjpegMessage(const std::string &message) {
+  static const std::vector<std::regex> formats = [] {
+    std::vector<std::regex> out;
+    jpeg_error_mgr errors;
+    jpeg_std_error(&errors);
+    for (int code = 1; code <= errors.last_jpeg_message; ++code) {
+      const char *format = errors.jpeg_message_table[code];
+      if (!format) continue;
+      std::string pattern = "^";
+      int literals = 0; // a format of fields alone would match anything
+      for (const char *f = format; *f; ++f) {
+        if (*f == '%' && f[1]) {
+          while (f[1] && std::strchr("0123456789.-l", f[1]))
+            ++f;
+          if (!f[1]) break;
+          ++f;
+          pattern += *f == 's' ? ".*" : "[0-9a-fA-F.x-]+";
+          continue;
+        }
+        if (std::strchr("\\^$.|?*+()[]{}", *f)) pattern += '\\';
+        pattern += *f;
+        ++literals;
+      }
+      if (literals >= 4) out.emplace_back(pattern + "$");
+    }
+    return out;
+  }();
+  if (message.rfind("JPEG: ", 0) != 0) return false;
+  const std::string said = message.substr(6);
+  for (const std::regex &format : formats)
+    if (std::regex_search(said, format)) return true;
+  return false;
 }
 
 // "WxH TL=.. TR=.. BL=.. BR=..", sampled 6 pixels in from each corner.
@@ -203,7 +246,7 @@ TEST_F(NbJpegTest, ATruncatedPictureGivesWhatWasThere) {
       NbDecodeJpeg(whole.substr(0, size));
       ADD_FAILURE() << "a header cut at " << size << " bytes decoded";
     } catch (const ENbPicture &e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, 6), "JPEG: ") << e.what();
+      EXPECT_TRUE(IsLibjpegMessage(e.what())) << e.what();
     }
   }
 }
@@ -212,6 +255,7 @@ TEST_F(NbJpegTest, GarbageRaisesOrGivesAConsistentPicture) {
   const std::string real = Bytes(Marked("real.jpg"));
   std::mt19937 random(7);
   int refused = 0;
+  std::map<std::string, int> messages;
   for (int round = 0; round < 300; ++round) {
     std::string bytes;
     if (round < 100) { // random bytes behind a JPEG start
@@ -228,10 +272,17 @@ TEST_F(NbJpegTest, GarbageRaisesOrGivesAConsistentPicture) {
       ASSERT_EQ(picture.Rgb.size(), std::size_t(picture.Width) * picture.Height * 3) << round;
     } catch (const ENbPicture &e) {
       ++refused;
-      EXPECT_STRNE(e.what(), "JPEG: ") << round;
+      // A start marker overwritten is found before libjpeg sees the bytes.
+      if (NbIsJpeg(bytes))
+        EXPECT_TRUE(IsLibjpegMessage(e.what())) << round << ": " << e.what();
+      else
+        EXPECT_STREQ(e.what(), "Not a JPEG file") << round;
+      ++messages[e.what()];
     }
   }
   EXPECT_GE(refused, 100); // at least every random one
+  // Damage takes more than one form: the messages tell them apart.
+  EXPECT_GE(messages.size(), 3u);
 
   const struct {
     const char *name;

@@ -88,7 +88,8 @@ protected:
     mountPoint_ = dir_.File("small");
     fs::create_directory(mountPoint_);
     if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+      QV_SKIP_OR_FAIL_IN_CI(std::string("cannot mount a 1 MB tmpfs (needs root): ") +
+                            std::strerror(errno));
     mounted_ = true;
   }
   void TearDown() override {

@@ -25,6 +25,8 @@ const QuoteCase kQuoteCases[] = {
     {"option", "--tray", "--tray"},
     {"blank", "/opt/Pen wick/penwick", "\"/opt/Pen wick/penwick\""},
     {"tab", "a\tb", "\"a\tb\""},
+    // Found by fuzzing: unquoted, the split took the carriage return for a blank.
+    {"carriage return", "a\rb", "\"a\rb\""},
     {"double quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
     {"single quote", "it's", "\"it's\""},
     {"backslash", "C:\\dir", "\"C:\\\\dir\""},

@@ -371,9 +371,7 @@ std::string MachineHiveAsOrdinaryUser() {
 // Runs MachineHiveAsOrdinaryUser in a child process as user "nobody" and returns its report.
 std::string RunAsNobody() {
   return ReportFromChild([] {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
-      return std::string("cannot become nobody");
+    if (!BecomeNobody()) return std::string("cannot become nobody");
     return MachineHiveAsOrdinaryUser();
   });
 }
@@ -405,12 +403,13 @@ TEST_F(RegistryTest, MachineHiveIsWrittenByRootAndOnlyReadByOthers) {
                            "\\Software\\Other after=/opt/penwick/");
 }
 
+// Root runs the check as "nobody" in a child; an ordinary user runs it here.
 TEST_F(RegistryTest, MissingMachineFileReadsAsEmptyForOrdinaryUsers) {
-  if (!qvos::IsAdministrator()) GTEST_SKIP() << "needs root to switch to another user";
   ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
-  EXPECT_EQ(RunAsNobody(), "open=0 read= count=Failed to get data for 'Count' "
-                           "write=Failed to set data for 'Path' delete=0 deleteKey=0 create=0 "
-                           "createKey=Failed to create key \\Software\\Other after=");
+  EXPECT_EQ(qvos::IsAdministrator() ? RunAsNobody() : MachineHiveAsOrdinaryUser(),
+            "open=0 read= count=Failed to get data for 'Count' "
+            "write=Failed to set data for 'Path' delete=0 deleteKey=0 create=0 "
+            "createKey=Failed to create key \\Software\\Other after=");
   EXPECT_FALSE(qvos::test::Exists(MachineDb()));
 }
 

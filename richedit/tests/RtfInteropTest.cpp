@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sys/wait.h>
 
 namespace {
 
@@ -17,15 +19,40 @@ bool HaveSoffice() {
   return std::system("command -v soffice >/dev/null 2>&1") == 0;
 }
 
-// Converts file.rtf in dir to the given format with a private LibreOffice profile.
-std::string Convert(const TempDir &dir, const std::string &rtf, const std::string &format) {
-  dir.Write("doc.rtf", rtf);
-  const std::string command =
-      "cd '" + dir.Path() + "' && timeout 120 soffice -env:UserInstallation=file://" + dir.Path() +
-      "profile --headless --convert-to '" + format + "' doc.rtf >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return {};
+// One LibreOffice conversion of dir/input into dir/out/ with a private
+// profile in dir: the converted file's bytes, or "" with what LibreOffice said
+// in failure. A first start on a new profile sets the profile up and may end
+// without converting (exit status 81 asks for a restart, and its launcher
+// does not always give one); that is retried once, saying so, and a second
+// failure keeps both attempts' output.
+struct TConversion {
+  std::string bytes;
+  std::string failure;
+};
+
+TConversion Convert(const TempDir &dir, const std::string &input, const std::string &format) {
   const std::string extension = format.substr(0, format.find(':'));
-  return dir.Read("doc." + extension);
+  const std::string output = "out/" + input.substr(0, input.rfind('.')) + "." + extension;
+  const std::string command = "cd '" + dir.Path() + "' && mkdir -p out && timeout 120 soffice " +
+                              "-env:UserInstallation=file://" + dir.Path() +
+                              "profile --headless --convert-to '" + format + "' --outdir out '" +
+                              input + "' >soffice.log 2>&1";
+  std::string failure;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const int status = std::system(command.c_str());
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string bytes = dir.Read(output);
+    if (exitCode == 0 && !bytes.empty()) return {std::move(bytes), ""};
+    failure += "attempt " + std::to_string(attempt) + ": soffice exited with " +
+               std::to_string(exitCode) + (bytes.empty() ? ", no " + output : "") +
+               "; it said: " + dir.Read("soffice.log") + "\n";
+    if (attempt == 1)
+      std::fprintf(stderr,
+                   "RtfInterop: LibreOffice did not convert on its first try, retrying "
+                   "once (a new profile's first start): %s",
+                   failure.c_str());
+  }
+  return {"", failure};
 }
 
 TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
@@ -56,16 +83,18 @@ TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
   doc.AddText("listed", plain);
 
   TempDir dir;
-  const std::string text = Convert(dir, WriteRtf(doc), "txt:Text (encoded):UTF8");
-  ASSERT_FALSE(text.empty()) << "LibreOffice did not convert the file";
+  dir.Write("doc.rtf", WriteRtf(doc));
+  const TConversion asText = Convert(dir, "doc.rtf", "txt:Text (encoded):UTF8");
+  ASSERT_EQ(asText.failure, "") << "LibreOffice did not convert the file";
+  const std::string &text = asText.bytes;
   EXPECT_NE(text.find("Plain bold and italic caf\xC3\xA9 \xD0\xAF"), std::string::npos) << text;
   EXPECT_NE(text.find("red centre"), std::string::npos) << text;
   EXPECT_NE(text.find("listed"), std::string::npos) << text;
 
   // LibreOffice wraps its HTML lines anywhere; one space stands for any white space.
-  const std::string html =
-      std::regex_replace(Convert(dir, WriteRtf(doc), "html"), std::regex("\\s+"), " ");
-  ASSERT_FALSE(html.empty());
+  const TConversion asHtml = Convert(dir, "doc.rtf", "html");
+  ASSERT_EQ(asHtml.failure, "") << "LibreOffice did not convert the file";
+  const std::string html = std::regex_replace(asHtml.bytes, std::regex("\\s+"), " ");
   const auto has = [&html](const char *pattern) {
     return std::regex_search(html, std::regex(pattern, std::regex::icase));
   };
@@ -92,11 +121,9 @@ TEST(RtfInterop, LibreOfficeRewritesOurRtf) {
   doc.AddText("three", plain);
   TempDir dir;
   dir.Write("in.rtf", WriteRtf(doc));
-  const std::string command =
-      "cd '" + dir.Path() + "' && mkdir out && timeout 120 soffice -env:UserInstallation=file://" +
-      dir.Path() + "profile --headless --convert-to rtf --outdir out in.rtf >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const TRtfDocument back = ReadRtf(dir.Read("out/in.rtf"));
+  const TConversion rewritten = Convert(dir, "in.rtf", "rtf");
+  ASSERT_EQ(rewritten.failure, "") << "LibreOffice did not convert the file";
+  const TRtfDocument back = ReadRtf(rewritten.bytes);
   std::string dump;
   for (const TRtfParagraph &para : back.Paragraphs) {
     std::string line = para.Format.Align == TRtfAlign::Right ? "right:" : "";

@@ -30,17 +30,19 @@ record 5 Plan >"$notebook/Work.DAT"
 header "" Work true >"$notebook/Work.HDR"
 
 mkfifo "$work/in"
-# Appending, so that emptying the file between answers works.
-"$program" "$notebook" <"$work/in" >>"$work/out" 2>"$work/err" &
-window=$!
-started+=("$window")
-exec 3>"$work/in"
+# Opened for reading and writing, so that neither side waits for the other
+# and a second start (below) finds the commands' pipe ready.
+exec 3<>"$work/in"
+# Appending, so that emptying the file between answers works; the program's
+# errors go there too (its answers are the lines that start with a keyword).
+e2e_start_x_client window "$work/out" bash -c 'exec "$0" "$1" <"$2"' "$program" "$notebook" \
+  "$work/in"
 
 # Asks where the nodes are and waits for the answer.
 where() {
   : >"$work/out"
   echo where >&3
-  wait_for 50 grep -q '^end$' "$work/out" || fail "no answer: $(cat "$work/out" "$work/err")"
+  wait_for 50 grep -q '^end$' "$work/out" || fail "no answer: $(cat "$work/out"); $(xvfb_state)"
 }
 # The screen position of a node: "X Y".
 at() { sed -n "s/^node $1 \([0-9-]*\) \([0-9-]*\)\$/\1 \2/p" "$work/out" | head -1; }
@@ -69,7 +71,7 @@ drag() {
 shot() { [ -z "$shots" ] || import -window root "$shots/e2e-tree-drag-$1.png" 2>/dev/null || true; }
 
 wait_for 100 xdotool search --onlyvisible --name '^Tree drag$' ||
-  fail "no window: $(cat "$work/err")"
+  fail "no window: $(cat "$work/out"); $(xvfb_state)"
 drag Plan Family # an entry onto a folder never opened
 shot 1-entry-moved
 drag Family Kids # a folder into its own subfolder: refused (Kids is read)
@@ -78,7 +80,7 @@ shot 2-folder-moved
 
 : >"$work/out"
 echo save >&3
-wait "$window" || fail "the window did not save: $(cat "$work/out" "$work/err")"
+wait "$window" || fail "the window did not save: $(cat "$work/out")"
 tree="$(sed -n 's/^tree //p' "$work/out")"
 [ "$tree" = "Default{} Family{Kids{Tom} Mum Plan Work{}}" ] || fail "the tree is $tree"
 grep -q 'NBT\*Plan\*' "$notebook/Family.DAT" || fail "Plan is not in Family.DAT"

@@ -97,7 +97,8 @@ echo "SIGTERM: status 0, settings stored"
 trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
   >"$work/trayer.log" 2>&1 &
 started+=($!)
-wait_for 100 xdotool search --class '^trayer$' || fail "trayer did not come up"
+wait_for 100 xdotool search --class '^trayer$' ||
+  fail "trayer did not come up: $(cat "$work/trayer.log"); $(xvfb_state)"
 tray_window="$(xdotool search --class '^trayer$' | head -1)"
 "$work/prog/penwick" /a >"$work/tray.log" 2>&1 &
 intray=$!

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sched.h>
 #include <set>
@@ -116,27 +117,46 @@ TEST_F(DataFolderTest, WithoutAPlaceForThePerUserFolderTheProgramDirectoryStays)
   EXPECT_EQ(OrganizerDataFolder(program, [](const std::string &) { return false; }), program);
 }
 
-// The real probe on a read-only directory. As root no permission bit stops a
-// write, so the directory is bind-mounted read-only in a child process's own
-// mount namespace; other users get a directory without write permission.
-TEST_F(DataFolderTest, AReadOnlyDirectoryIsFoundByTheRealProbe) {
+// The real probe on a directory without write permission. Root writes
+// regardless of permissions, so as root the probe runs as "nobody" in a
+// child process, over a home that "nobody" owns.
+TEST_F(DataFolderTest, ADirectoryWithoutWritePermissionIsFoundByTheRealProbe) {
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string found;
   if (::geteuid() != 0) {
-    fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(OrganizerDataFolder(program), PerUser(DataFolderName(program)));
-    fs::permissions(program, fs::perms::owner_all);
-    return;
+    found = OrganizerDataFolder(program);
+  } else {
+    for (const auto &entry : fs::recursive_directory_iterator(home.dir.Path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    ASSERT_EQ(::chown(home.dir.Path().c_str(), 65534, 65534), 0);
+    found = ReportFromChild([&] {
+      if (!BecomeNobody()) return std::string("cannot become nobody");
+      return IsDirectoryWritable(program) ? std::string("still writable")
+                                          : OrganizerDataFolder(program);
+    });
   }
+  fs::permissions(program, fs::perms::owner_all);
+  EXPECT_EQ(found, PerUser(DataFolderName(program)));
+  EXPECT_TRUE(DirectoryExists(found));
+}
+
+// The same probe on a read-only mount, which stops root too: the directory is
+// bind-mounted read-only in a child process's own mount namespace. Making the
+// mount needs root.
+TEST_F(DataFolderTest, AReadOnlyMountIsFoundByTheRealProbe) {
+  if (::geteuid() != 0) QV_SKIP_OR_FAIL_IN_CI("a read-only bind mount needs root");
   const std::string found = ReportFromChild([&] {
     const char *dir = program.c_str();
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-      return std::string("no mount");
+      return std::string("no mount: ") + std::strerror(errno);
     return IsDirectoryWritable(program) ? std::string("still writable")
                                         : OrganizerDataFolder(program);
   });
-  if (found == "no mount") GTEST_SKIP() << "no private mount namespace for a read-only mount";
+  if (found.rfind("no mount", 0) == 0)
+    QV_SKIP_OR_FAIL_IN_CI("no private mount namespace for a read-only mount (" + found + ")");
   EXPECT_EQ(found, PerUser(DataFolderName(program)));
   EXPECT_TRUE(DirectoryExists(found));              // made by the child, on the writable data home
   EXPECT_EQ(OrganizerDataFolder(program), program); // outside the child it is writable

@@ -361,10 +361,7 @@ TEST_F(ReminderTest, FileWithoutReadPermissionIsUnreadable) {
   const std::string path = dir.Write("rem.dat", std::string(800, '\0'));
   ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
   const std::string report = ReportFromChild([&] {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-         ::setresuid(65534, 65534, 65534) != 0))
-      return std::string("cannot become nobody");
+    if (::geteuid() == 0 && !BecomeNobody()) return std::string("cannot become nobody");
     int asked = 0;
     list.OnSaveError = [&](const std::string &) { return ++asked < 3; };
     list.LoadFromFile(path);

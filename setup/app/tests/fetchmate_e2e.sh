@@ -74,13 +74,21 @@ shot start
 xdotool mousemove --window "$window" 150 $((height - 23)) click 1
 wait_for 100 test -s "$(dirname "$fetchmate")/main0_2.toc" ||
   fail "the table of contents was not fetched: $(cat "$work/fetchmate.log"; cat "$work/access.log")"
-sleep 1 # the panels are made
 shot updated
-# The first panel's download link sits at its bottom right.
-xdotool mousemove --window "$window" $((width - 100)) 126 click 1
+# The first panel's download link sits at its bottom right. The panels are
+# made after the table arrives, at a moment no file shows, so the click is
+# repeated (at most five times, three seconds apart) until the download asks
+# the server; a click before the panel exists lands on an empty page.
+clicks=0
+until grep -q 'GET /skins/autumn.pwr' "$work/access.log" 2>/dev/null; do
+  [ $clicks -lt 5 ] || fail "five clicks on the first panel's link fetched nothing: $(cat "$work/fetchmate.log"; cat "$work/access.log")"
+  xdotool mousemove --window "$window" $((width - 100)) 126 click 1
+  clicks=$((clicks + 1))
+  wait_for 30 grep -q 'GET /skins/autumn.pwr' "$work/access.log"
+done
+[ $clicks -eq 1 ] || echo "the download link took $clicks clicks (the panels came late)"
 wait_for 150 cmp -s "$inst/autumn.pwr" "$work/www/skins/autumn.pwr" ||
   fail "the skin is not in the organizer's folder: $(ls "$inst"); $(cat "$work/access.log")"
-sleep 0.5
 shot downloaded
 echo "the skin is in the organizer's folder"
 grep -q 'GET /skins/autumn.pwr' "$work/access.log" || fail "the skin was not fetched from nginx"

@@ -9,11 +9,13 @@
 #include "platform/Registry.h"
 #include "setup/engine/QVInstMacros.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // A private home whose machine registry names <pf> inside it, so installs
 // never leave the temporary folder. Paths and macro values are fresh for
@@ -52,7 +54,10 @@ private:
 // Every file, folder and link below root with its kind, mode and content;
 // the registry databases and the lock-file folder are compared apart.
 inline std::string FileTree(const std::string &root) {
-  std::ostringstream out;
+  // One line per entry, sorted: the order a folder lists its entries in
+  // changes when they are removed and made again (tmpfs lists the newest
+  // first), which is no difference between two trees.
+  std::vector<std::string> lines;
   for (auto it = std::filesystem::recursive_directory_iterator(root);
        it != std::filesystem::recursive_directory_iterator(); ++it) {
     const std::string rel = std::filesystem::relative(it->path(), root).string();
@@ -60,6 +65,7 @@ inline std::string FileTree(const std::string &root) {
       continue;
     struct stat st {};
     ::lstat(it->path().c_str(), &st);
+    std::ostringstream out;
     out << rel << " mode " << std::oct << (st.st_mode & 07777) << std::dec;
     if (S_ISLNK(st.st_mode)) {
       out << " link " << std::filesystem::read_symlink(it->path()).string();
@@ -72,9 +78,13 @@ inline std::string FileTree(const std::string &root) {
     } else if (S_ISDIR(st.st_mode)) {
       out << " dir";
     }
-    out << "\n";
+    lines.push_back(out.str());
   }
-  return out.str();
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string &line : lines)
+    tree += line + "\n";
+  return tree;
 }
 
 inline void DumpKey(TQVRegistry &reg, HKEY root, const std::string &path, std::ostringstream &out) {

@@ -294,7 +294,10 @@ TEST(InstallRoundTripTest, InstallThenUninstallRestoresEverything) {
   EXPECT_FALSE(fs::exists(inst + "penwick.ui2"));
   EXPECT_EQ(FileTree(root), treeWithSetup);
   EXPECT_EQ(RegistryTree(), registry);
-  (void)tree;
+  // Without the installer it was made with, the home is the one from before
+  // the package was built: nothing of the installation stays anywhere.
+  fs::remove(root + "media/setup");
+  EXPECT_EQ(FileTree(root), tree);
 }
 
 TEST(InstallRoundTripTest, DamagedPackagesAndLogsAreRefusedWithMessages) {

@@ -111,8 +111,27 @@ TEST_F(TSkinMapFixture, AreaTextThatIsNotFourNumbersIsEmpty) {
   EXPECT_EQ(downs, 1);
 }
 
+// Without an image list the map leaves its rectangle to what is behind it:
+// the window's magenta shows through everywhere, in areas and between them.
 TEST_F(TSkinMapFixture, NoImageListPaintsNothing) {
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, Qt::magenta);
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  const auto magentaPixels = [&] {
+    const QImage shown = window.grab(map->geometry()).toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        count += QColor(shown.pixel(x, y)) == QColor(Qt::magenta);
+    return std::pair{count, shown.width() * shown.height()};
+  };
+  Click(map, {10, 5}); // the left area on, so an area's state image would show too
+  const auto [before, all] = magentaPixels();
+  ASSERT_EQ(all, 60 * 20);
+  ASSERT_EQ(before, 0) << "the skin's images cover the map while they exist";
+
   map->Skin()->SetidxImages(4);
   EXPECT_EQ(map->Skin()->Images(), nullptr);
-  EXPECT_NO_THROW(map->grab());
+  EXPECT_EQ(magentaPixels().first, all);
 }
