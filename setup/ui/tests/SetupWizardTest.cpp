@@ -511,6 +511,13 @@ std::string TesterItem(const std::string &version, const std::string &url,
          (file.empty() ? "" : "file = " + file + "\n");
 }
 
+// The newer setup of the tester on the maker's server, a script that writes
+// its arguments into argsFile; its item in tocbuild's description.
+std::string NewerTesterSetup(TMakerServer &maker, const std::string &argsFile) {
+  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
+  return TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup");
+}
+
 const char kQuestion[] = "Setup: Unless you downloaded this program directly from Quorvane "
                          "website it is possible that we released a newer version in the "
                          "meantime. Do you want to check if newer version exists on our "
@@ -648,13 +655,9 @@ TEST_F(SetupWizardTest, DownloadNewerStartsTheNewSetupWithW) {
     QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
   }
   const std::string argsFile = R("new-setup-args");
-  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
   const std::string key = maker.MakeKey();
   ASSERT_EQ(key.size(), 64u);
-  ASSERT_EQ(
-      maker.Catalogue(
-          TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup"), true),
-      "");
+  ASSERT_EQ(maker.Catalogue(NewerTesterSetup(maker, argsFile), true), "");
   TPackageParts parts = Pages(true, true, false);
   parts.Flags |= QVFlagCheckNewer;
   parts.SkipVersionCheck = false;
@@ -699,10 +702,8 @@ TEST_F(SetupWizardTest, TheVersionCheckTrustsOnlyTheMakersSignature) {
     QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
   }
   const std::string argsFile = R("new-setup-args");
-  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
   const std::string key = maker.MakeKey();
-  const std::string item =
-      TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup");
+  const std::string item = NewerTesterSetup(maker, argsFile);
   const std::string downloaded = R("media/tester-setup-3.8.0.0");
   const std::string catalogueFile = R("programs/Common Files/Quorvane Uninstall/main0_2.toc");
   const struct {
