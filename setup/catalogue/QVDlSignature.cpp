@@ -3,10 +3,10 @@
 #include "setup/catalogue/QVDlSignature.h"
 
 #include "foundation/QVFiles.h"
-#include "foundation/QVInputFile.h"
 #include "foundation/QVLimits.h"
 #include "foundation/QVRStream.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlContents.h"
 #include "setup/catalogue/QVDlIntegrity.h"
@@ -57,28 +57,56 @@ std::uint32_t GetUInt32(std::string_view bytes) {
   return value;
 }
 
-// Where the container of the file ends: its header, directory and entries.
-// Nothing when the file is no container or its entries do not fit in it;
-// the catalogue's reader then reports the damage.
-std::optional<std::uint64_t> ContainerEnd(const std::string &path, std::uint64_t fileSize) {
-  TQVResFileReader reader(path);
-  if (reader.Count() == 0 && reader.Version == 0) return std::nullopt;
-  std::uint64_t end = 8;
-  if (reader.Count() > 0) {
-    const int last = reader.Count() - 1;
-    end = static_cast<std::uint64_t>(reader.EntryOffset(last)) + reader.GetEntry(last).Size;
+// A catalogue file opened for its signature: its size, where its container
+// ends (8 + 8 x count + the entries' sizes), and reads of the parts a check
+// needs, so that an unsigned file is not read whole. No End when the file is
+// no container or its entries do not fit in it: the catalogue's reader then
+// reports the damage.
+class TCatalogueParts {
+public:
+  explicit TCatalogueParts(const std::string &path) : reader_(Open(path)) {
+    Size = static_cast<std::uint64_t>(reader_->Stream->Size());
+    if (reader_->Count() == 0 && reader_->Version == 0) return;
+    std::uint64_t end = 8;
+    if (reader_->Count() > 0) {
+      const int last = reader_->Count() - 1;
+      end = static_cast<std::uint64_t>(reader_->EntryOffset(last)) + reader_->GetEntry(last).Size;
+    }
+    if (end <= Size) End = end;
   }
-  if (end > fileSize) return std::nullopt;
-  return end;
-}
 
-std::string ReadCatalogueBytes(const std::string &path) {
-  try {
-    return ReadWholeFile(path, kQVMaxCatalogueFileSize);
-  } catch (const std::exception &e) {
-    throw EQVDlSignatureError(std::string("The catalogue file cannot be checked: ") + e.what());
+  std::uint64_t Size = 0;
+  std::optional<std::uint64_t> End;
+
+  // Up to count bytes from offset at (fewer where the file ends).
+  std::string Read(std::uint64_t at, std::size_t count) {
+    std::string bytes(count, '\0');
+    reader_->Stream->Seek(static_cast<std::int64_t>(at), TSeekOrigin::soBeginning);
+    bytes.resize(reader_->Stream->Read(bytes.data(), count));
+    return bytes;
   }
-}
+  // The container's bytes, which the signature covers.
+  std::string Container(const std::string &path) {
+    if (*End > kQVMaxCatalogueFileSize)
+      throw EQVDlSignatureError("The catalogue file " + path + " is too large to check (" +
+                                std::to_string(*End) + " bytes, at most " +
+                                std::to_string(kQVMaxCatalogueFileSize) + ")");
+    std::string bytes = Read(0, static_cast<std::size_t>(*End));
+    if (bytes.size() != *End)
+      throw EQVDlSignatureError("The catalogue file " + path + " changed while it was checked");
+    return bytes;
+  }
+
+private:
+  static std::unique_ptr<TQVResFileReader> Open(const std::string &path) {
+    try {
+      return std::make_unique<TQVResFileReader>(path);
+    } catch (const std::exception &e) {
+      throw EQVDlSignatureError("The catalogue file " + path + " cannot be checked: " + e.what());
+    }
+  }
+  std::unique_ptr<TQVResFileReader> reader_;
+};
 
 TKey PrivateKeyFromPEM(const std::string &pem) {
   const TBio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -155,11 +183,13 @@ std::string CatalogueKeyId(std::string_view publicKey) {
 
 void SignCatalogueFile(const std::string &path, const std::string &privateKeyPEM) {
   const TKey key = PrivateKeyFromPEM(privateKeyPEM);
-  const std::string bytes = ReadCatalogueBytes(path);
-  const std::optional<std::uint64_t> end = ContainerEnd(path, bytes.size());
-  if (!end) throw EQVDlSignatureError(path + " is not a catalogue container");
-  // Whatever followed the container (an older signature) is replaced.
-  std::string signed_ = bytes.substr(0, static_cast<std::size_t>(*end));
+  std::string signed_;
+  {
+    TCatalogueParts parts(path);
+    if (!parts.End) throw EQVDlSignatureError(path + " is not a catalogue container");
+    // Whatever followed the container (an older signature) is replaced.
+    signed_ = parts.Container(path);
+  }
   std::string trailer(kQVSignatureMark, kMarkSize);
   PutUInt32(trailer, kQVSignatureEd25519);
   trailer += CatalogueKeyId(RawPublicKey(key.get()));
@@ -169,49 +199,47 @@ void SignCatalogueFile(const std::string &path, const std::string &privateKeyPEM
 }
 
 TQVDlSignature VerifyCatalogueFile(const std::string &path, std::string_view publicKey) {
-  const std::string bytes = ReadCatalogueBytes(path);
+  TCatalogueParts parts(path);
   const std::string refused = "The catalogue file " + path + " was refused: ";
   const std::string changed =
       refused + "its signature does not match its contents (it was changed after the maker "
                 "signed it)";
   // A whole trailer at the end that the container's directory does not lead
   // to: the directory was changed.
-  const bool endsSigned =
-      bytes.size() >= kQVSignatureTrailerSize &&
-      bytes.compare(bytes.size() - kQVSignatureTrailerSize, kMarkSize, kQVSignatureMark) == 0;
-  const std::optional<std::uint64_t> end = ContainerEnd(path, bytes.size());
-  if (!end) {
-    if (endsSigned) throw EQVDlSignatureError(changed);
-    return TQVDlSignature::Unsigned;
-  }
-  const std::string_view container = std::string_view(bytes).substr(0, *end);
-  const std::string_view trailer = std::string_view(bytes).substr(*end);
+  const bool endsSigned = parts.Size >= kQVSignatureTrailerSize &&
+                          parts.Read(parts.Size - kQVSignatureTrailerSize, kMarkSize) ==
+                              std::string_view(kQVSignatureMark, kMarkSize);
+  const std::uint64_t after = parts.End ? parts.Size - *parts.End : 0;
+  const std::string trailer =
+      parts.End ? parts.Read(*parts.End, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                             after, kQVSignatureTrailerSize)))
+                : std::string();
   // Bytes after the container that are no trailer are what an older writer
   // may have left; readers ignore them, and so does this check.
   const std::size_t compared = std::min(trailer.size(), kMarkSize);
-  if (trailer.empty() ||
-      trailer.substr(0, compared) != std::string_view(kQVSignatureMark, compared)) {
+  if (trailer.empty() || std::string_view(trailer).substr(0, compared) !=
+                             std::string_view(kQVSignatureMark, compared)) {
     if (endsSigned) throw EQVDlSignatureError(changed);
     return TQVDlSignature::Unsigned;
   }
-  if (trailer.size() < kQVSignatureTrailerSize)
-    throw EQVDlSignatureError(refused + "its signature is cut short (" +
-                              std::to_string(trailer.size()) + " of " +
-                              std::to_string(kQVSignatureTrailerSize) + " bytes)");
-  if (trailer.size() > kQVSignatureTrailerSize)
-    throw EQVDlSignatureError(refused + std::to_string(trailer.size() - kQVSignatureTrailerSize) +
+  if (after < kQVSignatureTrailerSize)
+    throw EQVDlSignatureError(refused + "its signature is cut short (" + std::to_string(after) +
+                              " of " + std::to_string(kQVSignatureTrailerSize) + " bytes)");
+  if (after > kQVSignatureTrailerSize)
+    throw EQVDlSignatureError(refused + std::to_string(after - kQVSignatureTrailerSize) +
                               " bytes follow its signature");
-  const std::uint32_t method = GetUInt32(trailer.substr(kMarkSize, 4));
+  const std::string_view fields(trailer);
+  const std::uint32_t method = GetUInt32(fields.substr(kMarkSize, 4));
   if (method != kQVSignatureEd25519)
     throw EQVDlSignatureError(refused + "its signature uses method " + std::to_string(method) +
                               ", which this program does not know");
   if (publicKey.empty()) return TQVDlSignature::Unchecked;
-  const std::string_view keyId = trailer.substr(kMarkSize + 4, kKeyIdSize);
+  const std::string_view keyId = fields.substr(kMarkSize + 4, kKeyIdSize);
   const std::string makerId = CatalogueKeyId(publicKey);
   if (keyId != makerId)
     throw EQVDlSignatureError(refused + "it is signed with the key " + DigestToHex(keyId) +
                               ", not with the maker's key " + DigestToHex(makerId));
-  if (!Verify(publicKey, container, trailer.substr(kMarkSize + 4 + kKeyIdSize)))
+  if (!Verify(publicKey, parts.Container(path), fields.substr(kMarkSize + 4 + kKeyIdSize)))
     throw EQVDlSignatureError(changed);
   return TQVDlSignature::Verified;
 }
