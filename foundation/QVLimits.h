@@ -32,6 +32,8 @@ inline constexpr std::int64_t kQVMaxPackageDocumentSize = 64 << 20; // pictures,
 // of items one catalogue file may hold.
 inline constexpr std::int64_t kQVMaxCatalogueItemSize = 16 << 20;
 inline constexpr int kQVMaxCatalogueItems = 100000;
+// A whole catalogue file, read at once to check its signature.
+inline constexpr std::size_t kQVMaxCatalogueFileSize = std::size_t{256} << 20;
 
 // Files read whole into memory.
 inline constexpr std::size_t kQVMaxDataFileSize = std::size_t{1} << 30; // data files, rem.dat

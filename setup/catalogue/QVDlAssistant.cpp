@@ -20,6 +20,7 @@ std::unique_ptr<TQVDownloadBox> TQVDlAssistant::MakeBox() {
   box->InstalledNumbers = Download.InstalledNumbers;
   box->StartingProgram = StartingProgram;
   box->ExeFolder = ExeFolder;
+  box->CatalogueKey = CatalogueKey;
   box->OnLoadError = OnLoadError;
   return box;
 }
@@ -40,6 +41,13 @@ void TQVDlAssistant::Start(const std::string &firstArgument) {
   ProxyProblem = Proxy.LoadUsable();
   Proxy.Apply(HTTP, HTTPCnt, FTP);
   Dialog.CounterServer = TrimServer(CatalogueServer);
+  try {
+    CatalogueKey = ReadCatalogueKey();
+  } catch (const EQVDlSignatureError &e) {
+    // A damaged key checks nothing: signed catalogues show as unchecked.
+    CatalogueKey.clear();
+    if (OnLoadError) OnLoadError(e.what());
+  }
 
   TQVDlGroup &main = Download.AddGroup(0);
   main.FileName = kQVMainCatalogueFile;

@@ -34,6 +34,9 @@ public:
   std::string ProxyProblem; // why the stored proxy settings were not used
   // "http://host[:port]" of the catalogue server (and the counter script).
   std::string CatalogueServer;
+  // The maker's public key that every page's files are checked against
+  // (32 bytes; "" none), read from the registry by Start.
+  std::string CatalogueKey;
   std::string StartingProgram;
   // "<exe>" of catalogue files and downloads; "" means the program's folder.
   std::string ExeFolder;

@@ -139,7 +139,9 @@ int RunDownloadAssistantBatch(const std::vector<std::string> &args, std::ostream
       const std::int64_t size = ExistingSize(dialog.Target());
       return canResume && size >= 0 && size < expected ? mrOk : mrRetry;
     };
+    // Nothing is started here, so why a program would not be is no news.
     box->AskStart = [](const std::string &) { return false; };
+    box->OnNotStarted = [](const std::string &) {};
     std::string written;
     if (!box->StartDownload(*found, {}, written, parsed.HasTo ? parsed.To : std::string())) {
       err << "fetchmate: \"" << parsed.Title

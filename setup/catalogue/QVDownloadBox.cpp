@@ -13,6 +13,7 @@
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/engine/QVInstMacros.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -120,15 +121,26 @@ bool TQVDownloadBox::LoadPanels() {
   Items.clear();
   Errors.clear();
   bool links = false;
+  bool read = false;
+  Signature = TQVDlSignature::Verified;
   for (const std::string &file : Files) {
     if (!FileOrDirectoryExists(file)) continue;
     std::vector<TQVDlContents> items;
+    TQVDlSignature state = TQVDlSignature::Unsigned;
     try {
+      state = VerifyCatalogueFile(file, CatalogueKey);
       items = ReadCatalogueFile(file);
+    } catch (const EQVDlSignatureError &e) {
+      // Tampered with, cut short or signed by someone else: not one item of
+      // it is shown.
+      ReportLoadError(e.what());
+      continue;
     } catch (const std::exception &) {
       ReportLoadError(kQVErrorLoadingContents + file);
       continue;
     }
+    read = true;
+    Signature = std::min(Signature, state);
     for (TQVDlContents &item : items) {
       if (item.ItemType == kQVDlGroupLink) {
         TQVDlGroup &group = Download.AddGroup(item.Group);
@@ -145,6 +157,7 @@ bool TQVDownloadBox::LoadPanels() {
       }
     }
   }
+  if (!read) Signature = TQVDlSignature::Unsigned;
   return links;
 }
 
@@ -219,6 +232,17 @@ bool TQVDownloadBox::StartDownload(const TQVDlContents &item, const std::string 
   path = Dialog.Target();
   if (OnDownloadComplete) OnDownloadComplete(item, path);
   if (item.ItemType == kQVDlProgram || item.ItemType == kQVDlProgramSaveAs) {
+    if (const std::string why = WhyNotStarted(Signature, !job.Integrity.SHA256.empty());
+        !why.empty()) {
+      const std::string message = "The program " + path + " was saved but not started: " + why +
+                                  ". Start it yourself only if you trust where it came from.";
+      if (OnNotStarted)
+        OnNotStarted(message);
+      else
+        MessageDialog(message, "Download Completed", mtInformation, MsgButtons(TQVButtonSet::OK),
+                      0);
+      return true;
+    }
     const bool start =
         AskStart ? AskStart(path)
                  : MessageDialog("Do you want to start application " + path, "Download Completed",

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "setup/catalogue/QVDlContents.h"
+#include "setup/catalogue/QVDlSignature.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,14 @@ public:
   // of items no installed product claims); "" means the program's folder.
   std::string ExeFolder;
 
+  // The maker's public key (32 bytes) that the files are checked against;
+  // "" when none is installed.
+  std::string CatalogueKey;
+  // The weakest signature state among the files the last LoadPanels read
+  // (Unsigned when it read none). Programs are started only from a box
+  // whose files all verified.
+  TQVDlSignature Signature = TQVDlSignature::Unsigned;
+
   // The shown items, in file and record order (the window's panels).
   std::vector<TQVDlContents> Items;
   // The contents-file messages of the last LoadPanels.
@@ -69,9 +78,13 @@ public:
   // "Do you want to start application ..." for types 1 and 3: true starts
   // it; empty: the host's message dialog.
   std::function<bool(const std::string &path)> AskStart;
+  // Tells that a downloaded program was saved but is not started, and why;
+  // empty: the host's message dialog.
+  std::function<void(const std::string &message)> OnNotStarted;
 
-  // Reads every existing catalogue file; group links go into Download's
-  // groups; Items are the shown items. True when a file held group links.
+  // Reads every existing catalogue file whose signature does not refuse it
+  // (see Signature); group links go into Download's groups; Items are the
+  // shown items. True when a file held group links.
   bool LoadPanels();
   // Whether an item (not a group link) is shown in this box.
   bool Shows(const TQVDlContents &item) const;
@@ -86,7 +99,9 @@ public:
   // the target path; targetOverride replaces the target path); on success
   // raises OnDownloadComplete and, for types 1 and 3, offers to start the
   // file with the parameters (the given ones or the item's "<param>"
-  // section). path receives the file written. True on success.
+  // section) when Signature is Verified and the item gives the SHA-256 the
+  // file was checked against; otherwise OnNotStarted says why it is only
+  // saved. path receives the file written. True on success.
   bool StartDownload(const TQVDlContents &item, const std::string &parameters, std::string &path,
                      const std::string &targetOverride = {});
 

@@ -26,19 +26,35 @@ std::string WithoutLeadingDelimiters(std::string key) {
   return key;
 }
 
-} // namespace
-
-std::string PackageCatalogueServer(const TQVInstallList &package) {
+// The data of the package's first registry object that writes the value
+// name under the current user's Download Assistant key, macros expanded.
+std::string PackageAssistantValue(const TQVInstallList &package, const std::string &name) {
   const std::string assistantKey = WithoutLeadingDelimiters(kQVAssistantKey);
   for (const TQVInstallObject &o : package.Items) {
     if (o.Action != 15 || o.Value != HKEY_CURRENT_USER) continue;
     const std::vector<std::string> lines = o.LineList();
     if (lines.size() < 3 || !AnsiSameText(WithoutLeadingDelimiters(lines[0]), assistantKey) ||
-        !AnsiSameText(lines[1], "CatalogueServer"))
+        !AnsiSameText(lines[1], name))
       continue;
     return Trim(ExpandMacros(lines[2]));
   }
   return {};
+}
+
+} // namespace
+
+std::string PackageCatalogueServer(const TQVInstallList &package) {
+  return PackageAssistantValue(package, "CatalogueServer");
+}
+
+std::string PackageCatalogueKey(const TQVInstallList &package) {
+  const std::string text = PackageAssistantValue(package, kQVCatalogueKeyValue);
+  return text.empty() ? std::string() : CatalogueKeyFromText(text);
+}
+
+std::string VersionCheckKey(const TQVInstallList &package) {
+  if (std::string stored = ReadCatalogueKey(); !stored.empty()) return stored;
+  return PackageCatalogueKey(package);
 }
 
 std::string VersionCheckServer(const std::string &commandLine, const TQVInstallList &package) {
@@ -95,6 +111,7 @@ void TQVVersionCheck::SaveMainGroup(double now) const {
 }
 
 bool TQVVersionCheck::FindNewer() {
+  Signature = VerifyCatalogueFile(CatalogueFile, CatalogueKey);
   const std::vector<TQVDlContents> items = ReadCatalogueFile(CatalogueFile);
   const TQVDlContents *newer = FindNewerVersion(items, Product, Version);
   Newer.reset();
@@ -110,5 +127,6 @@ bool TQVVersionCheck::DownloadNewer(std::string &path) {
   TQVDownloadBox box(nothingInstalled, Dialog);
   box.ExeFolder = ExeFolder;
   box.Title = Dialog.Title;
+  box.Signature = Signature;
   return box.StartDownload(*Newer, "-w", path);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "setup/catalogue/QVDlContents.h"
+#include "setup/catalogue/QVDlSignature.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,15 @@ inline constexpr char kQVVersionCheckFile[] = "<qvui>main0_2.toc";
 // under the current user's Download Assistant key (action 15, macros
 // expanded); "" when the package writes none.
 std::string PackageCatalogueServer(const TQVInstallList &package);
+
+// The maker's public key (32 bytes) that the package's own registry objects
+// write as "CatalogueKey" under the Download Assistant's key; "" when the
+// package writes none. Raises EQVDlSignatureError when it is not a key.
+std::string PackageCatalogueKey(const TQVInstallList &package);
+
+// The key the fetched catalogue is checked against, found as the server is:
+// the one in the registry, else the package's own; "" when neither has one.
+std::string VersionCheckKey(const TQVInstallList &package);
 
 // The server the check asks: the one given on the command line; else the
 // value already in the registry (a package writes its own only where none
@@ -49,7 +59,11 @@ public:
   std::string Server;        // "http://host[:port]"
   std::string CatalogueFile; // where the main catalogue is fetched to (macros expanded)
   std::uint32_t Product = 0;
-  std::string Version; // the package's, a.b.c.d
+  std::string Version;      // the package's, a.b.c.d
+  std::string CatalogueKey; // the maker's public key (32 bytes); "" none
+  // What FindNewer found of the catalogue's signature; the newer setup is
+  // started only from a Verified catalogue.
+  TQVDlSignature Signature = TQVDlSignature::Unsigned;
   // "<exe>" in the newer setup's local path: the running setup's folder.
   std::string ExeFolder;
 
@@ -63,12 +77,14 @@ public:
   // "<exe>main0_2.toc", CatalogueURL, show-empty and refresh-always set,
   // deleted clear, refreshed at now. Raises ERegistryException.
   void SaveMainGroup(double now) const;
-  // Reads CatalogueFile and keeps the newer item in Newer. Raises
-  // EQVDlContentsError when the file is no catalogue.
+  // Checks CatalogueFile's signature against CatalogueKey, reads it and
+  // keeps the newer item in Newer. Raises EQVDlSignatureError when the
+  // signature refuses the file, EQVDlContentsError when it is no catalogue.
   bool FindNewer();
   std::optional<TQVDlContents> Newer;
   // Downloads Newer through the dialog with the parameters "-w"; after the
-  // download the dialog's owner offers to start it. path receives the file
+  // download the dialog's owner offers to start it (or, when Signature or
+  // the item's SHA-256 do not vouch for it, says why it is only saved). path receives the file
   // written. Raises EQVDlUnsafePath when the item's local path is not one.
   bool DownloadNewer(std::string &path);
 };

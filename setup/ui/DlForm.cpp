@@ -33,7 +33,9 @@ const char kDlHelpText[] =
     "program they belong to; for other files you choose where to save them. An FTP download "
     "that was cut off can be continued with Resume, or later by answering Resume when the "
     "file already exists. A download that is not what the catalogue promised (its size or "
-    "checksum differs) is refused and removed.\n\n"
+    "checksum differs) is refused and removed. A program is offered to be started only when "
+    "it comes from a catalogue signed by its maker that gives its checksum; other programs "
+    "are saved, and a page whose catalogue is not signed says so.\n\n"
     "Read more ...\n"
     "Opens the item's page in your web browser.\n\n"
     "Reminder Options\n"
@@ -148,6 +150,14 @@ void TDlForm::BuildPages() {
       row->addStretch(1);
       layout->addLayout(row);
     }
+    // Items of a catalogue that nothing vouches for are shown, and say so.
+    if (const std::string note = SignatureNote(page.Box->Signature);
+        !note.empty() && !page.Box->Items.empty()) {
+      auto *label = new QLabel(AnsiToQString(note), holder);
+      label->setObjectName("SignatureNote");
+      label->setWordWrap(true);
+      layout->addWidget(label);
+    }
     auto *view = new TQVDownloadBoxView(*page.Box, holder);
     layout->addWidget(view, 1);
     views_.push_back(view);
@@ -176,6 +186,11 @@ TQVDownloadBoxView *TDlForm::PageBox(int index) const {
   return index >= 0 && index < static_cast<int>(views_.size())
              ? views_[static_cast<std::size_t>(index)]
              : nullptr;
+}
+
+QLabel *TDlForm::PageNote(int index) const {
+  const QWidget *page = pages_->widget(index);
+  return page ? page->findChild<QLabel *>(QStringLiteral("SignatureNote")) : nullptr;
 }
 
 std::vector<QPushButton *> TDlForm::UpdateButtons() const {

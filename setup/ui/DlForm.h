@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class TQVDlPanel;
@@ -54,6 +55,9 @@ public:
   TQVDownloadDlgForm &DownloadDialog() const { return *dialog_; }
   QTabWidget *Pages() const { return pages_; }
   TQVDownloadBoxView *PageBox(int index) const;
+  // The page's note that its catalogue is not signed or not checked;
+  // nullptr when it has none.
+  QLabel *PageNote(int index) const;
   // Every "Update Table of Contents" button: the window's and each group page's.
   std::vector<QPushButton *> UpdateButtons() const;
   QPushButton *Button(const char *name) const;

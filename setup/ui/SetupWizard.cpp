@@ -221,11 +221,16 @@ int TSetupWizard::VersionCheck() {
   download_->CounterServer = TrimServer(version.Server);
   bool newer = false;
   try {
+    version.CatalogueKey = VersionCheckKey(Run.Main);
     // A server that is no address fails as an unreachable one does.
     if (!CatalogueServerProblem(version.Server).empty() || !version.FetchCatalogue())
       return stopped("Version checkup canceled.");
     version.SaveMainGroup(HostClock().Now());
     newer = version.FindNewer();
+  } catch (const EQVDlSignatureError &e) {
+    // A catalogue that is not what the maker signed says nothing about
+    // versions; the user learns why.
+    return stopped(std::string("Version checkup canceled.\r\n\r\n") + e.what());
   } catch (const std::exception &) {
     // A catalogue that cannot be read or a registry that cannot be written:
     // the check did not happen.

@@ -1,6 +1,8 @@
-// tocbuild: builds a download catalogue file from a small text description.
+// tocbuild: builds a download catalogue file from a small text description,
+// signed with the maker's key when one is given, and makes that key.
 //
-//   tocbuild DESCRIPTION OUT.toc
+//   tocbuild [--sign KEYFILE] DESCRIPTION OUT.toc
+//   tocbuild --make-key PREFIX     PREFIX.key (private, mode 600), PREFIX.pub
 //
 // The description holds one block per item, each opened by a line "[item]"
 // and followed by "name = value" lines; "#" starts a comment line. Names:
@@ -10,17 +12,27 @@
 // and file (the download itself: its size goes into the record and, with its
 // SHA-256, into the item's integrity sections). Files are named relative to
 // the description's folder. A "\n" in a value stands for a line break.
+//
+// KEYFILE is an Ed25519 private key in PEM (as --make-key or "openssl genpkey
+// -algorithm ed25519" write it); PREFIX.pub holds the public key as 64
+// hexadecimal digits, which "scripts/package --catalogue-key" takes.
 #include "foundation/QVFiles.h"
+#include "foundation/QVInputFile.h"
 #include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVDlSignature.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -127,20 +139,90 @@ std::vector<TQVDlContents> Parse(const std::string &descriptionPath) {
   }
   return items;
 }
+// A new file that nobody else may read, never one that is there: a key made
+// once must not be lost to a repeated command.
+void WriteNewPrivateFile(const std::string &path, const std::string &bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno) +
+                             (errno == EEXIST ? " (a key is not replaced)" : ""));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const std::string reason = std::strerror(errno);
+      ::close(fd);
+      ::unlink(path.c_str());
+      throw std::runtime_error("cannot write " + path + ": " + reason);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void MakeKey(const std::string &prefix) {
+  const TQVDlKeyPair pair = MakeCatalogueKeyPair();
+  WriteNewPrivateFile(prefix + ".key", pair.PrivateKeyPEM);
+  WriteFileSafely(prefix + ".pub", DigestToHex(pair.PublicKey) + "\n");
+  std::printf("%s.key: private key (keep it secret)\n%s.pub: %s\n", prefix.c_str(), prefix.c_str(),
+              DigestToHex(pair.PublicKey).c_str());
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: tocbuild [--sign KEYFILE] DESCRIPTION OUT.toc\n"
+                       "       tocbuild --make-key PREFIX\n");
+  return 2;
+}
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: tocbuild DESCRIPTION OUT.toc\n");
-    return 2;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "--make-key") {
+    try {
+      MakeKey(args[1]);
+      return 0;
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "tocbuild: %s\n", e.what());
+      return 1;
+    }
   }
+  std::string keyFile;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--sign" && i + 1 < args.size())
+      keyFile = args[++i];
+    else if (!args[i].empty() && args[i][0] == '-')
+      return Usage();
+    else
+      files.push_back(args[i]);
+  }
+  if (files.size() != 2) return Usage();
   try {
-    const std::vector<TQVDlContents> items = Parse(argv[1]);
-    WriteCatalogueFile(argv[2], items);
-    std::printf("%s: %zu items\n", argv[2], items.size());
+    // The key is read before anything is written: a bad key leaves no
+    // unsigned catalogue behind.
+    const std::string key = keyFile.empty() ? std::string() : ReadWholeFile(keyFile, 64 * 1024);
+    const std::vector<TQVDlContents> items = Parse(files[0]);
+    if (key.empty()) {
+      WriteCatalogueFile(files[1], items);
+    } else {
+      // Written and signed beside the target, so that OUT.toc is never an
+      // unsigned catalogue for a moment.
+      const std::string unsignedFile = files[1] + ".unsigned";
+      try {
+        WriteCatalogueFile(unsignedFile, items);
+        SignCatalogueFile(unsignedFile, key);
+        if (std::rename(unsignedFile.c_str(), files[1].c_str()) != 0)
+          throw std::runtime_error("cannot replace " + files[1] + ": " + std::strerror(errno));
+      } catch (...) {
+        std::remove(unsignedFile.c_str());
+        throw;
+      }
+    }
+    std::printf("%s: %zu items%s\n", files[1].c_str(), items.size(), key.empty() ? "" : ", signed");
     return 0;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "tocbuild: %s: %s\n", argv[1], e.what());
+    std::fprintf(stderr, "tocbuild: %s: %s\n", files[0].c_str(), e.what());
     return 1;
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tocbuild from the command line: a description with a group link, a program
 # with picture and download file, its size and SHA-256 computed, and the
-# result shown by qvres list; bad descriptions fail with the line named.
+# result shown by qvres list; bad descriptions fail with the line named; a
+# key pair made and a catalogue signed with it, which qvres still lists.
 set -euo pipefail
 tocbuild="$1"
 qvres="$2"
@@ -60,4 +61,29 @@ grep -q 'line 2: unknown name "colour"' "$dir/err" || fail "message: $(cat "$dir
 printf '[item]\nfile = missing.bin\n' > "$dir/bad3.txt"
 if "$tocbuild" "$dir/bad3.txt" "$dir/bad3.toc" 2>"$dir/err"; then fail "missing file accepted"; fi
 [ ! -e "$dir/bad3.toc" ] || fail "output written for a bad description"
+# Signing: a key pair, a signed catalogue that old readers still list, a key
+# never replaced, a bad key refused before anything is written.
+"$tocbuild" --make-key "$dir/maker" >"$dir/out" || fail "no key made"
+[ "$(stat -c %a "$dir/maker.key")" = "600" ] || fail "the private key is readable by others"
+grep -q "BEGIN PRIVATE KEY" "$dir/maker.key" || fail "the private key is not PEM"
+grep -qxE "[0-9a-f]{64}" "$dir/maker.pub" || fail "public key: $(cat "$dir/maker.pub")"
+grep -q "maker.pub: $(cat "$dir/maker.pub")" "$dir/out" || fail "the key is not shown: $(cat "$dir/out")"
+cp "$dir/maker.key" "$dir/maker.key.was"
+if "$tocbuild" --make-key "$dir/maker" 2>"$dir/err"; then fail "a key was made over another"; fi
+grep -q "a key is not replaced" "$dir/err" || fail "message: $(cat "$dir/err")"
+cmp -s "$dir/maker.key" "$dir/maker.key.was" || fail "the old key was changed"
+"$tocbuild" --sign "$dir/maker.key" "$dir/main.txt" "$dir/signed.toc" >"$dir/out" || fail "sign failed"
+grep -q "2 items, signed" "$dir/out" || fail "output: $(cat "$dir/out")"
+[ $(($(stat -c %s "$dir/signed.toc") - $(stat -c %s "$dir/main.toc"))) -eq 84 ] ||
+  fail "the signature is not one 84-byte trailer"
+cmp -s -n "$(stat -c %s "$dir/main.toc")" "$dir/signed.toc" "$dir/main.toc" ||
+  fail "the signed catalogue's container differs from the unsigned one"
+[ "$(tail -c 84 "$dir/signed.toc" | head -c 8)" = "QVTOCSIG" ] || fail "no trailer mark"
+[ "$("$qvres" list "$dir/signed.toc")" = "$listing" ] || fail "qvres lists the signed file otherwise"
+if "$tocbuild" --sign "$dir/maker.pub" "$dir/main.txt" "$dir/bad.toc" 2>"$dir/err"; then
+  fail "a public key signed"
+fi
+grep -q "The private key is not an Ed25519 key in PEM form" "$dir/err" || fail "message: $(cat "$dir/err")"
+[ ! -e "$dir/bad.toc" ] && [ ! -e "$dir/bad.toc.unsigned" ] || fail "output written with a bad key"
+if "$tocbuild" --sign 2>/dev/null; then fail "--sign without a key accepted"; fi
 echo "tocbuild: all checks passed"

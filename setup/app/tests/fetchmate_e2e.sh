@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Download Assistant as a person meets it, under Xvfb with real clicks:
 # the organizer's installer (scripts/package, pointed at a maker's server on
-# 127.0.0.1) installs penwick and the assistant into a private home; the
-# assistant, started as the organizer starts it (its first argument the
-# organizer's path), updates its table of contents from nginx, shows the new
-# skin's panel, and a click on the panel's download link puts the skin into
-# the organizer's folder. Exit closes it. Screens go to BUILD/screenshots.
+# 127.0.0.1 and carrying the maker's key from tocbuild --make-key) installs
+# penwick and the assistant into a private home, the key into the registry;
+# the assistant, started as the organizer starts it (its first argument the
+# organizer's path), updates its table of contents (signed by tocbuild
+# --sign and checked against that key) from nginx, shows the new skin's
+# panel, and a click on the panel's download link puts the skin into the
+# organizer's folder. Exit closes it. Screens go to BUILD/screenshots.
 #
 #   fetchmate_e2e.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -42,20 +44,31 @@ local = <exe>autumn.pwr
 picture = autumn.bmp
 file = autumn.pwr
 DESC
-"$build/tools/tocbuild/tocbuild" "$work/desc/main.txt" "$work/www/toc/main0_2.toc" ||
-  fail "tocbuild failed"
+"$build/tools/tocbuild/tocbuild" --make-key "$work/maker" >/dev/null || fail "no key made"
+"$build/tools/tocbuild/tocbuild" --sign "$work/maker.key" "$work/desc/main.txt" \
+  "$work/www/toc/main0_2.toc" >/dev/null || fail "tocbuild failed"
 e2e_start_nginx "$port" "$work/www"
 
 # --- The organizer and its Download Assistant installed, the catalogue
 # server written by the package.
 "$source_dir/scripts/package" --build "$build" --output "$work/penwick-setup" \
-  --catalogue-server "$server" >"$work/package.log" 2>&1 ||
+  --catalogue-server "$server" --catalogue-key "$work/maker.pub" >"$work/package.log" 2>&1 ||
   fail "scripts/package: $(cat "$work/package.log")"
 "$work/penwick-setup" --silent --no-launch --user >"$work/install.log" 2>&1 ||
   fail "install failed: $(cat "$work/install.log")"
 inst="$HOME/.local/opt/Penwick"
 fetchmate="$(find "$HOME" -name fetchmate -type f | head -1)"
 [ -x "$fetchmate" ] || fail "no fetchmate installed"
+stored_key="$(python3 -c '
+import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute(
+    "select data from vals where key_lc like ? and name_lc = ?",
+    ("%download assistant", "cataloguekey")).fetchone()
+value = row[0] if row else ""
+print(value.decode() if isinstance(value, bytes) else value)' "$QUORVANE_USER_REGISTRY")"
+[ "$stored_key" = "$(cat "$work/maker.pub")" ] ||
+  fail "the installation did not store the maker's key: \"$stored_key\""
+echo "the maker's key is in the registry"
 
 # --- The window, with real clicks.
 e2e_start_xvfb

@@ -1,13 +1,16 @@
 // The installer's version check without a window: which item counts as a
 // newer version, where the catalogue server comes from, and one check
 // against a scripted HTTP server (the catalogue fetched with its status,
-// group 0 recorded, the newer setup downloaded and offered with "-w").
+// group 0 recorded, the newer setup downloaded and offered with "-w" only
+// when a catalogue signed with the maker's key vouches for it).
 #include "setup/catalogue/QVVersionCheck.h"
 
 #include "foundation/QVHost.h"
 #include "foundation/QVRegistry.h"
 #include "setup/catalogue/QVDlFile.h"
+#include "setup/catalogue/QVDlIntegrity.h"
 #include "setup/catalogue/QVDlSettings.h"
+#include "setup/catalogue/QVDlSignature.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadBox.h"
 #include "setup/catalogue/QVDownloadDlg.h"
@@ -134,6 +137,25 @@ TEST(QVVersionCheckTest, TheCommandLineThenTheRegistryThenThePackageNameTheServe
   EXPECT_EQ(VersionCheckServer("", none), "http://registry");
 }
 
+TEST(QVVersionCheckTest, TheMakersKeyComesFromTheRegistryThenThePackage) {
+  PrivateHome home;
+  const std::string packageKey(64, 'a'), registryKey(64, 'b');
+  TQVInstallList package, none, damaged;
+  FillPackage(package, {{kAssistant, "CatalogueServer", "http://package"},
+                        {kAssistant, "CatalogueKey", packageKey}});
+  FillPackage(damaged, {{kAssistant, "CatalogueKey", "abc"}});
+  EXPECT_EQ(PackageCatalogueKey(package), std::string(32, '\xaa'));
+  EXPECT_EQ(PackageCatalogueKey(none), "");
+  EXPECT_EQ(VersionCheckKey(package), std::string(32, '\xaa'));
+  EXPECT_EQ(VersionCheckKey(none), "");
+  EXPECT_THROW(VersionCheckKey(damaged), EQVDlSignatureError);
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteString("CatalogueKey", registryKey);
+  EXPECT_EQ(VersionCheckKey(package), std::string(32, '\xbb'));
+  EXPECT_EQ(VersionCheckKey(none), std::string(32, '\xbb'));
+}
+
 // Answers each request by its request line ("GET /a") from a table that the
 // test fills once it knows the server's port; others get 404.
 using TRoutes = std::shared_ptr<std::map<std::string, std::string>>;
@@ -169,11 +191,27 @@ protected:
     check.ExeFolder = home.dir.Path() + "setup/";
   }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(server.Port()); }
-  // A catalogue file's bytes.
-  std::string Catalogue(const std::vector<TQVDlContents> &items) {
+  // A catalogue file's bytes, signed with the private key when one is given.
+  std::string Catalogue(const std::vector<TQVDlContents> &items,
+                        const std::string &privateKey = {}) {
     const std::string file = home.dir.Path() + "made.toc";
     WriteCatalogueFile(file, items);
+    if (!privateKey.empty()) SignCatalogueFile(file, privateKey);
     return ReadAll(file);
+  }
+  // The newer setup as a catalogue item whose download the server has.
+  TQVDlContents Newer(const std::string &bytes, bool withHash) {
+    TQVDlContents newer = Item(kProduct, "3.8.0.0", "Penwick 3.8");
+    newer.LocalPath = "<exe>penwick-setup-3.8";
+    newer.DownloadURL = Base() + "/pub/penwick-setup-3.8";
+    (*routes)["GET /pub/penwick-setup-3.8"] = bytes;
+    if (withHash) {
+      TQVDlIntegrity integrity;
+      integrity.Size = static_cast<std::int64_t>(bytes.size());
+      integrity.SHA256 = BytesSHA256(bytes);
+      newer.SetIntegrity(integrity);
+    }
+    return newer;
   }
 
   PrivateHome home;
@@ -185,12 +223,11 @@ protected:
 };
 
 TEST_F(VersionCheckRunTest, ANewerSetupIsFoundRecordedAndDownloadedWithW) {
-  TQVDlContents newer = Item(kProduct, "3.8.0.0", "Penwick 3.8");
-  newer.LocalPath = "<exe>penwick-setup-3.8";
-  newer.DownloadURL = Base() + "/pub/penwick-setup-3.8";
   const std::string setupBytes = "#!/bin/sh\nexit 0\n";
-  (*routes)["GET /toc/main0_2.toc"] = Catalogue({Item(kProduct, "3.6.0.0", "old"), newer});
-  (*routes)["GET /pub/penwick-setup-3.8"] = setupBytes;
+  const TQVDlKeyPair maker = MakeCatalogueKeyPair();
+  check.CatalogueKey = maker.PublicKey;
+  (*routes)["GET /toc/main0_2.toc"] =
+      Catalogue({Item(kProduct, "3.6.0.0", "old"), Newer(setupBytes, true)}, maker.PrivateKeyPEM);
 
   EXPECT_EQ(check.CatalogueURL(), Base() + "/toc/main0_2.toc");
   dialog.Title = "Download";
@@ -214,12 +251,75 @@ TEST_F(VersionCheckRunTest, ANewerSetupIsFoundRecordedAndDownloadedWithW) {
 
   ASSERT_TRUE(check.FindNewer());
   EXPECT_EQ(check.Newer->Title, "Penwick 3.8");
+  EXPECT_EQ(check.Signature, TQVDlSignature::Verified);
   std::string path;
   ASSERT_TRUE(check.DownloadNewer(path)) << dialog.Reason();
   EXPECT_EQ(path, home.dir.Path() + "setup/penwick-setup-3.8");
   EXPECT_EQ(ReadAll(path), setupBytes);
   EXPECT_EQ(questions, std::vector<std::string>{"Do you want to start application " + path});
   EXPECT_TRUE(errors.empty());
+}
+
+// Without a signature that verifies, or without the setup's SHA-256 in the
+// signed catalogue, the newer setup is saved and the user told why it is
+// not started.
+TEST_F(VersionCheckRunTest, ANewerSetupThatNothingVouchesForIsSavedNotStarted) {
+  const TQVDlKeyPair maker = MakeCatalogueKeyPair();
+  const std::string setupBytes = "#!/bin/sh\nexit 0\n";
+  const struct {
+    const char *name;
+    bool sign, keyInstalled, hash;
+    TQVDlSignature state;
+    std::string why;
+  } cases[] = {
+      {"unsigned catalogue", false, true, true, TQVDlSignature::Unsigned,
+       "the catalogue it came from is not signed by its maker, so nothing vouches for it"},
+      {"no key to check with", true, false, true, TQVDlSignature::Unchecked,
+       "the catalogue it came from is signed, but no maker's key is installed to check the "
+       "signature"},
+      {"signed without the SHA-256", true, true, false, TQVDlSignature::Verified,
+       "the signed catalogue gives no SHA-256 to check it against"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    questions.clear();
+    std::filesystem::remove(home.dir.Path() + "setup/penwick-setup-3.8");
+    check.CatalogueKey = c.keyInstalled ? maker.PublicKey : std::string();
+    (*routes)["GET /toc/main0_2.toc"] =
+        Catalogue({Newer(setupBytes, c.hash)}, c.sign ? maker.PrivateKeyPEM : std::string());
+    ASSERT_TRUE(check.FetchCatalogue());
+    ASSERT_TRUE(check.FindNewer());
+    EXPECT_EQ(check.Signature, c.state);
+    std::string path;
+    ASSERT_TRUE(check.DownloadNewer(path)) << dialog.Reason();
+    EXPECT_EQ(ReadAll(path), setupBytes);
+    EXPECT_EQ(questions, std::vector<std::string>{
+                             "The program " + path + " was saved but not started: " + c.why +
+                             ". Start it yourself only if you trust where it came from."});
+  }
+}
+
+// A catalogue changed after it was signed is refused before anything in it
+// is looked at.
+TEST_F(VersionCheckRunTest, ATamperedCatalogueIsRefused) {
+  const TQVDlKeyPair maker = MakeCatalogueKeyPair();
+  check.CatalogueKey = maker.PublicKey;
+  std::string bytes = Catalogue({Newer("#!/bin/sh\n", true)}, maker.PrivateKeyPEM);
+  const std::size_t version = bytes.find("3.8.0.0");
+  ASSERT_NE(version, std::string::npos);
+  bytes[version] = '9'; // "9.8.0.0"
+  (*routes)["GET /toc/main0_2.toc"] = bytes;
+  ASSERT_TRUE(check.FetchCatalogue());
+  try {
+    check.FindNewer();
+    ADD_FAILURE() << "a tampered catalogue was read";
+  } catch (const EQVDlSignatureError &e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The catalogue file " + check.CatalogueFile +
+                  " was refused: its signature does not match its contents (it was changed "
+                  "after the maker signed it)");
+  }
+  EXPECT_FALSE(check.Newer.has_value());
 }
 
 TEST_F(VersionCheckRunTest, AnUpToDateCatalogueFindsNothing) {

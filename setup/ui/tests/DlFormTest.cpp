@@ -1,7 +1,8 @@
 // The Download Assistant's windows on real widgets: the pages and panels from
 // catalogue files on disk, a download through the dialog from nginx on
-// 127.0.0.1 with its progress, the proxy and reminder option windows with the
-// registry values they keep. Each window writes a screenshot.
+// 127.0.0.1 with its progress, signed catalogues from tocbuild to a started
+// program (and a tampered and an unsigned one), the proxy and reminder option
+// windows with the registry values they keep. Each window writes a screenshot.
 #include "setup/ui/DlForm.h"
 #include "setup/ui/DlProgram.h"
 #include "setup/ui/OptionsForm.h"
@@ -17,6 +18,7 @@
 #include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVDlSignature.h"
 #include "setup/engine/QVInstMacros.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RealServers.h"
@@ -236,9 +238,166 @@ TEST_F(DlFormTest, TheDownloadLinkFetchesTheItemThroughTheDialog) {
             std::to_string(bytes.size()) + " bytes out of " + std::to_string(bytes.size()) +
                 " transferred");
   EXPECT_EQ(ReadAll(organizerDir + "tools/tool.bin"), bytes);
+  // The catalogue is not signed: the program is kept, not offered to start.
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("Do you want to start application " + organizerDir, 0), 0u)
+  EXPECT_EQ(messages[0].rfind("The program " + organizerDir +
+                                  "tools/tool.bin was saved but not "
+                                  "started: the catalogue it came from is not signed",
+                              0),
+            0u)
       << messages[0];
+}
+
+// The maker's side and server: tocbuild makes the key and the catalogue,
+// nginx on 127.0.0.1 serves it with a program that leaves a marker file
+// holding its arguments when it runs.
+class TSignedMaker {
+public:
+  explicit TSignedMaker(const std::string &markerFile) {
+    std::filesystem::create_directories(served.Path() + "toc");
+    std::filesystem::create_directories(served.Path() + "pub");
+    std::filesystem::permissions(served.Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    served.Write("pub/marker-tool", "#!/bin/sh\necho \"$@\" > '" + markerFile + "'\n");
+    failure = StartNginx(nginx, config.Path(), served.Path(), port);
+  }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // tocbuild --make-key; the public key's text ("" when it failed).
+  std::string MakeKey() {
+    const std::string command =
+        std::string(TOCBUILD_PROGRAM) + " --make-key '" + keys.File("maker") + "' >/dev/null";
+    return std::system(command.c_str()) == 0 ? Trim(ReadAll(keys.File("maker.pub")))
+                                             : std::string();
+  }
+  // The main catalogue with the marker tool (a program that requires the
+  // organizer), signed when sign is set; "" or what went wrong.
+  std::string Catalogue(bool sign) {
+    served.Write("toc.txt",
+                 "[item]\ntitle = Marker Tool\ntype = 1\nrequired = " + std::to_string(kOrganizer) +
+                     "\nversion = 1.0.0.0\nurl = " + Address() +
+                     "/pub/marker-tool\nlocal = <exe>marker-tool\n"
+                     "params = <param>--from-fetchmate</param>\n"
+                     "file = pub/marker-tool\n");
+    const std::string command =
+        std::string(TOCBUILD_PROGRAM) + (sign ? " --sign '" + keys.File("maker.key") + "'" : "") +
+        " '" + served.File("toc.txt") + "' '" + served.File("toc/main0_2.toc") + "' >/dev/null";
+    return std::system(command.c_str()) == 0 ? "" : "tocbuild failed: " + command;
+  }
+
+  TempDir served, config, keys;
+  TServerProcess nginx;
+  int port = FreePort();
+  std::string failure;
+};
+
+void InstallCatalogueKey(const std::string &text) {
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteString(kQVCatalogueKeyValue, text);
+}
+
+std::string WaitForFile(const std::string &path) {
+  std::string bytes;
+  for (int i = 0; i < 100 && bytes.empty(); ++i) {
+    Settle(20);
+    bytes = ReadAll(path);
+  }
+  return bytes;
+}
+
+// From tocbuild --sign to a started program: the key made by tocbuild is the
+// one the registry holds, "Update Table of Contents" fetches the signed
+// catalogue, the download link fetches the program, and Yes starts it.
+TEST_F(DlFormTest, AProgramFromASignedCatalogueIsStarted) {
+  const std::string marker = home.dir.File("marker");
+  TSignedMaker maker(marker);
+  if (!maker.failure.empty()) QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  const std::string key = maker.MakeKey();
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_EQ(maker.Catalogue(true), "");
+  InstallCatalogueKey(key);
+
+  TDlForm form(maker.Address(), exeDir);
+  form.Start(organizerDir + "penwick");
+  form.show();
+  EXPECT_EQ(form.PageBox(0)->Count(), 0) << "nothing fetched yet";
+  ASSERT_TRUE(form.UpdateContents());
+  ASSERT_EQ(form.PageBox(0)->Count(), 1);
+  EXPECT_EQ(form.PageBox(0)->Box().Signature, TQVDlSignature::Verified);
+  EXPECT_EQ(form.PageNote(0), nullptr) << "a verified page has no note";
+  EXPECT_TRUE(messages.empty()) << messages[0];
+
+  answer = mrYes;
+  QLabel *link = form.PageBox(0)->ItemPanel(0)->DownloadLink();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+  Settle();
+  const std::string program = organizerDir + "marker-tool";
+  ASSERT_EQ(messages, std::vector<std::string>{"Do you want to start application " + program});
+  EXPECT_EQ(WaitForFile(marker), "--from-fetchmate\n");
+}
+
+// A catalogue changed on the way is refused as a whole, with the reason.
+TEST_F(DlFormTest, ATamperedCatalogueIsRefused) {
+  const std::string marker = home.dir.File("marker");
+  TSignedMaker maker(marker);
+  if (!maker.failure.empty()) QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  const std::string key = maker.MakeKey();
+  ASSERT_EQ(maker.Catalogue(true), "");
+  InstallCatalogueKey(key);
+  std::string bytes = maker.served.Read("toc/main0_2.toc");
+  const std::size_t url = bytes.find("/pub/marker-tool");
+  ASSERT_NE(url, std::string::npos);
+  bytes.replace(url, 16, "/pub/other--tool"); // the same length: a download elsewhere
+  maker.served.Write("toc/main0_2.toc", bytes);
+
+  TDlForm form(maker.Address(), exeDir);
+  form.Start(organizerDir + "penwick");
+  form.show();
+  form.UpdateContents();
+  ASSERT_EQ(messages, std::vector<std::string>{
+                          "The catalogue file " + exeDir +
+                          "main0_2.toc was refused: its signature does not match its contents "
+                          "(it was changed after the maker signed it)"});
+  EXPECT_EQ(form.PageBox(0)->Count(), 0) << "nothing of it is shown";
+}
+
+// An old server's unsigned catalogue still shows its page, which says that
+// it is unsigned; its program is saved and the user told why it is not
+// started.
+TEST_F(DlFormTest, AnUnsignedCatalogueIsShownWithANoteAndItsProgramIsNotStarted) {
+  const std::string marker = home.dir.File("marker");
+  TSignedMaker maker(marker);
+  if (!maker.failure.empty()) QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  InstallCatalogueKey(maker.MakeKey());
+  ASSERT_EQ(maker.Catalogue(false), "");
+
+  TDlForm form(maker.Address(), exeDir);
+  form.Start(organizerDir + "penwick");
+  form.resize(720, 520);
+  form.show();
+  ASSERT_TRUE(form.UpdateContents());
+  ASSERT_EQ(form.PageBox(0)->Count(), 1);
+  QLabel *note = form.PageNote(0);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text().toStdString(),
+            "This catalogue is not signed by its maker: programs from it are saved, not started.");
+  Settle();
+  EXPECT_TRUE(WriteScreenshot(form, "download-assistant-unsigned"));
+
+  answer = mrYes; // would start it, were it asked
+  QLabel *link = form.PageBox(0)->ItemPanel(0)->DownloadLink();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+  Settle();
+  const std::string program = organizerDir + "marker-tool";
+  EXPECT_EQ(ReadAll(program), maker.served.Read("pub/marker-tool"));
+  ASSERT_EQ(messages, std::vector<std::string>{
+                          "The program " + program +
+                          " was saved but not started: the catalogue it came from is not signed "
+                          "by its maker, so nothing vouches for it. Start it yourself only if you "
+                          "trust where it came from."});
+  Settle(300);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 // Cancel before the transfer started: nothing is fetched, the result is not 1.

@@ -8,6 +8,7 @@
 #include "foundation/QVHost.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStream.h"
+#include "foundation/QVStrings.h"
 #include "platform/NamedMutex.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadDlg.h"
@@ -67,6 +68,7 @@ struct TPackageParts {
   bool SkipVersionCheck = true; // "-w"
   bool AutostartObject = false; // a file made only when the user chose the start at login
   std::string CatalogueServer;  // written by a registry object of the package
+  std::string CatalogueKey;     // the maker's public key, written as the server is
 };
 
 // The optional pages a package has (welcome picture, licence, read-me,
@@ -131,6 +133,10 @@ protected:
       p.AddObject(6, 21, {},
                   "Software\\Quorvane\\Download Assistant\r\nCatalogueServer\r\n" +
                       parts.CatalogueServer,
+                  0, 0, 0x80000001, 16, 15, 0);
+    if (!parts.CatalogueKey.empty())
+      p.AddObject(6, 21, {},
+                  "Software\\Quorvane\\Download Assistant\r\nCatalogueKey\r\n" + parts.CatalogueKey,
                   0, 0, 0x80000001, 16, 15, 0);
     p.AddObject(3, 0, {}, "<install>prog\r\n" + R("src/prog"), 0, 0, 0, 4, 3, -1);
     if (parts.AutostartObject)
@@ -461,12 +467,21 @@ public:
     failure = StartNginx(nginx, config.Path(), served.Path(), port, options);
   }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
-  // Writes the catalogue with tocbuild; "" or what went wrong.
-  std::string Catalogue(const std::string &description) {
+  // Writes the catalogue with tocbuild, signed with the key of MakeKey when
+  // sign is set; "" or what went wrong.
+  std::string Catalogue(const std::string &description, bool sign = false) {
     served.Write("toc.txt", description);
-    const std::string command = std::string(TOCBUILD_PROGRAM) + " '" + served.File("toc.txt") +
-                                "' '" + served.File("toc/main0_2.toc") + "' 2>&1";
+    const std::string command =
+        std::string(TOCBUILD_PROGRAM) + (sign ? " --sign '" + keys.File("maker.key") + "'" : "") +
+        " '" + served.File("toc.txt") + "' '" + served.File("toc/main0_2.toc") + "' 2>&1";
     return std::system(command.c_str()) == 0 ? "" : "tocbuild failed: " + command;
+  }
+  // tocbuild --make-key; the public key's text ("" when it failed).
+  std::string MakeKey() {
+    const std::string command =
+        std::string(TOCBUILD_PROGRAM) + " --make-key '" + keys.File("maker") + "' >/dev/null";
+    return std::system(command.c_str()) == 0 ? Trim(ReadAll(keys.File("maker.pub")))
+                                             : std::string();
   }
   // The request lines nginx answered, "GET /path" each.
   std::vector<std::string> Requests() const {
@@ -481,7 +496,7 @@ public:
     return out;
   }
 
-  TempDir served, config;
+  TempDir served, config, keys;
   TServerProcess nginx;
   int port = FreePort();
   std::string failure;
@@ -494,6 +509,13 @@ std::string TesterItem(const std::string &version, const std::string &url,
          "\ntype = 1\nproduct = " + std::to_string(kTesterProduct) + "\nversion = " + version +
          "\nrequired = 0\nurl = " + url + "\nlocal = <exe>tester-setup-" + version + "\n" +
          (file.empty() ? "" : "file = " + file + "\n");
+}
+
+// The newer setup of the tester on the maker's server, a script that writes
+// its arguments into argsFile; its item in tocbuild's description.
+std::string NewerTesterSetup(TMakerServer &maker, const std::string &argsFile) {
+  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
+  return TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup");
 }
 
 const char kQuestion[] = "Setup: Unless you downloaded this program directly from Quorvane "
@@ -625,21 +647,22 @@ TEST_F(SetupWizardTest, TheVersionCheckFollowsEachAnswer) {
 
 // "Download Newer": the newer setup is fetched through the download dialog
 // into the running setup's folder and, when the user agrees, started with
-// "-w"; this setup then ends.
+// "-w"; this setup then ends. The catalogue is signed with the key that the
+// package carries.
 TEST_F(SetupWizardTest, DownloadNewerStartsTheNewSetupWithW) {
   TMakerServer maker;
   if (!maker.failure.empty()) {
     QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
   }
   const std::string argsFile = R("new-setup-args");
-  maker.served.Write("pub/tester-setup", "#!/bin/sh\necho \"$@\" > '" + argsFile + "'\n");
-  ASSERT_EQ(maker.Catalogue(
-                TesterItem("3.8.0.0", maker.Address() + "/pub/tester-setup", "pub/tester-setup")),
-            "");
+  const std::string key = maker.MakeKey();
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_EQ(maker.Catalogue(NewerTesterSetup(maker, argsFile), true), "");
   TPackageParts parts = Pages(true, true, false);
   parts.Flags |= QVFlagCheckNewer;
   parts.SkipVersionCheck = false;
   parts.CatalogueServer = maker.Address();
+  parts.CatalogueKey = key;
   answers = {{"Unless", "Check for Newer Version"},
              {"The version", "Download Newer"},
              {"Do you want to start application", "Yes"}};
@@ -668,6 +691,76 @@ TEST_F(SetupWizardTest, DownloadNewerStartsTheNewSetupWithW) {
   }
   EXPECT_EQ(args, "-w\n") << "the new setup skips the check";
   EXPECT_FALSE(wizard->WelcomeForm->isVisible());
+}
+
+// What the maker did not sign is not started: a catalogue changed on the way
+// stops the check with its reason, and a newer setup from an unsigned
+// catalogue is saved with the reason it is not started.
+TEST_F(SetupWizardTest, TheVersionCheckTrustsOnlyTheMakersSignature) {
+  TMakerServer maker;
+  if (!maker.failure.empty()) {
+    QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  }
+  const std::string argsFile = R("new-setup-args");
+  const std::string key = maker.MakeKey();
+  const std::string item = NewerTesterSetup(maker, argsFile);
+  const std::string downloaded = R("media/tester-setup-3.8.0.0");
+  const std::string catalogueFile = R("programs/Common Files/Quorvane Uninstall/main0_2.toc");
+  const struct {
+    const char *name;
+    bool sign, tamper;
+    std::map<std::string, std::string> answers;
+    std::string messages;
+    int finished;
+  } cases[] = {
+      {"tampered",
+       true,
+       true,
+       {{"Unless", "Check for Newer Version"}, {"Version checkup", "Install Existing"}},
+       std::string(kQuestion) + "Setup: Version checkup canceled.\r\n\r\nThe catalogue file " +
+           catalogueFile +
+           " was refused: its signature does not match its contents (it was changed after the "
+           "maker signed it)\n",
+       -1},
+      {"unsigned",
+       false,
+       false,
+       {{"Unless", "Check for Newer Version"},
+        {"The version", "Download Newer"},
+        {"Do you want to start application", "Yes"}},
+       std::string(kQuestion) + kNewer + "Download Completed: The program " + downloaded +
+           " was saved but not started: the catalogue it came from is not signed by its maker, "
+           "so nothing vouches for it. Start it yourself only if you trust where it came from.\n",
+       0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(maker.Catalogue(item, c.sign), "");
+    if (c.tamper) {
+      std::string bytes = maker.served.Read("toc/main0_2.toc");
+      const std::size_t version = bytes.find("3.8.0.0");
+      ASSERT_NE(version, std::string::npos);
+      bytes[version] = '9';
+      maker.served.Write("toc/main0_2.toc", bytes);
+    }
+    TPackageParts parts = Pages(true, true, false);
+    parts.Flags |= QVFlagCheckNewer;
+    parts.SkipVersionCheck = false;
+    parts.CatalogueServer = maker.Address();
+    parts.CatalogueKey = key;
+    messages.clear();
+    finished = -1;
+    answers = c.answers;
+    Make(parts);
+    EXPECT_EQ(wizard->Start(), c.finished == -1);
+    Settle(300);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(finished, c.finished);
+    EXPECT_FALSE(fs::exists(argsFile)) << "nothing was started";
+    wizard.reset();
+    fs::remove_all(R("programs/Common Files"));
+    fs::remove(downloaded);
+  }
 }
 
 TEST_F(SetupWizardTest, MinusWNeverAsksAboutVersions) {
