@@ -4,6 +4,7 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
 #include "foundation/QVStrings.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ std::unique_ptr<TQVDownloadBox> TQVDlAssistant::MakeBox() {
 
 std::string TQVDlAssistant::GroupFile(const TQVDlGroup &group) {
   try {
-    return SafeLocalPath(group.FileName, ExeFolder);
+    return ConfineCatalogueFile(group.Title, group.FileName,
+                                ExeFolder.empty() ? Folders().Exe : ExeFolder);
   } catch (const EQVDlUnsafePath &e) {
     if (OnLoadError) OnLoadError(e.what());
     return {};

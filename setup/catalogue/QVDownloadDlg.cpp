@@ -6,6 +6,7 @@
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVDlTarget.h"
 #include "setup/net/QVFTP.h"
 #include "setup/net/QVHTTP.h"
 
@@ -69,14 +70,31 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
   state_ = TQVDlState::Idle;
   reason_.clear();
 
+  // The save dialog has asked about replacing a file already; only the FTP
+  // question, which offers to resume, follows it.
+  bool askedInSaveDialog = false;
   if (job.AskSaveLocation && !job.ListMode) {
+    askedInSaveDialog = true;
     std::string chosen = target_;
     if (!View.ChooseSaveTarget || !View.ChooseSaveTarget(chosen)) {
       modalResult_ = mrCancel;
       state_ = TQVDlState::Cancelled;
       return false;
     }
-    target_ = chosen;
+    // The save dialog starts at a confined path, but the user may pick any:
+    // the places no download goes hold for that choice too.
+    try {
+      target_ = ConfineChosenTarget(job.ItemTitle, chosen);
+    } catch (const EQVDlUnsafePath &e) {
+      reason_ = e.what();
+      if (View.ShowError)
+        View.ShowError(reason_);
+      else
+        MessageDialog(reason_, {}, mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+      modalResult_ = mrAbort;
+      state_ = TQVDlState::Failed;
+      return false;
+    }
   }
   if (job.ListMode) {
     urls_ = SplitFields(job.URL, "\r\n");
@@ -116,7 +134,7 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
     FTP->Port = port;
     FTP->UserName = "anonymous";
     FTP->Password = "guest";
-  } else if (!job.ListMode && job.AskOverwrite && FileSize(target_) >= 0) {
+  } else if (!job.ListMode && job.AskOverwrite && !askedInSaveDialog && FileSize(target_) >= 0) {
     const int answer =
         Ask(Format(RS(RSFileAlreadyExistsReplaceSize),
                    {target_, std::to_string(FileSize(target_)), std::to_string(job.ExpectedSize)}),

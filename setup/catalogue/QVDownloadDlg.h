@@ -41,6 +41,7 @@ struct TQVDownloadJob {
   bool Count = false;                   // send the download-counter request
   TQVDlIntegrity Integrity;             // single files: checked once the file is whole
   std::string Status = "Connecting..."; // shown until the transfer reports its own
+  std::string ItemTitle;                // names the item when a chosen path is refused
 };
 
 enum class TQVDlState { Idle, Connecting, Transferring, Done, Failed, Cancelled };

@@ -11,6 +11,7 @@
 #include "foundation/qt/QVSlotGuard.h"
 #include "richedit/RtfPlainText.h"
 #include "setup/catalogue/QVDlSettings.h"
+#include "setup/catalogue/QVDlTarget.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/catalogue/QVVersionCheck.h"
 #include "setup/engine/QVInstActions.h"
@@ -245,8 +246,12 @@ int TSetupWizard::VersionCheck() {
   bool downloaded = false;
   try {
     downloaded = version.DownloadNewer(path);
+  } catch (const EQVDlUnsafePath &e) {
+    // A place the new setup may not go: said before the download is given up.
+    MessageDialog(e.what(), "Setup", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    downloaded = false;
   } catch (const std::exception &) {
-    downloaded = false; // a local path that leads out of its folder
+    downloaded = false;
   }
   return downloaded ? 0 : stopped("Download canceled!");
 }

@@ -3,6 +3,7 @@
 // progress texts, errors shown once, Cancel from the message pump.
 #include "setup/catalogue/QVDownloadDlg.h"
 
+#include "foundation/QVPaths.h"
 #include "setup/catalogue/tests/DialogTest.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
@@ -167,4 +168,47 @@ TEST_F(DownloadDlgTest, ErrorsAreShownOnceAndNotAfterCancel) {
   EXPECT_EQ(dialog.State(), TQVDlState::Cancelled);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("m.bin")));
+}
+
+// Types 2 and 3 start with the save dialog, which has asked about replacing
+// a file already: no second question follows for HTTP. A place no download
+// goes is refused even when the user picks it, before anything is fetched.
+TEST_F(DownloadDlgTest, TheSaveDialogAsksOnceAndItsChoiceIsConfined) {
+  PrivateHome home;
+  RefreshFolders();
+  TScriptedServer server(Routes({{"GET /f.bin", {Ok("new bytes")}}}));
+  std::vector<std::string> asked;
+  dialog.View.AskExisting = [&](const std::string &m, const TQVMsgButtons &) {
+    asked.push_back(m);
+    return mrCancel;
+  };
+  std::string pick;
+  dialog.View.ChooseSaveTarget = [&](std::string &target) {
+    target = pick;
+    return true;
+  };
+  TQVDownloadJob job;
+  job.AskSaveLocation = true;
+  job.AskOverwrite = true;
+  job.URL = URL(server, "/f.bin");
+  job.Target = dir.File("suggested.bin");
+  job.ItemTitle = "Blue Skin";
+
+  pick = dir.Write("existing.bin", "old bytes");
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  EXPECT_EQ(dir.Read("existing.bin"), "new bytes");
+
+  const std::string autostart = home.dir.Path() + "home/.config/autostart/";
+  std::filesystem::create_directories(autostart);
+  pick = autostart + "evil.desktop";
+  EXPECT_EQ(dialog.Execute(job), mrAbort);
+  const std::string refusal = "The download \"Blue Skin\" was refused: " + pick +
+                              " is in the autostart folder " + autostart;
+  EXPECT_EQ(dialog.Reason(), refusal);
+  EXPECT_EQ(errors, std::vector<std::string>{refusal});
+  EXPECT_FALSE(std::filesystem::exists(pick));
+  EXPECT_EQ(Requests(server), std::vector<std::string>{"GET /f.bin"}) << "only the first run";
+  home.env.Set("HOME", "/nonexistent-after-test");
+  RefreshFolders();
 }
