@@ -6,6 +6,7 @@
 #include "foundation/QVStrings.h"
 #include "platform/Folders.h"
 #include "platform/NamedMutex.h"
+#include "setup/engine/QVCleanDirs.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVSetupRun.h"
@@ -168,5 +169,5 @@ std::vector<std::string> TQVUninstallRun::CleanDirs() const {
   if (!Log.OfferCleanDirs()) return dirs;
   for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("clean dirs"))))
     if (!Trim(line).empty()) dirs.push_back(Trim(line));
-  return dirs;
+  return UsableCleanDirs(dirs);
 }

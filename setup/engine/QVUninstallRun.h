@@ -31,7 +31,8 @@ public:
   bool Run();
   // The first line of every object whose undo failed.
   std::vector<std::string> Left() const;
-  // The clean-up folders (macros expanded) when the log offers them.
+  // The clean-up folders (macros expanded) when the log offers them, less
+  // those no clean-up may remove (IsProtectedFolder).
   std::vector<std::string> CleanDirs() const;
 
 private:

@@ -281,6 +281,52 @@ TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
   EXPECT_EQ(wizard->CurrentPage(), wizard->FolderForm);
 }
 
+// Browsing to a folder that holds the user's files installs into a folder of
+// the program's own inside it; an empty folder is taken as it is. The
+// program folder of the menu may not lead out of it.
+TEST_F(SetupWizardTest, ABusyFolderGetsAFolderOfItsOwnAndTheMenuFolderStaysInTheMenu) {
+  Make(Pages(false, false, false));
+  ASSERT_TRUE(wizard->Start());
+  ASSERT_EQ(wizard->CurrentPage(), wizard->DestForm);
+  home.Write("home/letters.txt", "mine");
+  fs::create_directories(R("empty"));
+  std::string pick;
+  wizard->ChooseDirectory = [&](const std::string &, std::string &chosen) {
+    chosen = pick;
+    return true;
+  };
+  struct Case {
+    const char *name;
+    std::string pick, install;
+  } cases[] = {
+      {"the home, holding a file", R("home"), R("home/Tester/")},
+      {"an empty folder", R("empty/"), R("empty/")},
+      {"a folder still to be made", R("new/place"), R("new/place/")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pick = c.pick;
+    wizard->DestForm->BrowseBtn->click();
+    EXPECT_EQ(wizard->DestForm->Directory, c.install);
+    EXPECT_EQ(InstallGlobals().Install, c.install);
+  }
+  Next();
+  ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+  for (const char *folder : {"../../autostart", "Tester/..", "..\\x"}) {
+    SCOPED_TRACE(folder);
+    messages.clear();
+    wizard->FolderForm->FolderEdit->setText(QString::fromLatin1(folder));
+    Next();
+    EXPECT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+    EXPECT_EQ(messages,
+              "Warning: The program folder \"" + std::string(folder) + "\" may not hold \"..\".\n");
+  }
+  messages.clear();
+  wizard->FolderForm->FolderEdit->setText("Quorvane/Tester");
+  Next();
+  EXPECT_NE(wizard->CurrentPage(), wizard->FolderForm) << messages;
+}
+
 TEST_F(SetupWizardTest, UpdateModeNeedsAnInstallation) {
   TPackageParts parts = Pages(false, false, false);
   parts.Flags = QVFlagUninstall | (1u << 6);
