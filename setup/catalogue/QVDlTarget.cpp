@@ -7,6 +7,7 @@
 #include "foundation/QVStrings.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "setup/engine/QVCleanDirs.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,12 +19,6 @@
 namespace {
 constexpr const char *kMacros[] = {"<pf>",    "<tmp>", "<win>",    "<sys>",
                                    "<mydoc>", "<exe>", "<appdata>"};
-
-// Folders below which no product, documents or downloads folder may lie: a
-// download there could replace what the system runs.
-constexpr const char *kSystemFolders[] = {"/bin/",   "/boot/",  "/dev/",    "/etc/",  "/lib/",
-                                          "/lib32/", "/lib64/", "/libx32/", "/proc/", "/run/",
-                                          "/sbin/",  "/sys/",   "/usr/",    "/var/"};
 
 // "The download "TITLE" was refused: REASON"; what names the item or group.
 std::string Refusal(const std::string &what, const std::string &reason) {
@@ -76,9 +71,7 @@ std::string UsableRoot(const std::string &folder) {
   if (resolved.empty() || resolved == "/") return {};
   const std::string home = ResolvedFolder(qvos::HomeFolder());
   if (!home.empty() && StartsWith(home, resolved)) return {};
-  for (const char *system : kSystemFolders)
-    if (StartsWith(resolved, system)) return {};
-  return resolved;
+  return IsSystemFolder(resolved) ? std::string() : resolved;
 }
 
 // The reason path (resolved) is a place no download ever goes; "" when it

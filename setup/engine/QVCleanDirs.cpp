@@ -64,6 +64,12 @@ void Count(const std::string &folder, TQVCleanCount &count) {
 }
 } // namespace
 
+bool IsSystemFolder(const std::string &resolvedFolder) {
+  for (const char *system : kSystemFolders)
+    if (StartsWith(resolvedFolder, system)) return true;
+  return false;
+}
+
 bool IsProtectedFolder(const std::string &folder) {
   if (Trim(folder).empty() || folder[0] != '/') return true;
   const std::string resolved = Resolved(folder);
@@ -75,9 +81,7 @@ bool IsProtectedFolder(const std::string &folder) {
         qvos::DataHome(), qvos::TempFolder(), Folders().Temp, Folders().ProgramFiles,
         qvos::ApplicationsFolder(), qvos::AutostartFolder()})
     if (!exact.empty() && Resolved(exact) == resolved) return true;
-  for (const char *system : kSystemFolders)
-    if (StartsWith(resolved, system)) return true;
-  return false;
+  return IsSystemFolder(resolved);
 }
 
 bool FolderHoldsAnything(const std::string &folder) {

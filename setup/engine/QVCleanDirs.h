@@ -13,6 +13,11 @@
 // that does not exist is taken as written).
 bool IsProtectedFolder(const std::string &folder);
 
+// Whether a resolved folder (ending in "/") is or lies in one of the
+// system's folders (/usr, /etc, /var, /bin, ...), where neither a clean-up
+// nor a download may reach.
+bool IsSystemFolder(const std::string &resolvedFolder);
+
 // Whether folder exists and holds any file or folder (a destination that
 // does gets a folder of the program's own).
 bool FolderHoldsAnything(const std::string &folder);
