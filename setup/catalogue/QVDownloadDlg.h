@@ -105,7 +105,8 @@ public:
   // List mode: the URLs that were fetched (HEAD errors drop theirs).
   const std::vector<std::string> &Fetched() const { return fetched_; }
 
-  // "1024 bytes out of 4096 transferred".
+  // "1024 bytes out of 4096 transferred"; "1024 bytes transferred" when the
+  // total is not known (below 0).
   static std::string ProgressText(std::int64_t received, std::int64_t total);
 
 private:

@@ -60,6 +60,7 @@ protected:
 
 TEST_F(DownloadDlgTest, ProgressText) {
   EXPECT_EQ(TQVDownloadDlg::ProgressText(1024, 4096), "1024 bytes out of 4096 transferred");
+  EXPECT_EQ(TQVDownloadDlg::ProgressText(1024, -1), "1024 bytes transferred") << "no size known";
 }
 
 TEST_F(DownloadDlgTest, ListModeSumsHeadsDropsErrorsAndReplacesTogether) {
@@ -211,4 +212,40 @@ TEST_F(DownloadDlgTest, TheSaveDialogAsksOnceAndItsChoiceIsConfined) {
   EXPECT_EQ(Requests(server), std::vector<std::string>{"GET /f.bin"}) << "only the first run";
   home.env.Set("HOME", "/nonexistent-after-test");
   RefreshFolders();
+}
+
+// A reply the client takes as success but that carries no file is no
+// download: the dialog fails, and an old file at the target stays what it
+// was rather than being offered as the download.
+TEST_F(DownloadDlgTest, RepliesWithoutAFileAreNoDownload) {
+  TScriptedServer server(
+      Routes({{"GET /no-content", {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"}},
+              {"HEAD /no-content", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"}},
+              {"GET /informational", {"HTTP/1.1 102 Processing\r\n\r\n"}}}));
+  const struct {
+    const char *path, *reason;
+  } cases[] = {
+      {"/no-content", "The server sent no file (HTTP status 204)"},
+      {"/informational", "The server sent no file (HTTP status 102)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    errors.clear();
+    dir.Write("old.bin", "an old file");
+    TQVDownloadJob job;
+    job.URL = URL(server, c.path);
+    job.Target = dir.File("old.bin");
+    EXPECT_EQ(dialog.Execute(job), mrAbort);
+    EXPECT_EQ(dialog.Reason(), c.reason);
+    EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+    EXPECT_EQ(dir.Read("old.bin"), "an old file");
+  }
+  // In a catalogue update the same reply fails the whole update.
+  TQVDownloadJob list;
+  list.ListMode = true;
+  list.URL = URL(server, "/no-content") + "\r\n";
+  list.Target = dir.File("main.toc") + "\r\n";
+  EXPECT_EQ(dialog.Execute(list), mrAbort);
+  EXPECT_EQ(dialog.Reason(), "The server sent no file (HTTP status 204)");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("main.toc")));
 }
