@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -735,3 +736,31 @@ TEST_F(SetupWizardTest, MinusWNeverAsksAboutVersions) {
 }
 
 } // namespace
+
+// The program refuses a word its role does not take before it does
+// anything, with its usage, window or not.
+TEST(SetupProgramTest, AStrayArgumentIsRefusedWithTheUsage) {
+  EngineHome home;
+  fs::create_directories(home.Root() + "bin");
+  fs::copy_file(SETUP_PROGRAM, home.Root() + "bin/setup");
+  fs::copy_file(SETUP_PROGRAM, home.Root() + "bin/qvuinst2");
+  const struct {
+    const char *program, *args, *first, *usage;
+  } cases[] = {
+      {"setup", "--silent SOMEFILE", "setup: unexpected argument SOMEFILE\n", "usage: setup"},
+      {"setup", "SOMEFILE", "setup: unexpected argument SOMEFILE\n", "usage: setup"},
+      {"qvuinst2", "--silent a.ui2 b.ui2", "setup: unexpected argument b.ui2\n", "usage: qvuinst2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args);
+    const std::string out = home.Root() + "out.txt";
+    const std::string command = "cd '" + home.Root() + "' && QT_QPA_PLATFORM=offscreen 'bin/" +
+                                c.program + "' " + c.args + " >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string said = home.Dir().Read("out.txt");
+    EXPECT_EQ(said.rfind(c.first, 0), 0u) << said;
+    EXPECT_NE(said.find(c.usage), std::string::npos) << said;
+  }
+}
