@@ -60,7 +60,8 @@ std::string SetupUsage(TSetupRole role) {
            "Removes an installation recorded in the uninstall log LOG (.ui2). With --silent\n"
            "no window opens: the removal runs at once, anything that could not be removed\n"
            "is listed on standard error, and the exit status is 0 when everything recorded\n"
-           "is gone, 1 otherwise. --user: the installation was made for this user only.\n"
+           "is gone, 1 otherwise. Files it did not install (your data) are kept, listed,\n"
+           "and count as success. --user: the installation was made for this user only.\n"
            "An option or a second argument it does not take ends it at once with this\n"
            "text and exit status 2.\n";
   case TSetupRole::DownloadAssistant:

@@ -10,10 +10,12 @@
 #include "setup/engine/QVInstObject.h"
 #include "setup/engine/QVUndoList.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <exception>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -44,23 +46,31 @@ bool StartsWith(const std::string &text, const std::string &prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-void Count(const std::string &folder, TQVCleanCount &count) {
+// Visits every entry below folder without following links: folders before
+// what they hold.
+void Walk(const std::string &folder,
+          const std::function<void(const std::string &path, bool isFolder)> &visit) {
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return;
+  std::vector<std::string> names;
   while (const dirent *entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
     const std::string path = folder + "/" + name;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      ++count.Folders;
-      Count(path, count);
-    } else {
-      ++count.Files;
-    }
+    visit(path, S_ISDIR(info.st_mode));
+    if (S_ISDIR(info.st_mode)) Walk(path, visit);
   }
-  ::closedir(dir);
+}
+
+void Count(const std::string &folder, TQVCleanCount &count) {
+  Walk(folder,
+       [&](const std::string &, bool isFolder) { ++(isFolder ? count.Folders : count.Files); });
 }
 } // namespace
 
@@ -82,6 +92,14 @@ bool IsProtectedFolder(const std::string &folder) {
         qvos::ApplicationsFolder(), qvos::AutostartFolder()})
     if (!exact.empty() && Resolved(exact) == resolved) return true;
   return IsSystemFolder(resolved);
+}
+
+std::vector<std::string> FilesBelow(const std::string &folder) {
+  std::vector<std::string> files;
+  Walk(ExcludeDelimiter(folder), [&](const std::string &path, bool isFolder) {
+    if (!isFolder) files.push_back(path);
+  });
+  return files;
 }
 
 bool FolderHoldsAnything(const std::string &folder) {

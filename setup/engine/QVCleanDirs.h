@@ -22,6 +22,9 @@ bool IsSystemFolder(const std::string &resolvedFolder);
 // does gets a folder of the program's own).
 bool FolderHoldsAnything(const std::string &folder);
 
+// Every file and link below folder, links not followed, sorted.
+std::vector<std::string> FilesBelow(const std::string &folder);
+
 // Whether a folder name has a ".." part ("/" and "\" both separate parts):
 // a name typed for a folder inside another may not leave it.
 bool HasParentPart(const std::string &name);

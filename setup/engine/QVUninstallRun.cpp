@@ -13,6 +13,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fnmatch.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,10 +154,70 @@ std::string TQVUninstallRun::ConfirmText() const {
          " and all of it's components?";
 }
 
+void TQVUninstallRun::RemoveMadeFiles() const {
+  const std::string install = ResolvedFolder(ExpandMacros(Log.UHeader.InstallDir));
+  if (install.empty() || install == "/") return;
+  for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("made files")))) {
+    const std::string made = ExcludeDelimiter(Trim(line));
+    if (made.empty() || made[0] != '/') continue;
+    // A name with "*" or "?" is a mask for the files of its folder
+    // ("<qvui>*.toc": the catalogue files the assistant fetched).
+    std::vector<std::string> paths;
+    const std::string name = NameOfPath(made);
+    if (name.find_first_of("*?") == std::string::npos) {
+      paths.push_back(made);
+    } else {
+      for (const std::string &file : FilesBelow(FolderOfPath(made)))
+        if (FolderOfPath(file) == FolderOfPath(made) &&
+            ::fnmatch(name.c_str(), NameOfPath(file).c_str(), FNM_PERIOD) == 0)
+          paths.push_back(file);
+    }
+    for (const std::string &path : paths) {
+      // Only below the installation folder, reached without a link.
+      const std::string resolved = ResolvedFolderOf(path);
+      if (resolved.empty() || !Below(resolved, install)) continue;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0) continue;
+      DeleteFiles(path, S_ISDIR(info.st_mode), true);
+    }
+  }
+}
+
 bool TQVUninstallRun::Run() {
+  kept_.clear();
   Log.LoadFromFile(path_, true);
   Log.Undo(true);
-  return Log.Count() == 0;
+  if (Log.Count() == 0) return true;
+  RemoveMadeFiles();
+  Log.Undo(false);
+  // Folders that still hold something hold what the user made there (data
+  // files, documents): they stay, and staying is no failure.
+  std::set<std::string> kept;
+  bool onlyUsersFolders = true;
+  for (const TQVInstallObject &o : Log.Items) {
+    const std::string folder = ExpandMacros(o.Line(0));
+    if (o.UndoAction != 2 || !DirectoryExists(folder) || !FolderHoldsAnything(folder)) {
+      onlyUsersFolders = false;
+      break;
+    }
+    for (const std::string &file : FilesBelow(folder))
+      kept.insert(file);
+  }
+  if (!onlyUsersFolders) return false;
+  kept_.assign(kept.begin(), kept.end());
+  Log.Items.clear();
+  return true;
+}
+
+std::string TQVUninstallRun::KeptText() const {
+  if (kept_.empty()) return {};
+  constexpr std::size_t kShown = 20;
+  std::string text = "Files that " + Log.UHeader.AppName + " did not install were kept:";
+  for (std::size_t i = 0; i < kept_.size() && i < kShown; ++i)
+    text += "\r\n" + kept_[i];
+  if (kept_.size() > kShown)
+    text += "\r\n... and " + std::to_string(kept_.size() - kShown) + " more";
+  return text;
 }
 
 std::vector<std::string> TQVUninstallRun::Left() const {

@@ -220,6 +220,8 @@ void TUnInstForm::Remove() {
   }
   ProgressBar->setValue(100);
   ProgressLabel->setText("Uninstall succesfully completed");
+  if (const std::string kept = Run.KeptText(); !kept.empty())
+    MessageDialog(kept, "Uninstall", mtInformation, MsgButtons(TQVButtonSet::OK), 0);
   const std::vector<std::string> dirs = Run.CleanDirs();
   if (!dirs.empty()) {
     FileTree->SetRoots(dirs);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -127,7 +128,7 @@ TEST_F(UnInstFormTest, ConfirmRemoveAndCleanUp) {
   EXPECT_FALSE(fs::exists(R("programs/Tester/data")));
   EXPECT_EQ(form.FileTree->Dump(), "");
   form.CloseBtn->click();
-  EXPECT_EQ(finished, 1) << "the installation folder stayed while the data were in it";
+  EXPECT_EQ(finished, 0) << "the user's data kept in the folder are no failure";
 }
 
 // An installation into a folder that already held the user's files (the
@@ -167,9 +168,15 @@ TEST_F(UnInstFormTest, AnInstallationIntoTheUsersFolderLeavesTheUsersFiles) {
   fs::copy_file(SETUP_PROGRAM, R("bin/qvuinst2"));
   const std::string command =
       "'" + R("bin/qvuinst2") + "' --silent '" + again + "' > '" + R("silent.log") + "' 2>&1";
-  std::system(command.c_str());
-  EXPECT_FALSE(fs::exists(R("programs/Tester/prog"))) << home.Dir().Read("silent.log");
+  const int status = std::system(command.c_str());
+  const std::string said = home.Dir().Read("silent.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_FALSE(fs::exists(R("programs/Tester/prog"))) << said;
   usersFilesThere();
+  for (const auto &[name, bytes] : kUsersFiles)
+    EXPECT_NE(said.find("setup: kept (not installed by it): " + R("programs/Tester/" + name)),
+              std::string::npos)
+        << said;
 }
 
 // A log written before the rule may name the home itself for clean-up: the
