@@ -30,7 +30,8 @@ std::string TQVDlAssistant::GroupFile(const TQVDlGroup &group) {
     return ConfineCatalogueFile(group.Title, group.FileName,
                                 ExeFolder.empty() ? Folders().Exe : ExeFolder);
   } catch (const EQVDlUnsafePath &e) {
-    if (OnLoadError) OnLoadError(e.what());
+    // Asked for at every update and page build: said once.
+    if (OnLoadError && refusals_.insert(e.what()).second) OnLoadError(e.what());
     return {};
   }
 }

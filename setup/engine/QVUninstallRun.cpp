@@ -11,6 +11,7 @@
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVSetupRun.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fnmatch.h>
@@ -37,6 +38,21 @@ std::string ResolvedFolder(const std::string &folder) {
 bool Below(const std::string &path, const std::string &folder) {
   return !folder.empty() && folder.size() > 1 && path.size() > folder.size() &&
          path.compare(0, folder.size(), folder) == 0;
+}
+
+// Whether a recorded key still holds values or keys: the program's settings.
+bool KeyHoldsAnything(std::uint32_t root, const std::string &key) {
+  try {
+    TQVRegistry reg;
+    reg.SetRootKey(root);
+    std::string path = key;
+    while (!path.empty() && path.front() == '\\')
+      path.erase(0, 1);
+    return reg.OpenKeyReadOnly("\\" + path) &&
+           (!reg.GetKeyNames().empty() || !reg.GetValueNames().empty());
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 } // namespace
@@ -155,8 +171,17 @@ std::string TQVUninstallRun::ConfirmText() const {
 }
 
 void TQVUninstallRun::RemoveMadeFiles() const {
-  const std::string install = ResolvedFolder(ExpandMacros(Log.UHeader.InstallDir));
-  if (install.empty() || install == "/") return;
+  // The installation's own folders: where it installed and where its log
+  // is (the Download Assistant's log lies in its folder, whatever the
+  // product's installation folder was).
+  std::vector<std::string> owned;
+  for (const std::string &folder :
+       {ExpandMacros(Log.UHeader.InstallDir), FolderOfPath(ExpandMacros(Log.UHeader.LogPath))}) {
+    const std::string resolved = folder.empty() ? std::string() : ResolvedFolder(folder);
+    if (!resolved.empty() && resolved != "/" && !IsProtectedFolder(resolved))
+      owned.push_back(resolved);
+  }
+  if (owned.empty()) return;
   for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("made files")))) {
     const std::string made = ExcludeDelimiter(Trim(line));
     if (made.empty() || made[0] != '/') continue;
@@ -173,9 +198,12 @@ void TQVUninstallRun::RemoveMadeFiles() const {
           paths.push_back(file);
     }
     for (const std::string &path : paths) {
-      // Only below the installation folder, reached without a link.
+      // Only below the installation's folders, reached without a link.
       const std::string resolved = ResolvedFolderOf(path);
-      if (resolved.empty() || !Below(resolved, install)) continue;
+      if (resolved.empty() ||
+          std::none_of(owned.begin(), owned.end(),
+                       [&](const std::string &folder) { return Below(resolved, folder); }))
+        continue;
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0) continue;
       DeleteFiles(path, S_ISDIR(info.st_mode), true);
@@ -191,20 +219,32 @@ bool TQVUninstallRun::Run() {
   RemoveMadeFiles();
   Log.Undo(false);
   // Folders that still hold something hold what the user made there (data
-  // files, documents): they stay, and staying is no failure.
+  // files, documents), and keys that still hold values the user's settings:
+  // they stay, and staying is no failure.
   std::set<std::string> kept;
-  bool onlyUsersFolders = true;
+  bool onlyUsersThings = true;
   for (const TQVInstallObject &o : Log.Items) {
-    const std::string folder = ExpandMacros(o.Line(0));
-    if (o.UndoAction != 2 || !DirectoryExists(folder) || !FolderHoldsAnything(folder)) {
-      onlyUsersFolders = false;
+    const std::string line0 = ExpandMacros(o.Line(0));
+    if (o.UndoAction == 2 && DirectoryExists(line0) && FolderHoldsAnything(line0)) {
+      for (const std::string &file : FilesBelow(line0))
+        kept.insert(file);
+    } else if (o.UndoAction == 14 && KeyHoldsAnything(o.Value, line0)) {
+      kept.insert("registry key " + line0);
+    } else {
+      onlyUsersThings = false;
       break;
     }
-    for (const std::string &file : FilesBelow(folder))
-      kept.insert(file);
   }
-  if (!onlyUsersFolders) return false;
-  kept_.assign(kept.begin(), kept.end());
+  if (!onlyUsersThings) return false;
+  // A key kept only because a kept key lies in it is not named again.
+  kept_.clear();
+  for (const std::string &thing : kept) {
+    const bool holdsKeptKey = thing.rfind("registry key ", 0) == 0 &&
+                              std::any_of(kept.begin(), kept.end(), [&](const std::string &other) {
+                                return other.rfind(thing + "\\", 0) == 0;
+                              });
+    if (!holdsKeptKey) kept_.push_back(thing);
+  }
   Log.Items.clear();
   return true;
 }
@@ -212,7 +252,7 @@ bool TQVUninstallRun::Run() {
 std::string TQVUninstallRun::KeptText() const {
   if (kept_.empty()) return {};
   constexpr std::size_t kShown = 20;
-  std::string text = "Files that " + Log.UHeader.AppName + " did not install were kept:";
+  std::string text = "What " + Log.UHeader.AppName + " did not install was kept:";
   for (std::size_t i = 0; i < kept_.size() && i < kShown; ++i)
     text += "\r\n" + kept_[i];
   if (kept_.size() > kShown)

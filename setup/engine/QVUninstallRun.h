@@ -29,17 +29,20 @@ public:
   // Loads the objects and undoes them, last first, with the start-up
   // clean-up. What is left then: the files the program itself made in its
   // folders (the log's "made files" section: files, folders, or a mask such
-  // as "<qvui>*.toc" for the files of one folder; below the installation
-  // folder only) are removed and the undo tried again. A folder that still holds
-  // something holds the user's files: it is kept, its files named in Kept.
-  // True when every recorded object is gone or kept so.
+  // as "<qvui>*.toc" for the files of one folder; only below the
+  // installation folder or the log's folder) are removed and the undo tried
+  // again. A folder that still
+  // holds something holds the user's files, a key that still holds values
+  // the user's settings: they are kept, and named in Kept. True when every
+  // recorded object is gone or kept so.
   bool Run();
   // The first line of every object whose undo failed.
   std::vector<std::string> Left() const;
-  // The files (and links) in the folders the run kept for the user, sorted.
+  // What the run kept for the user, sorted: the files (and links) of the
+  // kept folders, and "registry key KEY" for each kept key.
   const std::vector<std::string> &Kept() const { return kept_; }
-  // "Files that <program> did not install were kept:" and the first 20 of
-  // Kept, one a line ("" when none).
+  // "What <program> did not install was kept:" and the first 20 of Kept,
+  // one a line ("" when none).
   std::string KeptText() const;
   // The clean-up folders (macros expanded) when the log offers them, less
   // those no clean-up may remove (IsProtectedFolder).

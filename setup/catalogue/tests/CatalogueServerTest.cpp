@@ -572,14 +572,14 @@ TEST_F(HostileCatalogueTest, GroupLinksAndItemsAreRefusedBeforeAnythingIsFetched
   const int status =
       RunDownloadAssistantBatch({"--server", Server(), "--update", "--list"}, out, err, exeDir);
   EXPECT_EQ(status, 0) << err.str();
-  // Each hidden group's file is refused as the update reads the links, and
-  // again as the pages are built; the main catalogue itself arrives.
+  // Each hidden group's file is refused once, as the update reads the links;
+  // the main catalogue itself arrives.
   for (const Target &t : kTargets) {
     SCOPED_TRACE(t.title);
     const std::string refusal = std::string("fetchmate: The table of contents \"") + t.title +
                                 "\" was refused: " + Place(t.local) +
                                 " is not a .toc file in the catalogue folder " + exeDir + "\n";
-    EXPECT_NE(err.str().find(refusal), std::string::npos) << err.str();
+    EXPECT_EQ(Count(err.str(), refusal), 1u) << err.str();
   }
   EXPECT_TRUE(std::filesystem::exists(exeDir + "main0_2.toc"));
   ExpectNothingWritten();

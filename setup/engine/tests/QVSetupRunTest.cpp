@@ -277,6 +277,7 @@ TEST_F(QVSetupRunTest, WhatTheProgramMadeGoesAndTheUsersFilesStay) {
                      "<install>link/\r\n<install>*.toc\r\n</made files>";
     p.AddObject(2, 0, {}, "<install>", 0, 0, 0, 2, 1, 0);
     p.AddObject(3, 0, {}, "<install>new.txt\r\n" + R("src/new"), 0, 0, 0, 4, 3, -1);
+    p.AddObject(6, 0, {}, "Software\\Tester\\Settings", 0, 0, HKEY_CURRENT_USER, 14, 13, 0);
     home.Write("media/setup", kImage + Bytes(p));
     {
       TQVSetupRun run;
@@ -290,6 +291,13 @@ TEST_F(QVSetupRunTest, WhatTheProgramMadeGoesAndTheUsersFilesStay) {
     home.Write("programs/outside", "not the program's");
     home.Write("elsewhere/theirs", "theirs");
     fs::create_directory_symlink(R("elsewhere"), R("programs/Tester/link"));
+    {
+      // The program's settings, written as it ran.
+      TQVRegistry reg;
+      reg.SetRootKey(HKEY_CURRENT_USER);
+      reg.OpenKey("\\Software\\Tester\\Settings", true);
+      reg.WriteString("Skin", "default.pwr");
+    }
 
     TQVUninstallRun un;
     un.Load(R("programs/Tester/tester.ui2"));
@@ -302,7 +310,8 @@ TEST_F(QVSetupRunTest, WhatTheProgramMadeGoesAndTheUsersFilesStay) {
     EXPECT_EQ(home.Dir().Read("elsewhere/theirs"), "theirs") << "never through a link";
     // A listed link goes itself, not what it leads to.
     EXPECT_EQ(fs::is_symlink(R("programs/Tester/link")), !listed);
-    std::vector<std::string> kept = {R("programs/Tester/notes.dat")};
+    std::vector<std::string> kept = {R("programs/Tester/notes.dat"),
+                                     "registry key Software\\Tester\\Settings"};
     if (!listed) {
       kept.push_back(R("programs/Tester/link"));
       kept.push_back(R("programs/Tester/SkinFiles/default/default0.wav"));
@@ -311,12 +320,14 @@ TEST_F(QVSetupRunTest, WhatTheProgramMadeGoesAndTheUsersFilesStay) {
     }
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(un.Kept(), kept);
-    EXPECT_EQ(un.KeptText().rfind("Files that Tester did not install were kept:\r\n" + kept[0], 0),
-              0u)
+    EXPECT_EQ(un.KeptText().rfind("What Tester did not install was kept:\r\n" + kept[0], 0), 0u)
         << un.KeptText();
 
     fs::remove_all(R("programs/Tester"));
     fs::remove(R("programs/outside"));
+    TQVRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.DeleteKey("\\Software\\Tester");
     fs::remove_all(R("elsewhere"));
   }
 }
