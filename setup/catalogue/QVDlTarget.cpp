@@ -9,11 +9,8 @@
 #include "platform/Registry.h"
 #include "setup/engine/QVCleanDirs.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -142,45 +139,10 @@ std::string Expanded(const std::string &what, const std::string &localPath,
 std::string ResolvedPath(const std::string &path) {
   if (path.empty() || path[0] != '/')
     throw EQVDlUnsafePath("the path \"" + path + "\" is not an absolute path");
-  // Each step: the path so far (no trailing slash, "" for the root) and
-  // whether it exists. An existing step is already resolved, so ".." is its
-  // parent as written (the folder a link led to, not the link's); after a
-  // missing step ".." goes back to the step before it.
-  std::vector<std::pair<std::string, bool>> steps{{"", true}};
-  std::size_t from = 1;
-  while (from <= path.size()) {
-    std::size_t slash = path.find('/', from);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(from, slash - from);
-    from = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!steps.back().second) {
-        steps.pop_back();
-      } else if (!steps.back().first.empty()) {
-        const std::string &current = steps.back().first;
-        steps.emplace_back(current.substr(0, current.rfind('/')), true);
-      }
-      continue;
-    }
-    std::string next = steps.back().first + "/" + part;
-    bool exists = false;
-    if (steps.back().second) {
-      struct stat info {};
-      if (::lstat(next.c_str(), &info) == 0) {
-        exists = true;
-        if (S_ISLNK(info.st_mode)) {
-          char target[PATH_MAX];
-          if (!::realpath(next.c_str(), target))
-            throw EQVDlUnsafePath("the link " + next + " leads nowhere");
-          // realpath may give "/" for a link to the root.
-          next = std::strcmp(target, "/") == 0 ? std::string() : std::string(target);
-        }
-      }
-    }
-    steps.emplace_back(std::move(next), exists);
-  }
-  return steps.back().first.empty() ? std::string("/") : steps.back().first;
+  std::string deadLink;
+  const std::string resolved = ResolveLinks(path, &deadLink);
+  if (resolved.empty()) throw EQVDlUnsafePath("the link " + deadLink + " leads nowhere");
+  return resolved;
 }
 
 std::string ConfineCatalogueFile(const std::string &groupTitle, const std::string &localPath,

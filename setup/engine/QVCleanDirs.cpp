@@ -26,20 +26,11 @@ constexpr const char *kSystemFolders[] = {"/bin/",   "/boot/",  "/dev/",    "/et
                                           "/lib32/", "/lib64/", "/libx32/", "/proc/", "/run/",
                                           "/sbin/",  "/sys/",   "/usr/",    "/var/"};
 
-// The folder with its existing part's links resolved, ending in "/".
+// The folder with its existing part's links resolved, ending in "/"; as
+// written when a link in it leads nowhere.
 std::string Resolved(const std::string &folder) {
-  std::string path = ExcludeDelimiter(folder);
-  std::string missing;
-  char buffer[PATH_MAX];
-  // The nearest existing folder resolved, the rest as written.
-  while (!path.empty() && !::realpath(path.c_str(), buffer)) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return IncludeDelimiter(folder);
-    missing = path.substr(slash) + missing;
-    path = path.substr(0, slash);
-  }
-  const std::string base = path.empty() ? std::string() : ExcludeDelimiter(buffer);
-  return IncludeDelimiter(base + missing);
+  const std::string resolved = ResolveLinks(folder);
+  return IncludeDelimiter(resolved.empty() ? folder : resolved);
 }
 
 bool StartsWith(const std::string &text, const std::string &prefix) {

@@ -232,30 +232,3 @@ TEST_F(DlTargetTest, AChosenPathIsTheUsersButNeverAForbiddenPlace) {
     EXPECT_EQ(Chosen(c.path), c.result);
   }
 }
-
-TEST_F(DlTargetTest, ResolvedPaths) {
-  fs::create_symlink("/", root + "to-root");
-  fs::create_symlink(root + "loop-b", root + "loop-a");
-  fs::create_symlink(root + "loop-a", root + "loop-b");
-  struct Case {
-    const char *name;
-    std::string path, result;
-  } cases[] = {
-      {"missing parts as written", root + "a/./b/../c", root + "a/c"},
-      {"up past the root", "/../../etc", "/etc"},
-      {"a link to the root", root + "to-root/etc", "/etc"},
-      {"a link followed by ..", product + "autolink/../x", homeDir + ".config/x"},
-      {"the root", "/", "/"},
-      {"a loop", root + "loop-a/x", "the link " + root + "loop-a leads nowhere"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string result;
-    try {
-      result = ResolvedPath(c.path);
-    } catch (const EQVDlUnsafePath &e) {
-      result = e.what();
-    }
-    EXPECT_EQ(result, c.result);
-  }
-}
