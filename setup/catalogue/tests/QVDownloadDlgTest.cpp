@@ -8,6 +8,8 @@
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -248,4 +250,59 @@ TEST_F(DownloadDlgTest, RepliesWithoutAFileAreNoDownload) {
   EXPECT_EQ(dialog.Execute(list), mrAbort);
   EXPECT_EQ(dialog.Reason(), "The server sent no file (HTTP status 204)");
   EXPECT_FALSE(std::filesystem::exists(dir.File("main.toc")));
+}
+
+// An FTP server that tells no size (no SIZE, no "(N bytes)"), for a
+// download the catalogue gives no size either: the progress reads what
+// arrived, never "out of -1".
+TEST_F(DownloadDlgTest, AnFTPSizeNobodyKnowsReadsAsNone) {
+  const std::string content(3000, 'f');
+  std::atomic<bool> retrieving{false};
+  TScriptedServer data([&](TScriptPeer &peer) {
+    for (int i = 0; i < 250 && !retrieving; ++i)
+      peer.Hold(20);
+    peer.Send(content);
+  });
+  TScriptedServer control([&](TScriptPeer &peer) {
+    peer.Send("220 ready\r\n");
+    std::string line;
+    while (peer.ReadLine(line)) {
+      const std::string verb = line.substr(0, line.find(' '));
+      if (verb == "USER") {
+        peer.Send("331 Password, please.\r\n");
+      } else if (verb == "PASS") {
+        peer.Send("230 Logged in.\r\n");
+      } else if (verb == "TYPE") {
+        peer.Send("200 Binary.\r\n");
+      } else if (verb == "PASV") {
+        peer.Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(data.Port() / 256) +
+                  "," + std::to_string(data.Port() % 256) + ").\r\n");
+      } else if (verb == "RETR") {
+        retrieving = true;
+        peer.Send("150 Opening data connection.\r\n");
+        for (int i = 0; i < 250 && data.Connections() == 0; ++i)
+          peer.Hold(20);
+        peer.Hold(100);
+        peer.Send("226 Transfer complete.\r\n");
+      } else if (verb == "QUIT") {
+        peer.Send("221 Bye.\r\n");
+        return;
+      } else {
+        peer.Send("502 Not implemented.\r\n");
+      }
+    }
+  });
+  ftp.TimeOut = 5000;
+  ftp.Passive = true;
+  TQVDownloadJob job;
+  job.FTPHost = "127.0.0.1:" + std::to_string(control.Port());
+  job.URL = "f.bin";
+  job.Target = dir.File("f.bin");
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_EQ(dir.Read("f.bin"), content);
+  ASSERT_GE(statuses.size(), 2u);
+  for (const std::string &status : statuses)
+    EXPECT_EQ(status.find("-1"), std::string::npos) << status;
+  EXPECT_EQ(statuses.back(), "3000 bytes out of 3000 transferred");
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "3000 bytes transferred"), statuses.end());
 }
