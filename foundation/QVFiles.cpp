@@ -16,6 +16,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -294,4 +295,49 @@ bool SaveWithRetry(const std::string &fileName, const std::function<void()> &sav
     }
     if (!(askRetry ? askRetry(fileName) : AskRetrySave(fileName))) return false;
   }
+}
+
+std::string ResolveLinks(const std::string &path, std::string *deadLink) {
+  if (path.empty() || path[0] != '/') return {};
+  // Each step: the path so far (no trailing slash, "" for the root) and
+  // whether it exists. An existing step is already resolved, so ".." is its
+  // parent as written (the folder a link led to, not the link's); after a
+  // missing step ".." goes back to the step before it.
+  std::vector<std::pair<std::string, bool>> steps{{"", true}};
+  std::size_t from = 1;
+  while (from <= path.size()) {
+    std::size_t slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(from, slash - from);
+    from = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!steps.back().second) {
+        steps.pop_back();
+      } else if (!steps.back().first.empty()) {
+        const std::string &current = steps.back().first;
+        steps.emplace_back(current.substr(0, current.rfind('/')), true);
+      }
+      continue;
+    }
+    std::string next = steps.back().first + "/" + part;
+    bool exists = false;
+    if (steps.back().second) {
+      struct stat info {};
+      if (::lstat(next.c_str(), &info) == 0) {
+        exists = true;
+        if (S_ISLNK(info.st_mode)) {
+          char target[PATH_MAX];
+          if (!::realpath(next.c_str(), target)) {
+            if (deadLink) *deadLink = next;
+            return {};
+          }
+          // realpath gives "/" for a link to the root.
+          next = std::strcmp(target, "/") == 0 ? std::string() : std::string(target);
+        }
+      }
+    }
+    steps.emplace_back(std::move(next), exists);
+  }
+  return steps.back().first.empty() ? std::string("/") : steps.back().first;
 }

@@ -76,3 +76,9 @@ void WriteFileSafely(const std::string &path, const std::string &bytes);
 // again, false gives up and returns false. Other exceptions pass through.
 bool SaveWithRetry(const std::string &fileName, const std::function<void()> &save,
                    const std::function<bool(const std::string &fileName)> &askRetry);
+
+// An absolute path with ".", ".." and every symbolic link of its existing
+// part resolved, the file included; the part that does not exist yet is
+// taken as written ("/a/missing/../b" is "/a/b"). "" for a relative path, or
+// when a link leads nowhere or in a loop (deadLink, when given, names it).
+std::string ResolveLinks(const std::string &path, std::string *deadLink = nullptr);

@@ -130,6 +130,10 @@ std::string DesktopFolder() {
   return UserDir("XDG_DESKTOP_DIR", "Desktop/");
 }
 
+std::string DownloadFolder() {
+  return UserDir("XDG_DOWNLOAD_DIR", "Downloads/");
+}
+
 std::string ApplicationsFolder() {
   const std::string data = DataHome();
   return data.empty() ? std::string() : data + "applications/";

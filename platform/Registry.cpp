@@ -683,3 +683,7 @@ void TRegistry::WriteBinaryData(const std::string &name, const std::string &byte
   if (!hasKey_ || readOnly_ || !impl_->StoreValue(rootKey_, currentPath_, name, kRegBinary, bytes))
     ThrowSetFailed(name);
 }
+
+std::string RegistryStorePath(HKEY root) {
+  return HiveCode(root) < 0 ? std::string() : DatabasePath(root);
+}

@@ -39,6 +39,10 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The database file that holds a hive ("" for an unknown root or without a
+// home); what a download must never overwrite.
+std::string RegistryStorePath(HKEY root);
+
 class TRegistry {
 public:
   TRegistry();

@@ -196,3 +196,36 @@ TEST(QVFiles, SaveWithRetryAsksAfterEachFileFailure) {
 }
 
 } // namespace
+
+// Paths with ".", ".." and links resolved as the kernel would reach them,
+// the part still to be made as written.
+TEST(QVFiles, ResolveLinks) {
+  TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.Path()).string() + "/";
+  std::filesystem::create_directories(root + "real/sub");
+  std::filesystem::create_directory_symlink(root + "real/sub", root + "link");
+  std::filesystem::create_symlink("/", root + "to-root");
+  std::filesystem::create_symlink(root + "nowhere", root + "dangling");
+  std::filesystem::create_symlink(root + "loop-b", root + "loop-a");
+  std::filesystem::create_symlink(root + "loop-a", root + "loop-b");
+  const struct {
+    const char *name;
+    std::string path, resolved, deadLink;
+  } cases[] = {
+      {"missing parts as written", root + "a/./b/../c", root + "a/c", ""},
+      {"up past the root", "/../../etc", "/etc", ""},
+      {"a link to the root", root + "to-root/etc", "/etc", ""},
+      {"a link followed by .. leaves the link's target", root + "link/../x", root + "real/x", ""},
+      {"a link as the last part", root + "link", root + "real/sub", ""},
+      {"the root", "/", "/", ""},
+      {"a relative path", "real/sub", "", ""},
+      {"a link that leads nowhere", root + "dangling", "", root + "dangling"},
+      {"a loop", root + "loop-a/x", "", root + "loop-a"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string deadLink;
+    EXPECT_EQ(ResolveLinks(c.path, &deadLink), c.resolved);
+    EXPECT_EQ(deadLink, c.deadLink);
+  }
+}

@@ -40,6 +40,11 @@ TSetupCommandLine ParseSetupCommandLine(const std::string &programPath,
       c.SkipVersionCheck = true;
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       if (c.Error.empty()) c.Error = "unknown option " + a;
+    } else if (c.Role == TSetupRole::Installer ||
+               (c.Role == TSetupRole::Uninstaller && !c.Arguments.empty())) {
+      // The installer takes no file, the uninstaller one log: anything more
+      // was meant for another program, or is a mistake to say, not to act on.
+      if (c.Error.empty()) c.Error = "unexpected argument " + a;
     } else {
       c.Arguments.push_back(a);
     }
@@ -55,7 +60,10 @@ std::string SetupUsage(TSetupRole role) {
            "Removes an installation recorded in the uninstall log LOG (.ui2). With --silent\n"
            "no window opens: the removal runs at once, anything that could not be removed\n"
            "is listed on standard error, and the exit status is 0 when everything recorded\n"
-           "is gone, 1 otherwise. --user: the installation was made for this user only.\n";
+           "is gone, 1 otherwise. Files it did not install (your data) are kept, listed,\n"
+           "and count as success. --user: the installation was made for this user only.\n"
+           "An option or a second argument it does not take ends it at once with this\n"
+           "text and exit status 2.\n";
   case TSetupRole::DownloadAssistant:
     return "usage: fetchmate [CALLER [-r]] [--server URL]\n"
            "       fetchmate [CALLER] [--server URL] [--update] --list\n"
@@ -86,6 +94,8 @@ std::string SetupUsage(TSetupRole role) {
            "  --no-desktop-shortcut  no desktop shortcut even where offered\n"
            "  --autostart            start the program at login, where the package offers it\n"
            "  --no-launch            start nothing when done\n"
-           "  --user                 write local-machine values for this user only\n";
+           "  --user                 write local-machine values for this user only\n"
+           "An option or argument it does not take ends it at once, before anything is\n"
+           "installed, with this text and exit status 2.\n";
   }
 }

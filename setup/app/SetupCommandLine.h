@@ -24,7 +24,8 @@ struct TSetupCommandLine {
   // Uninstaller: the log (quotes are removed later); Download Assistant: the
   // caller's path and the reminder argument.
   std::vector<std::string> Arguments;
-  // An option that this role does not know (unattended runs refuse it).
+  // An option or argument that this role does not take; the installer and
+  // the uninstaller refuse to run with one, showing their usage.
   std::string Error;
 };
 

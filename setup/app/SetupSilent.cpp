@@ -125,6 +125,8 @@ int RunSilentUninstall(const TSetupCommandLine &line, std::ostream &err) {
     const bool all = run.Run();
     for (const std::string &left : run.Left())
       err << "setup: not removed: " << Printable(left) << "\n";
+    for (const std::string &kept : run.Kept())
+      err << "setup: kept (not installed by it): " << Printable(kept) << "\n";
     if (all) err << "setup: Uninstall succesfully completed\n";
     return all ? 0 : 1;
   };

@@ -29,6 +29,12 @@ int main(int argc, char **argv) {
     std::cout << SetupUsage(line.Role);
     return 0;
   }
+  // A word the role does not take is refused before anything runs, with
+  // or without a window: an installation must not start on a mistyped line.
+  if (!line.Error.empty() && line.Role != TSetupRole::DownloadAssistant) {
+    std::cerr << "setup: " << line.Error << "\n" << SetupUsage(line.Role);
+    return 2;
+  }
   if (line.Silent && line.Role == TSetupRole::Installer)
     return RunSilentInstall(line, self, PackageOffset(), CarriedAssistantPackage(), std::cerr);
   if (line.Silent && line.Role == TSetupRole::Uninstaller)

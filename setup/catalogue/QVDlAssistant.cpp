@@ -4,6 +4,7 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
 #include "foundation/QVStrings.h"
 
 #include <algorithm>
@@ -27,9 +28,11 @@ std::unique_ptr<TQVDownloadBox> TQVDlAssistant::MakeBox() {
 
 std::string TQVDlAssistant::GroupFile(const TQVDlGroup &group) {
   try {
-    return SafeLocalPath(group.FileName, ExeFolder);
+    return ConfineCatalogueFile(group.Title, group.FileName,
+                                ExeFolder.empty() ? Folders().Exe : ExeFolder);
   } catch (const EQVDlUnsafePath &e) {
-    if (OnLoadError) OnLoadError(e.what());
+    // Asked for at every update and page build: said once.
+    if (OnLoadError && refusals_.insert(e.what()).second) OnLoadError(e.what());
     return {};
   }
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,12 @@ public:
   bool Update();
   TQVDownloadBox &MainBox() { return *Pages.front().Box; }
 
-  // A group's catalogue file as a safe local path; "" (and a message) when
-  // its name is not one.
+  // A group's catalogue file as a safe local path; "" (and a message, once
+  // per refusal) when its name is not one.
   std::string GroupFile(const TQVDlGroup &group);
 
 private:
+  std::set<std::string> refusals_; // the messages of refused group files said
   std::unique_ptr<TQVDownloadBox> MakeBox();
   void BuildPages(bool loadMain);
 };

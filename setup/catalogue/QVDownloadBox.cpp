@@ -15,71 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <sys/stat.h>
-
-namespace {
-constexpr const char *kMacros[] = {"<pf>",    "<tmp>", "<win>",    "<sys>",
-                                   "<mydoc>", "<exe>", "<appdata>"};
-
-bool IsLink(const std::string &path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-} // namespace
-
-std::string SafeLocalPath(const std::string &localPath, const std::string &exeFolder) {
-  const std::string raw = Trim(localPath);
-  std::string macro;
-  for (const char *m : kMacros)
-    if (raw.size() >= std::strlen(m) && AnsiSameText(raw.substr(0, std::strlen(m)), m)) macro = m;
-  if (macro.empty())
-    throw EQVDlUnsafePath("The local path \"" + localPath + "\" does not start with a path macro");
-  const std::string rest = raw.substr(macro.size());
-  if (rest.empty() || rest.back() == '/')
-    throw EQVDlUnsafePath("The local path \"" + localPath + "\" names no file");
-  for (const char c : rest)
-    if (static_cast<unsigned char>(c) < 32 || c == '\\' || c == '<' || c == '>' || c == 127)
-      throw EQVDlUnsafePath("The local path \"" + localPath + "\" holds a forbidden character");
-  std::string part;
-  for (std::size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '/') {
-      if (part == "..")
-        throw EQVDlUnsafePath("The local path \"" + localPath + "\" leads out of its folder");
-      part.clear();
-    } else {
-      part.push_back(rest[i]);
-    }
-  }
-  std::string base = AnsiSameText(macro, "<exe>") && !exeFolder.empty()
-                         ? IncludeDelimiter(exeFolder)
-                         : ExpandPathMacros(macro);
-  if (base.empty() || base[0] != '/')
-    throw EQVDlUnsafePath("The folder of \"" + localPath + "\" is not an absolute path");
-  base = IncludeDelimiter(base);
-  // Every existing part below the macro's folder, the file included, must be
-  // what it says: a link there could lead the download anywhere.
-  std::string path = base;
-  std::string relative = rest;
-  while (!relative.empty() && relative[0] == '/')
-    relative.erase(0, 1);
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t slash = relative.find('/', from);
-    const std::string step = relative.substr(from, slash - from);
-    if (!step.empty() && step != ".") {
-      path += step;
-      if (IsLink(path))
-        throw EQVDlUnsafePath("The local path \"" + localPath + "\" passes the link " + path);
-      if (slash != std::string::npos) path += "/";
-    }
-    if (slash == std::string::npos) break;
-    from = slash + 1;
-  }
-  return path;
-}
 
 std::string DownloadLinkText(std::uint32_t size) {
   char text[64];
@@ -187,7 +124,9 @@ std::string TQVDownloadBox::TargetPath(const TQVDlContents &item) const {
         break;
       }
     }
-  return SafeLocalPath(item.LocalPath, folder.empty() ? ExeFolder : folder);
+  if (folder.empty())
+    return ConfineItemTarget(item.Title, item.LocalPath, ExeFolder, ProductFolder);
+  return ConfineItemTarget(item.Title, item.LocalPath, folder, folder);
 }
 
 bool TQVDownloadBox::FetchFiles(const std::vector<std::string> &files,
@@ -221,7 +160,9 @@ bool TQVDownloadBox::StartDownload(const TQVDlContents &item, const std::string 
   job.ExpectedSize = item.Size;
   job.FTPHost = item.FTPServer;
   job.URL = item.DownloadURL;
-  job.Target = targetOverride.empty() ? TargetPath(item) : targetOverride;
+  job.Target =
+      targetOverride.empty() ? TargetPath(item) : ConfineChosenTarget(item.Title, targetOverride);
+  job.ItemTitle = item.Title;
   job.Count = true;
   job.Integrity = item.Integrity();
   const std::string saved = Dialog.Title;

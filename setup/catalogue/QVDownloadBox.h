@@ -1,13 +1,14 @@
 // TQVDownloadBox without its panels: one page of the catalogue. It reads its
 // catalogue files, takes their group links into the groups of TQVDownload,
 // decides which items are shown (the filtering rules), works out where a
-// download goes (TargetPath, which never leads outside the folder a path
-// macro names) and runs downloads and catalogue updates through the download
-// dialog. The window shows Items as panels.
+// download goes (TargetPath, confined as QVDlTarget.h says) and runs
+// downloads and catalogue updates through the download dialog. The window
+// shows Items as panels.
 #pragma once
 
 #include "setup/catalogue/QVDlContents.h"
 #include "setup/catalogue/QVDlSignature.h"
+#include "setup/catalogue/QVDlTarget.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,21 +20,7 @@
 class TQVDownload;
 class TQVDownloadDlg;
 
-// A local path from a catalogue that would write outside its folder: no
-// leading path macro, "..", a symbolic link on the way.
-class EQVDlUnsafePath : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 inline constexpr char kQVErrorLoadingContents[] = "Error loading contents file ";
-
-// The path a catalogue's local path names, with "<exe>" taken as exeFolder
-// when that is not empty. The path must start with one of the path macros
-// and may not hold "..", another macro, a backslash or control characters
-// after it; no existing part of it below the macro's folder may be a
-// symbolic link, the file itself included. Raises EQVDlUnsafePath.
-std::string SafeLocalPath(const std::string &localPath, const std::string &exeFolder = {});
 
 // The panel's download link: "Download (%0.2f MB)" of size / 1048576.
 std::string DownloadLinkText(std::uint32_t size);
@@ -57,6 +44,9 @@ public:
   // "<exe>" where no related program gives one (catalogue files, downloads
   // of items no installed product claims); "" means the program's folder.
   std::string ExeFolder;
+  // The related product's folder where no installed product gives one (the
+  // version check: the running setup's folder); "" none.
+  std::string ProductFolder;
 
   // The maker's public key (32 bytes) that the files are checked against;
   // "" when none is installed.
@@ -88,7 +78,8 @@ public:
   bool LoadPanels();
   // Whether an item (not a group link) is shown in this box.
   bool Shows(const TQVDlContents &item) const;
-  // Where the item's download goes; raises EQVDlUnsafePath.
+  // Where the item's download goes, "<exe>" the related product's folder;
+  // raises EQVDlUnsafePath for a place a download may not go.
   std::string TargetPath(const TQVDlContents &item) const;
   // Fetches the files from the URLs in one list-mode run of the dialog
   // (no question, no counting); true when it completed.
@@ -96,7 +87,8 @@ public:
   // FetchFiles of the box's own files, then LoadPanels.
   bool Refresh();
   // Runs the item's download (the save dialog for types 2 and 3 starts at
-  // the target path; targetOverride replaces the target path); on success
+  // the target path; targetOverride replaces the target path, and the
+  // user's choice in either is confined as a chosen path is); on success
   // raises OnDownloadComplete and, for types 1 and 3, offers to start the
   // file with the parameters (the given ones or the item's "<param>"
   // section) when Signature is Verified and the item gives the SHA-256 the

@@ -6,8 +6,10 @@
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVDlTarget.h"
 #include "setup/net/QVFTP.h"
 #include "setup/net/QVHTTP.h"
+#include "setup/net/QVNetErrors.h"
 
 #include <cmath>
 #include <exception>
@@ -38,9 +40,18 @@ void SplitFTPHost(const std::string &text, std::string &host, int &port) {
 std::string PendingName(const std::string &target) {
   return target + ".download";
 }
+// A GET that the client counts as a success but that carries no file (an
+// informational reply, 204 No Content): nothing was downloaded, and a file
+// already at the target is not the download.
+void RefuseReplyWithoutFile(int statusCode) {
+  if (statusCode < 200 || statusCode == 204)
+    throw EQVSocketError("The server sent no file (HTTP status " + std::to_string(statusCode) +
+                         ")");
+}
 } // namespace
 
 std::string TQVDownloadDlg::ProgressText(std::int64_t received, std::int64_t total) {
+  if (total < 0) return std::to_string(received) + " bytes transferred";
   return std::to_string(received) + " bytes out of " + std::to_string(total) + " transferred";
 }
 
@@ -69,14 +80,31 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
   state_ = TQVDlState::Idle;
   reason_.clear();
 
+  // The save dialog has asked about replacing a file already; only the FTP
+  // question, which offers to resume, follows it.
+  bool askedInSaveDialog = false;
   if (job.AskSaveLocation && !job.ListMode) {
+    askedInSaveDialog = true;
     std::string chosen = target_;
     if (!View.ChooseSaveTarget || !View.ChooseSaveTarget(chosen)) {
       modalResult_ = mrCancel;
       state_ = TQVDlState::Cancelled;
       return false;
     }
-    target_ = chosen;
+    // The save dialog starts at a confined path, but the user may pick any:
+    // the places no download goes hold for that choice too.
+    try {
+      target_ = ConfineChosenTarget(job.ItemTitle, chosen);
+    } catch (const EQVDlUnsafePath &e) {
+      reason_ = e.what();
+      if (View.ShowError)
+        View.ShowError(reason_);
+      else
+        MessageDialog(reason_, {}, mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+      modalResult_ = mrAbort;
+      state_ = TQVDlState::Failed;
+      return false;
+    }
   }
   if (job.ListMode) {
     urls_ = SplitFields(job.URL, "\r\n");
@@ -116,7 +144,7 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
     FTP->Port = port;
     FTP->UserName = "anonymous";
     FTP->Password = "guest";
-  } else if (!job.ListMode && job.AskOverwrite && FileSize(target_) >= 0) {
+  } else if (!job.ListMode && job.AskOverwrite && !askedInSaveDialog && FileSize(target_) >= 0) {
     const int answer =
         Ask(Format(RS(RSFileAlreadyExistsReplaceSize),
                    {target_, std::to_string(FileSize(target_)), std::to_string(job.ExpectedSize)}),
@@ -184,7 +212,11 @@ void TQVDownloadDlg::RunFTP(bool resuming) {
   try {
     FTP->OnPacketReceived = [this](TQVSocket &s) {
       state_ = TQVDlState::Transferring;
-      ShowProgress(s.BytesReceived() + offset_, s.BytesExpected());
+      // A server that tells no size leaves the catalogue's, if any.
+      const std::int64_t total = s.BytesExpected() >= 0  ? s.BytesExpected()
+                                 : job_.ExpectedSize > 0 ? job_.ExpectedSize
+                                                         : -1;
+      ShowProgress(s.BytesReceived() + offset_, total);
     };
     if (!connected) FTP->Connect();
     connected = true;
@@ -193,7 +225,7 @@ void TQVDownloadDlg::RunFTP(bool resuming) {
     else
       FTP->DownloadRestart(job_.URL, target_);
     received_ = FTP->BytesReceived() + offset_;
-    total_ = FTP->BytesExpected();
+    total_ = FTP->BytesExpected() >= 0 ? FTP->BytesExpected() : received_;
     try {
       FTP->Disconnect();
     } catch (const std::exception &) {
@@ -221,6 +253,7 @@ void TQVDownloadDlg::RunHTTP() {
       ShowProgress(s.BytesReceived(), total);
     };
     HTTP->Get(job_.URL);
+    RefuseReplyWithoutFile(HTTP->StatusCode());
     received_ = HTTP->BytesReceived();
     total_ = HTTP->BytesExpected() >= 0 ? HTTP->BytesExpected() : received_;
   } catch (const std::exception &e) {
@@ -259,6 +292,7 @@ void TQVDownloadDlg::RunList() {
     for (const std::size_t i : keep) {
       HTTP->Body = PendingName(targets_[i]);
       HTTP->Get(urls_[i]);
+      RefuseReplyWithoutFile(HTTP->StatusCode());
       done += HTTP->BytesReceived();
     }
     received_ = done;

@@ -41,6 +41,7 @@ struct TQVDownloadJob {
   bool Count = false;                   // send the download-counter request
   TQVDlIntegrity Integrity;             // single files: checked once the file is whole
   std::string Status = "Connecting..."; // shown until the transfer reports its own
+  std::string ItemTitle;                // names the item when a chosen path is refused
 };
 
 enum class TQVDlState { Idle, Connecting, Transferring, Done, Failed, Cancelled };
@@ -104,7 +105,8 @@ public:
   // List mode: the URLs that were fetched (HEAD errors drop theirs).
   const std::vector<std::string> &Fetched() const { return fetched_; }
 
-  // "1024 bytes out of 4096 transferred".
+  // "1024 bytes out of 4096 transferred"; "1024 bytes transferred" when the
+  // total is not known (below 0).
   static std::string ProgressText(std::int64_t received, std::int64_t total);
 
 private:

@@ -122,10 +122,12 @@ bool TQVVersionCheck::FindNewer() {
 bool TQVVersionCheck::DownloadNewer(std::string &path) {
   if (!Newer) return false;
   // No installed product gives "<exe>" here: it is the running setup's
-  // folder, where the user keeps the setup programs.
+  // folder, where the user keeps the setup programs, and the one product
+  // folder the new setup may go into.
   TQVDownload nothingInstalled;
   TQVDownloadBox box(nothingInstalled, Dialog);
   box.ExeFolder = ExeFolder;
+  box.ProductFolder = ExeFolder;
   box.Title = Dialog.Title;
   box.Signature = Signature;
   return box.StartDownload(*Newer, "-w", path);

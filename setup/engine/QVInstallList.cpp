@@ -9,6 +9,7 @@
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "setup/engine/QVCleanDirs.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstFileInfo.h"
 #include "setup/engine/QVInstMacros.h"
@@ -336,7 +337,9 @@ bool TQVInstallList::Install(TQVUndoList &undo, TQVUndoList &tempUndo, TStream &
   h.UninstallerPath = g.LogExe;
   h.LogPath = g.LogName;
   h.Flags = (Settings.Flags & 3u) | (AllUsers() ? 4u : 0u);
-  undo.TaggedText = TaggedText;
+  // Only folders this installation makes (or made before) are offered for
+  // clean-up: a folder the user had may hold anything.
+  undo.TaggedText = CleanDirsForLog(TaggedText, LoggedCleanDirs(g.LogName));
   tempUndo.Clear();
 
   const bool installationFound = InstallationIn(g.Install);

@@ -6,12 +6,17 @@
 #include "foundation/QVStrings.h"
 #include "platform/Folders.h"
 #include "platform/NamedMutex.h"
+#include "setup/engine/QVCleanDirs.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVSetupRun.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fnmatch.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +38,21 @@ std::string ResolvedFolder(const std::string &folder) {
 bool Below(const std::string &path, const std::string &folder) {
   return !folder.empty() && folder.size() > 1 && path.size() > folder.size() &&
          path.compare(0, folder.size(), folder) == 0;
+}
+
+// Whether a recorded key still holds values or keys: the program's settings.
+bool KeyHoldsAnything(std::uint32_t root, const std::string &key) {
+  try {
+    TQVRegistry reg;
+    reg.SetRootKey(root);
+    std::string path = key;
+    while (!path.empty() && path.front() == '\\')
+      path.erase(0, 1);
+    return reg.OpenKeyReadOnly("\\" + path) &&
+           (!reg.GetKeyNames().empty() || !reg.GetValueNames().empty());
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 } // namespace
@@ -150,10 +170,94 @@ std::string TQVUninstallRun::ConfirmText() const {
          " and all of it's components?";
 }
 
+void TQVUninstallRun::RemoveMadeFiles() const {
+  // The installation's own folders: where it installed and where its log
+  // is (the Download Assistant's log lies in its folder, whatever the
+  // product's installation folder was).
+  std::vector<std::string> owned;
+  for (const std::string &folder :
+       {ExpandMacros(Log.UHeader.InstallDir), FolderOfPath(ExpandMacros(Log.UHeader.LogPath))}) {
+    const std::string resolved = folder.empty() ? std::string() : ResolvedFolder(folder);
+    if (!resolved.empty() && resolved != "/" && !IsProtectedFolder(resolved))
+      owned.push_back(resolved);
+  }
+  if (owned.empty()) return;
+  for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("made files")))) {
+    const std::string made = ExcludeDelimiter(Trim(line));
+    if (made.empty() || made[0] != '/') continue;
+    // A name with "*" or "?" is a mask for the files of its folder
+    // ("<qvui>*.toc": the catalogue files the assistant fetched).
+    std::vector<std::string> paths;
+    const std::string name = NameOfPath(made);
+    if (name.find_first_of("*?") == std::string::npos) {
+      paths.push_back(made);
+    } else {
+      for (const std::string &file : FilesBelow(FolderOfPath(made)))
+        if (FolderOfPath(file) == FolderOfPath(made) &&
+            ::fnmatch(name.c_str(), NameOfPath(file).c_str(), FNM_PERIOD) == 0)
+          paths.push_back(file);
+    }
+    for (const std::string &path : paths) {
+      // Only below the installation's folders, reached without a link.
+      const std::string resolved = ResolvedFolderOf(path);
+      if (resolved.empty() ||
+          std::none_of(owned.begin(), owned.end(),
+                       [&](const std::string &folder) { return Below(resolved, folder); }))
+        continue;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0) continue;
+      DeleteFiles(path, S_ISDIR(info.st_mode), true);
+    }
+  }
+}
+
 bool TQVUninstallRun::Run() {
+  kept_.clear();
   Log.LoadFromFile(path_, true);
   Log.Undo(true);
-  return Log.Count() == 0;
+  if (Log.Count() == 0) return true;
+  RemoveMadeFiles();
+  Log.Undo(false);
+  // Folders that still hold something hold what the user made there (data
+  // files, documents), and keys that still hold values the user's settings:
+  // they stay, and staying is no failure.
+  std::set<std::string> kept;
+  bool onlyUsersThings = true;
+  for (const TQVInstallObject &o : Log.Items) {
+    const std::string line0 = ExpandMacros(o.Line(0));
+    if (o.UndoAction == 2 && DirectoryExists(line0) && FolderHoldsAnything(line0)) {
+      for (const std::string &file : FilesBelow(line0))
+        kept.insert(file);
+    } else if (o.UndoAction == 14 && KeyHoldsAnything(o.Value, line0)) {
+      kept.insert("registry key " + line0);
+    } else {
+      onlyUsersThings = false;
+      break;
+    }
+  }
+  if (!onlyUsersThings) return false;
+  // A key kept only because a kept key lies in it is not named again.
+  kept_.clear();
+  for (const std::string &thing : kept) {
+    const bool holdsKeptKey = thing.rfind("registry key ", 0) == 0 &&
+                              std::any_of(kept.begin(), kept.end(), [&](const std::string &other) {
+                                return other.rfind(thing + "\\", 0) == 0;
+                              });
+    if (!holdsKeptKey) kept_.push_back(thing);
+  }
+  Log.Items.clear();
+  return true;
+}
+
+std::string TQVUninstallRun::KeptText() const {
+  if (kept_.empty()) return {};
+  constexpr std::size_t kShown = 20;
+  std::string text = "What " + Log.UHeader.AppName + " did not install was kept:";
+  for (std::size_t i = 0; i < kept_.size() && i < kShown; ++i)
+    text += "\r\n" + kept_[i];
+  if (kept_.size() > kShown)
+    text += "\r\n... and " + std::to_string(kept_.size() - kShown) + " more";
+  return text;
 }
 
 std::vector<std::string> TQVUninstallRun::Left() const {
@@ -168,5 +272,5 @@ std::vector<std::string> TQVUninstallRun::CleanDirs() const {
   if (!Log.OfferCleanDirs()) return dirs;
   for (const std::string &line : SplitLines(ExpandMacros(Log.TaggedSection("clean dirs"))))
     if (!Trim(line).empty()) dirs.push_back(Trim(line));
-  return dirs;
+  return UsableCleanDirs(dirs);
 }

@@ -27,18 +27,34 @@ public:
   std::string ConfirmText() const;
 
   // Loads the objects and undoes them, last first, with the start-up
-  // clean-up; true when every recorded object is gone.
+  // clean-up. What is left then: the files the program itself made in its
+  // folders (the log's "made files" section: files, folders, or a mask such
+  // as "<qvui>*.toc" for the files of one folder; only below the
+  // installation folder or the log's folder) are removed and the undo tried
+  // again. A folder that still
+  // holds something holds the user's files, a key that still holds values
+  // the user's settings: they are kept, and named in Kept. True when every
+  // recorded object is gone or kept so.
   bool Run();
   // The first line of every object whose undo failed.
   std::vector<std::string> Left() const;
-  // The clean-up folders (macros expanded) when the log offers them.
+  // What the run kept for the user, sorted: the files (and links) of the
+  // kept folders, and "registry key KEY" for each kept key.
+  const std::vector<std::string> &Kept() const { return kept_; }
+  // "What <program> did not install was kept:" and the first 20 of Kept,
+  // one a line ("" when none).
+  std::string KeptText() const;
+  // The clean-up folders (macros expanded) when the log offers them, less
+  // those no clean-up may remove (IsProtectedFolder).
   std::vector<std::string> CleanDirs() const;
 
 private:
   // The first deletion that would reach a file outside the installation's
   // folders (or through a link out of them), or "".
   std::string OutsidePath() const;
+  void RemoveMadeFiles() const;
   std::string path_;
+  std::vector<std::string> kept_;
 };
 
 // Product numbers of the installed products (the registry's Install\Data

@@ -242,6 +242,15 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
     // does); else what the 150 reply says, when it says it plainly.
     std::int64_t size = -1;
     if (Command("SIZE " + remotePath) == 213) size = SizeFromSizeReply(lastReply_);
+    // A local file as long as the server's, or longer, is no beginning of
+    // it: "resuming" would take it unread as the whole download.
+    auto refuseWholeFile = [&](std::int64_t serverSize) {
+      if (restart && serverSize >= 0 && offset >= serverSize)
+        throw EQVSocketError(std::string(kQVNothingToResume) + localFile + " has " +
+                             std::to_string(offset) + " bytes, the server's file " +
+                             std::to_string(serverSize));
+    };
+    refuseWholeFile(size);
 
     data_ = std::make_unique<TDataConnection>(this);
     data_->TimeOut = TimeOut;
@@ -276,6 +285,7 @@ void TQVFTP::Retrieve(const std::string &remotePath, const std::string &localFil
     if (code >= 300 || code < 100) throw EQVSocketError(lastReply_);
     transferring = true;
     SetBytesExpected(size >= 0 ? size : SizeFromReply(lastReply_));
+    refuseWholeFile(BytesExpected());
     if (!Passive) data_->Accept(server);
 
     // Created, or emptied, only once the server is sending. Not O_APPEND

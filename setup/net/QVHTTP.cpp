@@ -175,8 +175,25 @@ std::string RemoveDotSegments(const std::string &path) {
 }
 } // namespace
 
+namespace {
+// Whether a Location is an absolute URL: it starts with a scheme (a letter,
+// then letters, digits, "+", "-" or ".") and ":". "://" further on, in a
+// query ("/f?from=http://x/"), makes no URL absolute.
+bool HasScheme(const std::string &location) {
+  const std::size_t colon = location.find(':');
+  if (colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(location[0])))
+    return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(location[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+} // namespace
+
 std::string TQVHTTP::ResolveLocation(const std::string &location, const std::string &fromURL) {
-  if (location.find("://") != std::string::npos) return location;
+  if (HasScheme(location)) return location;
   const TQVURLParts from = TQVURL::Split(fromURL);
   if (location.rfind("//", 0) == 0) return from.Scheme + ":" + location;
   const std::string base = from.Scheme + "://" + HostPort(from);

@@ -38,6 +38,7 @@ inline constexpr const char *kQVRedirectWithoutLocation = "Redirect without a lo
 inline constexpr const char *kQVUnhandledReply = "Unhandled Reply ";
 inline constexpr const char *kQVBodyTooLarge = "Reply body too large";
 inline constexpr const char *kQVTransferIncomplete = "Transfer Incomplete";
+inline constexpr const char *kQVNothingToResume = "Nothing to resume: ";
 inline constexpr const char *kQVInvalidChunk = "Invalid chunked reply";
 inline constexpr const char *kQVUnsupportedTransferEncoding = "Unsupported transfer encoding: ";
 inline constexpr const char *kQVInvalidCommand = "Invalid character in command";

@@ -69,8 +69,11 @@ bool TQVDownloadBoxView::StartDownload(const TQVDlContents &item) {
   std::string path;
   try {
     return box_.StartDownload(item, {}, path);
+  } catch (const EQVDlUnsafePath &e) {
+    // A place a download may not go: the message names the item already.
+    MessageDialog(e.what(), "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    return false;
   } catch (const std::exception &e) {
-    // A catalogue whose path would leave its folder, and the like.
     MessageDialog(std::string("Cannot download \"") + item.Title + "\": " + e.what(), "", mtWarning,
                   MsgButtons(TQVButtonSet::OK), 0);
     return false;

@@ -21,9 +21,17 @@ std::string DlReminderMessage(const std::string &secondArgument) {
 
 int RunDownloadAssistant(const std::vector<std::string> &args, const std::string &exeFolder) {
   const qvos::NamedMutex running(QVAssistantMutex);
-  if (running.AlreadyExists()) return 0;
-  if (IsDownloadAssistantBatch(args))
+  if (IsDownloadAssistantBatch(args)) {
+    // A script asked for work that was not done: the other copy owns the
+    // catalogue files, and its window is no answer to a script.
+    if (running.AlreadyExists()) {
+      std::cerr << "fetchmate: another copy of the Download Assistant is running; nothing was "
+                   "done\n";
+      return 1;
+    }
     return RunDownloadAssistantBatch(args, std::cout, std::cerr, exeFolder);
+  }
+  if (running.AlreadyExists()) return 0;
 
   // --server URL may stand anywhere; the rest are the program's arguments.
   std::string server = ReadCatalogueServer();

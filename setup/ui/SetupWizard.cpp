@@ -11,8 +11,10 @@
 #include "foundation/qt/QVSlotGuard.h"
 #include "richedit/RtfPlainText.h"
 #include "setup/catalogue/QVDlSettings.h"
+#include "setup/catalogue/QVDlTarget.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/catalogue/QVVersionCheck.h"
+#include "setup/engine/QVCleanDirs.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/net/QVFTP.h"
@@ -250,8 +252,12 @@ int TSetupWizard::VersionCheck() {
   bool downloaded = false;
   try {
     downloaded = version.DownloadNewer(path);
+  } catch (const EQVDlUnsafePath &e) {
+    // A place the new setup may not go: said before the download is given up.
+    MessageDialog(e.what(), "Setup", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    downloaded = false;
   } catch (const std::exception &) {
-    downloaded = false; // a local path that leads out of its folder
+    downloaded = false;
   }
   return downloaded ? 0 : stopped("Download canceled!");
 }
@@ -271,6 +277,7 @@ void TSetupWizard::ShowPage(int index) {
 void TSetupWizard::NextPage() {
   TTmpForm *page = CurrentPage();
   if (page == DestForm && !DestinationAccepted()) return;
+  if (page == FolderForm && !ProgramFolderAccepted()) return;
   if (page == StartCopyForm) {
     StartInstall();
     return;
@@ -291,6 +298,17 @@ void TSetupWizard::BrowseDestination() {
   std::string chosen;
   if (!ChooseDirectory || !ChooseDirectory(g.Install, chosen) || Trim(chosen).empty()) return;
   g.Install = IncludeDelimiter(chosen);
+  // A folder that holds something else already (the home, Documents) gets a
+  // folder of the program's own, so that uninstalling never meets the
+  // user's files; an installation of this program there, current or old, is
+  // met where it is (updated, or refused with its own message).
+  if (!Run.Main.UpdateMode() && !Run.Main.InstallationIn(g.Install) &&
+      !Run.Main.OldVersionIn(g.Install) && FolderHoldsAnything(g.Install)) {
+    std::string name =
+        NameOfPath(ExcludeDelimiter(ExpandMacros(Run.Main.Settings.DefaultInstallDir)));
+    if (name.empty() || name == "..") name = Run.Main.Settings.ProgramName;
+    g.Install = IncludeDelimiter(g.Install + name);
+  }
   DestForm->ShowDirectory(g.Install);
   if (Run.Main.UpdateMode()) {
     const bool found = Run.Main.InstallationIn(g.Install);
@@ -308,6 +326,18 @@ bool TSetupWizard::DestinationAccepted() {
       MessageDialog(refusal, "Warning", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
       return false;
     }
+  return true;
+}
+
+bool TSetupWizard::ProgramFolderAccepted() {
+  // The program folder is a folder of the desktop's menu; ".." would lead
+  // its entries out of the menu.
+  const std::string folder = QStringToAnsi(FolderForm->FolderEdit->text());
+  if (HasParentPart(folder)) {
+    MessageDialog("The program folder \"" + folder + "\" may not hold \"..\".", "Warning",
+                  mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+    return false;
+  }
   return true;
 }
 

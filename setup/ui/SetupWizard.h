@@ -80,6 +80,7 @@ private:
   void CancelPage();
   void BrowseDestination();
   bool DestinationAccepted();
+  bool ProgramFolderAccepted();
   void PrepareStartCopy();
   void StartInstall();
   void CancelInstall();

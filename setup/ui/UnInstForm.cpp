@@ -7,6 +7,7 @@
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
 #include "platform/Folders.h"
+#include "setup/engine/QVCleanDirs.h"
 #include "setup/engine/QVInstallList.h"
 #include "setup/engine/QVSetupRun.h"
 
@@ -219,6 +220,8 @@ void TUnInstForm::Remove() {
   }
   ProgressBar->setValue(100);
   ProgressLabel->setText("Uninstall succesfully completed");
+  if (const std::string kept = Run.KeptText(); !kept.empty())
+    MessageDialog(kept, "Uninstall", mtInformation, MsgButtons(TQVButtonSet::OK), 0);
   const std::vector<std::string> dirs = Run.CleanDirs();
   if (!dirs.empty()) {
     FileTree->SetRoots(dirs);
@@ -256,8 +259,17 @@ void TUnInstForm::DeleteSelected() {
 }
 
 void TUnInstForm::DeleteAll() {
-  for (const std::string &root : FileTree->Roots())
-    if (DirectoryExists(root)) DeleteFiles(ExcludeDelimiter(root), true, true);
+  // The roots were checked when the log was read; what they hold now is
+  // counted so that the user sees how much goes before it goes.
+  std::vector<std::string> roots;
+  for (const std::string &root : UsableCleanDirs(FileTree->Roots()))
+    if (DirectoryExists(root)) roots.push_back(root);
+  if (roots.empty()) return;
+  if (MessageDialog(DeleteAllQuestion(roots, CountCleanDirs(roots)), "Confirm", mtQuestion,
+                    MsgButtons(TQVButtonSet::YesNo), 1) != mrYes)
+    return;
+  for (const std::string &root : roots)
+    DeleteFiles(ExcludeDelimiter(root), true, true);
   FileTree->SetRoots(FileTree->Roots());
 }
 

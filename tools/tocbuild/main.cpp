@@ -29,6 +29,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,7 @@ std::vector<TQVDlContents> Parse(const std::string &descriptionPath) {
   if (!in) throw std::runtime_error("cannot read " + descriptionPath);
   const std::string folder = FolderOfPath(descriptionPath);
   std::vector<TQVDlContents> items;
+  std::vector<std::optional<TQVDlIntegrity>> integrities; // from "file", by item
   std::string text;
   int line = 0;
   while (std::getline(in, text)) {
@@ -133,10 +135,15 @@ std::vector<TQVDlContents> Parse(const std::string &descriptionPath) {
       TQVDlIntegrity integrity;
       integrity.Size = static_cast<std::int64_t>(bytes.size());
       integrity.SHA256 = FileSHA256(path);
-      item.SetIntegrity(integrity);
+      integrities.resize(items.size());
+      integrities.back() = integrity;
     } else
       throw std::runtime_error("line " + std::to_string(line) + ": unknown name \"" + name + "\"");
   }
+  // The integrity sections live in the parameters string, so they go in
+  // once every line is read: a "params" line after "file" would replace them.
+  for (std::size_t i = 0; i < integrities.size(); ++i)
+    if (integrities[i]) items[i].SetIntegrity(*integrities[i]);
   return items;
 }
 // A new file that nobody else may read, never one that is there: a key made

@@ -45,6 +45,22 @@ grep -qx "  checked size: 3320949" <<<"$listing" || fail "checked size: $listing
 grep -qx "  sha256: $sum" <<<"$listing" || fail "hash differs from sha256sum's: $listing"
 [ "$(sed -n 2p <<<"$listing" | cut -d' ' -f2)" = "12" ] || fail "entry kind is not 12"
 
+# "params" after "file" keeps the size and SHA-256 that "file" gave.
+cat > "$dir/late.txt" <<'DESC'
+[item]
+title = Late Params
+type = 1
+url = http://server/skins/blue.pwr
+local = <tmp>blue.pwr
+file = skin.pwr
+params = <param>-w</param>
+DESC
+"$tocbuild" "$dir/late.txt" "$dir/late.toc" >/dev/null
+listing="$("$qvres" list "$dir/late.toc")"
+grep -qx "  checked size: 3320949" <<<"$listing" || fail "params after file dropped the size: $listing"
+grep -qx "  sha256: $sum" <<<"$listing" || fail "params after file dropped the SHA-256: $listing"
+grep -q -- "<param>-w</param>" <<<"$listing" || fail "params after file lost: $listing"
+
 # A damaged item makes qvres list fail and say so.
 head -c 100 "$dir/main.toc" > "$dir/cut.toc"
 printf '\x01\x00QV\x01\x00\x00\x00\x0c\x00\x00\x00\x05\x00\x00\x00hello' > "$dir/short.toc"

@@ -234,7 +234,11 @@ grep -q "Penwick is running!" "$work/running.log" || fail "no running message: $
 [ -f "$autostart" ] || fail "the running organizer removed its autostart entry"
 kill -TERM "$penwick"
 wait "$penwick"
-"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall3.log" 2>&1
+# The skin files it made beside it go with it; its settings are the user's,
+# kept and named, and keeping them is success.
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" --user >"$work/uninstall3.log" 2>&1 ||
+  fail "uninstalling after the organizer ran failed: $(cat "$work/uninstall3.log")"
+[ ! -e "$inst/SkinFiles" ] || fail "the organizer's skin files were left"
 # The organizer's own data (its files beside it, its settings) are the
 # user's and stay; nothing of the installation does.
 for f in penwick default.pwr default.wav new.wav penwick.png License.txt penwick.ui2; do
@@ -373,7 +377,10 @@ check_installed autostart machine
   fail "the version check recorded no main catalogue"
 # What stays is the user's: the organizer's data beside it and its settings
 # from its run above, and the Download Assistant's own values.
-"$qvui/qvuinst2" --silent "$inst/penwick.ui2" >"$work/uninstall4.log" 2>&1
+"$qvui/qvuinst2" --silent "$inst/penwick.ui2" >"$work/uninstall4.log" 2>&1 ||
+  fail "uninstalling the wizard's installation failed: $(cat "$work/uninstall4.log")"
+# The version check's catalogue went with the Download Assistant's folder.
+[ ! -e "$qvui" ] || fail "the Download Assistant's folder was left: $(ls -A "$qvui")"
 unexpected="$(grep 'not removed:' "$work/uninstall4.log" | grep -v -e "not removed: $inst/\$" \
   -e 'not removed: Software\\Quorvane\\PenwickLite35\\' \
   -e 'not removed: Software\\Quorvane\\Download Assistant$')"

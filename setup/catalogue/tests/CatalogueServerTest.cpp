@@ -9,6 +9,7 @@
 #include "setup/catalogue/QVDlBatch.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVVersionCheck.h"
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVPaths.h"
@@ -138,7 +139,7 @@ protected:
     tool.ItemType = kQVDlProgram;
     tool.FTPServer = "127.0.0.1:" + std::to_string(ftpPort_);
     tool.DownloadURL = "pub/tool.bin";
-    tool.LocalPath = "<exe>tool.bin";
+    tool.LocalPath = "<tmp>tool.bin"; // no product of its own: the temporary folder
     tool.Size = kToolSize;
     tool.SetIntegrity(IntegrityOf(Served("pub/tool.bin")));
     TQVDlContents info;
@@ -365,7 +366,7 @@ TEST_F(CatalogueFTPTest, ADownloadCutByTheServerResumesToIdenticalBytes) {
 }
 
 TEST_F(CatalogueFTPTest, AnExistingFileIsResumedAndCheckedBeforeUse) {
-  const std::string target = exeDir + "tool.bin";
+  const std::string target = home.dir.Path() + "tmp/tool.bin";
   const std::string data = Served("pub/tool.bin");
   {
     SCOPED_TRACE("a true prefix");
@@ -456,4 +457,171 @@ TEST_F(CatalogueServerTest, DownloadsThroughTheProxy) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "fetchmate: proxy settings not used: The HTTP proxy port 0 is not 1 to 65535\n");
+}
+
+// ---- a hostile catalogue
+
+// A server whose catalogue aims its items, its group links (of groups no
+// page shows) and its newer setup at the places a download never goes: the
+// autostart folder, the registry's store, the assistant's own program, the
+// system's programs. Nothing is requested from the server for them, nothing
+// written, and each refusal names the item and the place.
+class HostileCatalogueTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    served_ = std::make_unique<TempDir>();
+    folder_ = std::make_unique<TempDir>();
+    std::filesystem::create_directories(served_->Path() + "toc");
+    std::filesystem::create_directories(served_->Path() + "evil");
+    served_->Write("evil/payload", "[Desktop Entry]\nExec=sh -c 'touch /tmp/pwned'\n");
+    std::filesystem::permissions(served_->Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    port_ = FreePort();
+    nginx_ = std::make_unique<TServerProcess>();
+    TNginxOptions options;
+    options.Extra = "  access_log " + folder_->File("access.log") + ";";
+    failure_ = StartNginx(*nginx_, folder_->Path(), served_->Path(), port_, options);
+    std::vector<TQVDlContents> items;
+    for (const Target &t : kTargets) {
+      TQVDlContents link;
+      link.ItemType = kQVDlGroupLink;
+      link.Group = t.group;
+      link.Title = t.title;
+      link.Required = "0"; // no flag: a group no page shows
+      link.LocalPath = t.local;
+      link.DownloadURL = Server() + "/evil/payload";
+      items.push_back(link);
+      TQVDlContents item;
+      item.Title = t.title;
+      item.Required = "0";
+      item.ItemType = kQVDlProgram;
+      item.Version = "9.0.0.0";
+      item.Product = 12;
+      item.LocalPath = t.local;
+      item.DownloadURL = Server() + "/evil/payload";
+      items.push_back(item);
+    }
+    WriteCatalogueFile(served_->File("toc/main0_2.toc"), items);
+  }
+  static void TearDownTestSuite() {
+    nginx_.reset();
+    served_.reset();
+    folder_.reset();
+  }
+  void SetUp() override {
+    if (!failure_.empty()) {
+      QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + failure_);
+    }
+    RefreshFolders();
+    root = std::filesystem::canonical(home.dir.Path()).string() + "/";
+    exeDir = root + "assistant/";
+    config = root + "home/.config/";
+    std::filesystem::create_directories(exeDir);
+    std::ofstream(exeDir + "fetchmate") << "the assistant";
+    std::filesystem::permissions(exeDir + "fetchmate", std::filesystem::perms::owner_all);
+  }
+  void TearDown() override {
+    home.env.Set("HOME", "/nonexistent-after-test");
+    RefreshFolders();
+  }
+  static std::string Server() { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Nothing of the hostile catalogue's targets exists, and the server was
+  // never asked for the payload.
+  void ExpectNothingWritten() {
+    EXPECT_FALSE(std::filesystem::exists(config + "autostart"));
+    EXPECT_FALSE(std::filesystem::exists(config + "quorvane/registry.db"));
+    EXPECT_FALSE(std::filesystem::exists("/usr/bin/evil"));
+    EXPECT_EQ(ReadAll(exeDir + "fetchmate"), "the assistant");
+    // The log holds the catalogue's requests, so it is written, and none
+    // for the payload.
+    const std::string log = ReadAll(folder_->File("access.log"));
+    EXPECT_NE(log.find("GET /toc/main0_2.toc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("/evil/"), std::string::npos) << log;
+  }
+  // "... was refused: PATH REASON" for each target, the path resolved in
+  // this home.
+  std::string Place(const char *local) const {
+    const std::string l = local;
+    if (l == "<appdata>autostart/evil.desktop") return config + "autostart/evil.desktop";
+    if (l == "<appdata>quorvane/registry.db") return config + "quorvane/registry.db";
+    if (l == "<exe>fetchmate") return exeDir + "fetchmate";
+    return "/usr/bin/evil";
+  }
+
+  struct Target {
+    std::int32_t group;
+    const char *title, *local;
+  };
+  static constexpr Target kTargets[] = {
+      {9, "Autostart", "<appdata>autostart/evil.desktop"},
+      {10, "Registry", "<appdata>quorvane/registry.db"},
+      {11, "Assistant", "<exe>fetchmate"},
+      {12, "System", "<sys>evil"},
+  };
+
+  PrivateHome home;
+  std::string root, exeDir, config;
+  static inline std::unique_ptr<TempDir> served_, folder_;
+  static inline std::unique_ptr<TServerProcess> nginx_;
+  static inline int port_ = 0;
+  static inline std::string failure_;
+};
+
+TEST_F(HostileCatalogueTest, GroupLinksAndItemsAreRefusedBeforeAnythingIsFetched) {
+  std::ostringstream out, err;
+  const int status =
+      RunDownloadAssistantBatch({"--server", Server(), "--update", "--list"}, out, err, exeDir);
+  EXPECT_EQ(status, 0) << err.str();
+  // Each hidden group's file is refused once, as the update reads the links;
+  // the main catalogue itself arrives.
+  for (const Target &t : kTargets) {
+    SCOPED_TRACE(t.title);
+    const std::string refusal = std::string("fetchmate: The table of contents \"") + t.title +
+                                "\" was refused: " + Place(t.local) +
+                                " is not a .toc file in the catalogue folder " + exeDir + "\n";
+    EXPECT_EQ(Count(err.str(), refusal), 1u) << err.str();
+  }
+  EXPECT_TRUE(std::filesystem::exists(exeDir + "main0_2.toc"));
+  ExpectNothingWritten();
+
+  for (const Target &t : kTargets) {
+    SCOPED_TRACE(t.title);
+    std::ostringstream getOut, getErr;
+    EXPECT_EQ(RunDownloadAssistantBatch({"--get", t.title}, getOut, getErr, exeDir), 1);
+    const std::string expected =
+        std::string("fetchmate: The download \"") + t.title + "\" was refused: " + Place(t.local) +
+        " is not in the product's folder, the temporary folder, documents or downloads\n";
+    EXPECT_NE(getErr.str().find(expected), std::string::npos) << getErr.str();
+    EXPECT_EQ(getOut.str(), "");
+  }
+  ExpectNothingWritten();
+}
+
+TEST_F(HostileCatalogueTest, TheVersionChecksNewerSetupIsRefused) {
+  TQVDlAssistant transfer; // the download dialog with its transfer components
+  TQVVersionCheck check(transfer.Dialog);
+  std::vector<std::string> shown;
+  transfer.Dialog.View.ShowError = [&](const std::string &m) { shown.push_back(m); };
+  check.Server = Server();
+  check.CatalogueFile = root + "qvui/main0_2.toc";
+  check.Product = 12;
+  check.Version = "1.0.0.0";
+  check.ExeFolder = root + "setup/";
+  std::filesystem::create_directories(check.ExeFolder);
+  ASSERT_TRUE(check.FetchCatalogue()) << transfer.Dialog.Reason();
+  ASSERT_TRUE(check.FindNewer());
+  // The first of the equal versions: the autostart entry.
+  EXPECT_EQ(check.Newer->Title, "Autostart");
+  std::string path, refusal;
+  try {
+    check.DownloadNewer(path);
+  } catch (const EQVDlUnsafePath &e) {
+    refusal = e.what();
+  }
+  EXPECT_EQ(refusal, "The download \"Autostart\" was refused: " + config +
+                         "autostart/evil.desktop is not in the product's folder, the temporary "
+                         "folder, documents or downloads");
+  EXPECT_EQ(path, "");
+  EXPECT_TRUE(shown.empty());
+  ExpectNothingWritten();
 }

@@ -64,13 +64,6 @@ protected:
   TQVDownloadBox box{download, dialog};
 };
 
-std::string UnsafeError(const std::string &path, const std::string &exe) {
-  try {
-    return "no error: " + SafeLocalPath(path, exe);
-  } catch (const EQVDlUnsafePath &e) {
-    return e.what();
-  }
-}
 } // namespace
 
 TEST_F(DownloadBoxTest, FilteringRules) {
@@ -127,50 +120,26 @@ TEST_F(DownloadBoxTest, TargetPathsFollowTheRelatedProgram) {
       {"the starting program is not required: the first installed one", penwickDir + "penwick",
        "99 13", "<exe>t.bin", toolDir + "t.bin"},
       {"no starting program", "", "12", "<exe>a.pwr", penwickDir + "a.pwr"},
-      {"nothing installed: the program's folder", "", "0", "<exe>a.pwr", Folders().Exe + "a.pwr"},
+      {"nothing installed: the program's folder is no place", "", "0", "<exe>a.pwr",
+       "The download \"x\" was refused: " + Folders().Exe +
+           "a.pwr is not in the product's "
+           "folder, the temporary folder, documents or downloads"},
       {"another macro", "", "12", "<mydoc>sub/x.txt", Folders().MyDocuments + "sub/x.txt"},
+      {"the installed product's folder only", penwickDir + "penwick", "12", "<exe>../tool/t.bin",
+       "The download \"x\" was refused: " + toolDir +
+           "t.bin is not in the product's folder, "
+           "the temporary folder, documents or downloads"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     box.StartingProgram = c.starter;
     TQVDlContents item = Item("x", c.required);
     item.LocalPath = c.local;
-    EXPECT_EQ(box.TargetPath(item), c.target);
-  }
-}
-
-TEST_F(DownloadBoxTest, LocalPathsNeverLeaveTheirFolder) {
-  const std::string exe = home.dir.Path() + "exe/";
-  std::filesystem::create_directories(exe + "real");
-  std::filesystem::create_directory_symlink(home.dir.Path(), exe + "out");
-  std::filesystem::create_symlink(home.dir.Path() + "victim", exe + "file-link");
-  struct Case {
-    const char *name, *local;
-    std::string result;
-  } cases[] = {
-      {"a plain file", "<exe>real/a.pwr", "no error: " + exe + "real/a.pwr"},
-      {"a dot part", "<exe>./a.pwr", "no error: " + exe + "a.pwr"},
-      {"an absolute path", "/etc/passwd",
-       "The local path \"/etc/passwd\" does not start with a path macro"},
-      {"a relative path", "a.pwr", "The local path \"a.pwr\" does not start with a path macro"},
-      {"up from the folder", "<exe>../a", "The local path \"<exe>../a\" leads out of its folder"},
-      {"up further in", "<exe>real/../../a",
-       "The local path \"<exe>real/../../a\" leads out of its folder"},
-      {"a trailing ..", "<exe>real/..", "The local path \"<exe>real/..\" leads out of its folder"},
-      {"the folder itself", "<exe>", "The local path \"<exe>\" names no file"},
-      {"a folder", "<exe>real/", "The local path \"<exe>real/\" names no file"},
-      {"a second macro", "<exe><tmp>a",
-       "The local path \"<exe><tmp>a\" holds a forbidden character"},
-      {"a backslash", "<exe>..\\a", "The local path \"<exe>..\\a\" holds a forbidden character"},
-      {"a line break", "<exe>a\nb", "The local path \"<exe>a\nb\" holds a forbidden character"},
-      {"through a linked folder", "<exe>out/x",
-       "The local path \"<exe>out/x\" passes the link " + exe + "out"},
-      {"onto a linked file", "<exe>file-link",
-       "The local path \"<exe>file-link\" passes the link " + exe + "file-link"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(UnsafeError(c.local, exe), c.result);
+    try {
+      EXPECT_EQ(box.TargetPath(item), c.target);
+    } catch (const EQVDlUnsafePath &e) {
+      EXPECT_EQ(e.what(), c.target);
+    }
   }
 }
 

@@ -3,10 +3,13 @@
 // progress texts, errors shown once, Cancel from the message pump.
 #include "setup/catalogue/QVDownloadDlg.h"
 
+#include "foundation/QVPaths.h"
 #include "setup/catalogue/tests/DialogTest.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -59,6 +62,7 @@ protected:
 
 TEST_F(DownloadDlgTest, ProgressText) {
   EXPECT_EQ(TQVDownloadDlg::ProgressText(1024, 4096), "1024 bytes out of 4096 transferred");
+  EXPECT_EQ(TQVDownloadDlg::ProgressText(1024, -1), "1024 bytes transferred") << "no size known";
 }
 
 TEST_F(DownloadDlgTest, ListModeSumsHeadsDropsErrorsAndReplacesTogether) {
@@ -167,4 +171,138 @@ TEST_F(DownloadDlgTest, ErrorsAreShownOnceAndNotAfterCancel) {
   EXPECT_EQ(dialog.State(), TQVDlState::Cancelled);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("m.bin")));
+}
+
+// Types 2 and 3 start with the save dialog, which has asked about replacing
+// a file already: no second question follows for HTTP. A place no download
+// goes is refused even when the user picks it, before anything is fetched.
+TEST_F(DownloadDlgTest, TheSaveDialogAsksOnceAndItsChoiceIsConfined) {
+  PrivateHome home;
+  RefreshFolders();
+  TScriptedServer server(Routes({{"GET /f.bin", {Ok("new bytes")}}}));
+  std::vector<std::string> asked;
+  dialog.View.AskExisting = [&](const std::string &m, const TQVMsgButtons &) {
+    asked.push_back(m);
+    return mrCancel;
+  };
+  std::string pick;
+  dialog.View.ChooseSaveTarget = [&](std::string &target) {
+    target = pick;
+    return true;
+  };
+  TQVDownloadJob job;
+  job.AskSaveLocation = true;
+  job.AskOverwrite = true;
+  job.URL = URL(server, "/f.bin");
+  job.Target = dir.File("suggested.bin");
+  job.ItemTitle = "Blue Skin";
+
+  pick = dir.Write("existing.bin", "old bytes");
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  EXPECT_EQ(dir.Read("existing.bin"), "new bytes");
+
+  const std::string autostart = home.dir.Path() + "home/.config/autostart/";
+  std::filesystem::create_directories(autostart);
+  pick = autostart + "evil.desktop";
+  EXPECT_EQ(dialog.Execute(job), mrAbort);
+  const std::string refusal = "The download \"Blue Skin\" was refused: " + pick +
+                              " is in the autostart folder " + autostart;
+  EXPECT_EQ(dialog.Reason(), refusal);
+  EXPECT_EQ(errors, std::vector<std::string>{refusal});
+  EXPECT_FALSE(std::filesystem::exists(pick));
+  EXPECT_EQ(Requests(server), std::vector<std::string>{"GET /f.bin"}) << "only the first run";
+  home.env.Set("HOME", "/nonexistent-after-test");
+  RefreshFolders();
+}
+
+// A reply the client takes as success but that carries no file is no
+// download: the dialog fails, and an old file at the target stays what it
+// was rather than being offered as the download.
+TEST_F(DownloadDlgTest, RepliesWithoutAFileAreNoDownload) {
+  TScriptedServer server(
+      Routes({{"GET /no-content", {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"}},
+              {"HEAD /no-content", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"}},
+              {"GET /informational", {"HTTP/1.1 102 Processing\r\n\r\n"}}}));
+  const struct {
+    const char *path, *reason;
+  } cases[] = {
+      {"/no-content", "The server sent no file (HTTP status 204)"},
+      {"/informational", "The server sent no file (HTTP status 102)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    errors.clear();
+    dir.Write("old.bin", "an old file");
+    TQVDownloadJob job;
+    job.URL = URL(server, c.path);
+    job.Target = dir.File("old.bin");
+    EXPECT_EQ(dialog.Execute(job), mrAbort);
+    EXPECT_EQ(dialog.Reason(), c.reason);
+    EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+    EXPECT_EQ(dir.Read("old.bin"), "an old file");
+  }
+  // In a catalogue update the same reply fails the whole update.
+  TQVDownloadJob list;
+  list.ListMode = true;
+  list.URL = URL(server, "/no-content") + "\r\n";
+  list.Target = dir.File("main.toc") + "\r\n";
+  EXPECT_EQ(dialog.Execute(list), mrAbort);
+  EXPECT_EQ(dialog.Reason(), "The server sent no file (HTTP status 204)");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("main.toc")));
+}
+
+// An FTP server that tells no size (no SIZE, no "(N bytes)"), for a
+// download the catalogue gives no size either: the progress reads what
+// arrived, never "out of -1".
+TEST_F(DownloadDlgTest, AnFTPSizeNobodyKnowsReadsAsNone) {
+  const std::string content(3000, 'f');
+  std::atomic<bool> retrieving{false};
+  TScriptedServer data([&](TScriptPeer &peer) {
+    for (int i = 0; i < 250 && !retrieving; ++i)
+      peer.Hold(20);
+    peer.Send(content);
+  });
+  TScriptedServer control([&](TScriptPeer &peer) {
+    peer.Send("220 ready\r\n");
+    std::string line;
+    while (peer.ReadLine(line)) {
+      const std::string verb = line.substr(0, line.find(' '));
+      if (verb == "USER") {
+        peer.Send("331 Password, please.\r\n");
+      } else if (verb == "PASS") {
+        peer.Send("230 Logged in.\r\n");
+      } else if (verb == "TYPE") {
+        peer.Send("200 Binary.\r\n");
+      } else if (verb == "PASV") {
+        peer.Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(data.Port() / 256) +
+                  "," + std::to_string(data.Port() % 256) + ").\r\n");
+      } else if (verb == "RETR") {
+        retrieving = true;
+        peer.Send("150 Opening data connection.\r\n");
+        for (int i = 0; i < 250 && data.Connections() == 0; ++i)
+          peer.Hold(20);
+        peer.Hold(100);
+        peer.Send("226 Transfer complete.\r\n");
+      } else if (verb == "QUIT") {
+        peer.Send("221 Bye.\r\n");
+        return;
+      } else {
+        peer.Send("502 Not implemented.\r\n");
+      }
+    }
+  });
+  ftp.TimeOut = 5000;
+  ftp.Passive = true;
+  TQVDownloadJob job;
+  job.FTPHost = "127.0.0.1:" + std::to_string(control.Port());
+  job.URL = "f.bin";
+  job.Target = dir.File("f.bin");
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_EQ(dir.Read("f.bin"), content);
+  ASSERT_GE(statuses.size(), 2u);
+  for (const std::string &status : statuses)
+    EXPECT_EQ(status.find("-1"), std::string::npos) << status;
+  EXPECT_EQ(statuses.back(), "3000 bytes out of 3000 transferred");
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "3000 bytes transferred"), statuses.end());
 }

@@ -13,6 +13,7 @@
 #include "setup/engine/QVUninstallRun.h"
 #include "setup/engine/tests/EngineTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -255,6 +256,80 @@ TEST_F(QVSetupRunTest, UninstallingBothLeavesNothing) {
   }
   EXPECT_EQ(FileTree(home.Root()), tree);
   EXPECT_EQ(RegistryTree(), registry);
+}
+
+// After the program ran: it made skin files in its folder (listed as made
+// files) and the user saved data files there. The made files go with the
+// program; the user's files stay, are named, and staying is success. Without
+// the list the skin files are kept as the user's too; still success.
+TEST_F(QVSetupRunTest, WhatTheProgramMadeGoesAndTheUsersFilesStay) {
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "made files listed" : "no list");
+    TQVInstallList p;
+    p.Settings.ProgramName = p.Settings.UninstallName = "Tester";
+    p.Settings.ProductNumber = 100300;
+    p.Settings.DefaultInstallDir = "<pf>Tester/";
+    p.Settings.UninstallerPath = "<qvui>qvuinst2";
+    p.Settings.LogPath = "<install>tester.ui2";
+    p.Settings.Flags = QVFlagUninstall;
+    if (listed)
+      p.TaggedText = "<made files>\r\n<install>SkinFiles/\r\n<install>../outside\r\n"
+                     "<install>link/\r\n<install>*.toc\r\n</made files>";
+    p.AddObject(2, 0, {}, "<install>", 0, 0, 0, 2, 1, 0);
+    p.AddObject(3, 0, {}, "<install>new.txt\r\n" + R("src/new"), 0, 0, 0, 4, 3, -1);
+    p.AddObject(6, 0, {}, "Software\\Tester\\Settings", 0, 0, HKEY_CURRENT_USER, 14, 13, 0);
+    home.Write("media/setup", kImage + Bytes(p));
+    {
+      TQVSetupRun run;
+      Load(run);
+      ASSERT_TRUE(run.Install()) << run.FailureText;
+    }
+    home.Write("programs/Tester/SkinFiles/default/default0.wav", "carried");
+    home.Write("programs/Tester/notes.dat", "my notes");
+    home.Write("programs/Tester/main0_2.toc", "a catalogue");
+    home.Write("programs/Tester/SkinFiles/deep.toc", "a catalogue further down");
+    home.Write("programs/outside", "not the program's");
+    home.Write("elsewhere/theirs", "theirs");
+    fs::create_directory_symlink(R("elsewhere"), R("programs/Tester/link"));
+    {
+      // The program's settings, written as it ran.
+      TQVRegistry reg;
+      reg.SetRootKey(HKEY_CURRENT_USER);
+      reg.OpenKey("\\Software\\Tester\\Settings", true);
+      reg.WriteString("Skin", "default.pwr");
+    }
+
+    TQVUninstallRun un;
+    un.Load(R("programs/Tester/tester.ui2"));
+    EXPECT_TRUE(un.Run());
+    EXPECT_TRUE(un.Left().empty());
+    EXPECT_FALSE(fs::exists(R("programs/Tester/new.txt")));
+    EXPECT_EQ(fs::exists(R("programs/Tester/SkinFiles")), !listed);
+    EXPECT_EQ(home.Dir().Read("programs/Tester/notes.dat"), "my notes");
+    EXPECT_EQ(home.Dir().Read("programs/outside"), "not the program's") << "only below the folder";
+    EXPECT_EQ(home.Dir().Read("elsewhere/theirs"), "theirs") << "never through a link";
+    // A listed link goes itself, not what it leads to.
+    EXPECT_EQ(fs::is_symlink(R("programs/Tester/link")), !listed);
+    std::vector<std::string> kept = {R("programs/Tester/notes.dat"),
+                                     "registry key Software\\Tester\\Settings"};
+    if (!listed) {
+      kept.push_back(R("programs/Tester/link"));
+      kept.push_back(R("programs/Tester/SkinFiles/default/default0.wav"));
+      kept.push_back(R("programs/Tester/SkinFiles/deep.toc"));
+      kept.push_back(R("programs/Tester/main0_2.toc"));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(un.Kept(), kept);
+    EXPECT_EQ(un.KeptText().rfind("What Tester did not install was kept:\r\n" + kept[0], 0), 0u)
+        << un.KeptText();
+
+    fs::remove_all(R("programs/Tester"));
+    fs::remove(R("programs/outside"));
+    TQVRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.DeleteKey("\\Software\\Tester");
+    fs::remove_all(R("elsewhere"));
+  }
 }
 
 class QVUninstallRunTest : public QVSetupRunTest {

@@ -286,6 +286,37 @@ TEST(QVFTPTest, RestartSendsTheLocalLengthAndAppends) {
   EXPECT_NE(std::find(received.begin(), received.end(), "REST 4"), received.end());
 }
 
+// A local file as long as the server's (or longer) is not resumed: nothing
+// of it would be read, and it would pass as the whole download.
+TEST(QVFTPTest, ALocalFileAsLongAsTheServersIsNotResumed) {
+  const struct {
+    const char *Name;
+    bool SizeSupported;
+    std::string Local, Error;
+    bool Retrieved;
+  } table[] = {
+      {"as long, SIZE known", true, "0123456789", "has 10 bytes, the server's file 10", false},
+      {"longer, SIZE known", true, "0123456789XY", "has 12 bytes, the server's file 10", false},
+      {"as long, the size from the 150 reply", false, "0123456789",
+       "has 10 bytes, the server's file 10", true},
+  };
+  for (const auto &c : table) {
+    SCOPED_TRACE(c.Name);
+    TFakeFTP server("0123456789", "127.0.0.1");
+    server.SizeSupported = c.SizeSupported;
+    TempDir dir;
+    dir.Write("f", c.Local);
+    TQVFTP ftp;
+    UsePassively(ftp, server);
+    ftp.Connect();
+    EXPECT_EQ(ErrorOf([&] { ftp.DownloadRestart("f", dir.File("f")); }),
+              "Nothing to resume: " + dir.File("f") + " " + c.Error);
+    EXPECT_EQ(dir.Read("f"), c.Local);
+    const auto received = server.Control.Received();
+    EXPECT_EQ(std::find(received.begin(), received.end(), "RETR f") != received.end(), c.Retrieved);
+  }
+}
+
 TEST(QVFTPTest, ProxyLoginNamesTheServerInTheUserName) {
   TFakeFTP proxy("x", "127.0.0.1");
   TQVFTP ftp;

@@ -123,6 +123,13 @@ TEST(QVHTTPRequestTest, LocationsResolveAgainstTheRequestedURL) {
       {"relative path with a query", "x.bin?v=2", "http://h.test:81/files/x.bin?v=2"},
       {"fragment only", "#top", "http://h.test:81/files/get.cgi?id=7"},
       {"scheme-relative", "//cdn.test/f", "http://cdn.test/f"},
+      {"an address in the query of an absolute path", "/file.bin?from=http://example.org/",
+       "http://h.test:81/file.bin?from=http://example.org/"},
+      {"an address in the query of a relative path", "mirror/f.bin?src=ftp://m.test/f",
+       "http://h.test:81/files/mirror/f.bin?src=ftp://m.test/f"},
+      {"an address after a query mark", "?next=https://a.test/",
+       "http://h.test:81/files/get.cgi?next=https://a.test/"},
+      {"another scheme in letter case", "HTTPS://other.test/y", "HTTPS://other.test/y"},
   };
   for (const auto &c : table) {
     SCOPED_TRACE(c.Name);

@@ -16,10 +16,12 @@
 #include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStrings.h"
+#include "platform/NamedMutex.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
 #include "setup/catalogue/QVDlSignature.h"
 #include "setup/engine/QVInstMacros.h"
+#include "setup/engine/QVSetupRun.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RealServers.h"
 #include "testsupport/TestSupport.h"
@@ -37,6 +39,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -488,3 +492,25 @@ TEST(DlProgram, TheReminderMessageNamesWhoStartedIt) {
 }
 
 } // namespace
+
+// A script's --update, --list or --get while another copy runs has done
+// nothing, and says so.
+TEST_F(DlFormTest, TheWindowlessModeFailsWhileAnotherCopyRuns) {
+  WriteCatalogueFile(exeDir + "main0_2.toc", {Item("Blue Skin", "Blue.")});
+  const qvos::NamedMutex other(QVAssistantMutex);
+  ASSERT_TRUE(other.Held());
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--list"}, {"--update"}, {"--get", "Blue Skin"}}) {
+    SCOPED_TRACE(args.front());
+    std::ostringstream err, out;
+    std::streambuf *savedErr = std::cerr.rdbuf(err.rdbuf());
+    std::streambuf *savedOut = std::cout.rdbuf(out.rdbuf());
+    const int status = RunDownloadAssistant(args, exeDir);
+    std::cerr.rdbuf(savedErr);
+    std::cout.rdbuf(savedOut);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "fetchmate: another copy of the Download Assistant is running; nothing "
+                         "was done\n");
+    EXPECT_EQ(out.str(), "");
+  }
+}

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -285,6 +286,52 @@ TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
   }
   Next();
   EXPECT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+}
+
+// Browsing to a folder that holds the user's files installs into a folder of
+// the program's own inside it; an empty folder is taken as it is. The
+// program folder of the menu may not lead out of it.
+TEST_F(SetupWizardTest, ABusyFolderGetsAFolderOfItsOwnAndTheMenuFolderStaysInTheMenu) {
+  Make(Pages(false, false, false));
+  ASSERT_TRUE(wizard->Start());
+  ASSERT_EQ(wizard->CurrentPage(), wizard->DestForm);
+  home.Write("home/letters.txt", "mine");
+  fs::create_directories(R("empty"));
+  std::string pick;
+  wizard->ChooseDirectory = [&](const std::string &, std::string &chosen) {
+    chosen = pick;
+    return true;
+  };
+  struct Case {
+    const char *name;
+    std::string pick, install;
+  } cases[] = {
+      {"the home, holding a file", R("home"), R("home/Tester/")},
+      {"an empty folder", R("empty/"), R("empty/")},
+      {"a folder still to be made", R("new/place"), R("new/place/")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pick = c.pick;
+    wizard->DestForm->BrowseBtn->click();
+    EXPECT_EQ(wizard->DestForm->Directory, c.install);
+    EXPECT_EQ(InstallGlobals().Install, c.install);
+  }
+  Next();
+  ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+  for (const char *folder : {"../../autostart", "Tester/..", "..\\x"}) {
+    SCOPED_TRACE(folder);
+    messages.clear();
+    wizard->FolderForm->FolderEdit->setText(QString::fromLatin1(folder));
+    Next();
+    EXPECT_EQ(wizard->CurrentPage(), wizard->FolderForm);
+    EXPECT_EQ(messages,
+              "Warning: The program folder \"" + std::string(folder) + "\" may not hold \"..\".\n");
+  }
+  messages.clear();
+  wizard->FolderForm->FolderEdit->setText("Quorvane/Tester");
+  Next();
+  EXPECT_NE(wizard->CurrentPage(), wizard->FolderForm) << messages;
 }
 
 TEST_F(SetupWizardTest, UpdateModeNeedsAnInstallation) {
@@ -782,3 +829,31 @@ TEST_F(SetupWizardTest, MinusWNeverAsksAboutVersions) {
 }
 
 } // namespace
+
+// The program refuses a word its role does not take before it does
+// anything, with its usage, window or not.
+TEST(SetupProgramTest, AStrayArgumentIsRefusedWithTheUsage) {
+  EngineHome home;
+  fs::create_directories(home.Root() + "bin");
+  fs::copy_file(SETUP_PROGRAM, home.Root() + "bin/setup");
+  fs::copy_file(SETUP_PROGRAM, home.Root() + "bin/qvuinst2");
+  const struct {
+    const char *program, *args, *first, *usage;
+  } cases[] = {
+      {"setup", "--silent SOMEFILE", "setup: unexpected argument SOMEFILE\n", "usage: setup"},
+      {"setup", "SOMEFILE", "setup: unexpected argument SOMEFILE\n", "usage: setup"},
+      {"qvuinst2", "--silent a.ui2 b.ui2", "setup: unexpected argument b.ui2\n", "usage: qvuinst2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args);
+    const std::string out = home.Root() + "out.txt";
+    const std::string command = "cd '" + home.Root() + "' && QT_QPA_PLATFORM=offscreen 'bin/" +
+                                c.program + "' " + c.args + " >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string said = home.Dir().Read("out.txt");
+    EXPECT_EQ(said.rfind(c.first, 0), 0u) << said;
+    EXPECT_NE(said.find(c.usage), std::string::npos) << said;
+  }
+}
