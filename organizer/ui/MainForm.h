@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class TBookSection;
 class TClock;
 class TEditorMenu;
 class TNbModule;
+struct TMainSkinResult;
 class TQVBanner;
 class TQVCustomImageMap;
 class TQVRichEditOLE;
@@ -40,6 +42,11 @@ public:
   bool SaveAll() override;
   TCustomClock *ShownClock() const override;
   void CloseSaved() override;
+  void ApplySettings() override;
+  void ShowLogoPlate() override;
+  bool LoadSkin(const std::string &skinFile) override;
+  // The cover's menu (right click on the cover, its clock or the logo plate).
+  QMenu *CoverMenu() const { return coverMenu_; }
 
   void CoverOpen();
   void CoverClose();
@@ -69,7 +76,7 @@ public:
   // The editors' context menu.
   TEditorMenu *EditorMenu() const { return editorMenu_; }
   // "Word Wrap": flips the setting for every editor it applies to.
-  void ToggleWordWrap();
+  void ToggleWordWrap() override;
   // "Live Spelling": flips the setting for every editor at once.
   void ToggleLiveSpelling();
   // "Save Note to RTF": the editor's text to a file the user names.
@@ -95,8 +102,10 @@ private:
   void Route(TQVCustomImageMap *map, const std::string &area, std::function<void()> press,
              std::function<void()> release = {});
   const TRoute *FindRoute(const TQVCustomImageMap *map, const std::string &area) const;
-  void ApplySettings();
   void ConnectMaps();
+  // Takes a loaded skin's cover links and areas.
+  void TakeSkin(TMainSkinResult &skin);
+  void DisplayLogo();
   void MakeFontActions();
   void LoadLogo();
   void MapUnClick(TQVCustomImageMap *map, const std::string &area);
@@ -127,6 +136,7 @@ private:
   std::vector<std::unique_ptr<TBookSection>> sections_; // in the order a save looks
   std::vector<TRoute> routes_;
   TEditorMenu *editorMenu_ = nullptr;
+  QMenu *coverMenu_ = nullptr;
   std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   std::vector<TSkinAdData> coverLinks_;
   std::string logoLink_;

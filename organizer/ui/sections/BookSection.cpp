@@ -12,14 +12,26 @@
 
 TBookSection::~TBookSection() = default;
 
-QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
-  const TQVFont &f = settings.REFont;
+QFont SettingsFont(const TQVFont &f) {
   QFont font(AnsiToQString(f.Name));
   font.setPointSize(f.Size > 0 ? f.Size : 10);
   font.setBold(f.Style & fsBold);
   font.setItalic(f.Style & fsItalic);
   font.setUnderline(f.Style & fsUnderline);
   font.setStrikeOut(f.Style & fsStrikeOut);
+  return font;
+}
+
+void TakeFont(TQVFont &style, const QFont &font) {
+  style.Name = QStringToAnsi(font.family());
+  if (font.pointSize() > 0) style.Size = font.pointSize();
+  style.Style = (font.bold() ? fsBold : 0u) | (font.italic() ? fsItalic : 0u) |
+                (font.underline() ? fsUnderline : 0u) | (font.strikeOut() ? fsStrikeOut : 0u);
+}
+
+QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
+  const TQVFont &f = settings.REFont;
+  const QFont font = SettingsFont(f);
   editor.document()->setDefaultFont(font);
   editor.setCurrentFont(font);
   editor.setTextColor(ToQColor(f.Color));

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QFont;
+struct TQVFont;
 class QWidget;
 class TNbModule;
 class TPwLinkOpener;
@@ -96,6 +97,11 @@ public:
   virtual std::vector<TSectionArea> Areas() { return {}; }
 };
 
+// The default text style ("REFont") as a Qt font (10 points when it has no
+// size), and a Qt font written back into it (name, size, style; the colour
+// and character set stay).
+QFont SettingsFont(const TQVFont &style);
+void TakeFont(TQVFont &style, const QFont &font);
 // The settings' default text style ("REFont") given to an editor: its font,
 // which is returned, and its colour.
 QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);

@@ -476,6 +476,9 @@ void TReminderSection::Layout(const TBookPageLayout &layout) {
 
 void TReminderSection::ApplySettings(const TPwSettings &settings) {
   ApplyEditorFont(*text_, settings);
+  const bool changed = hours24_ != settings.Hours24;
   hours24_ = settings.Hours24;
   amPm_->setVisible(!hours24_);
+  // The chosen reminder's hour is shown again in the new form.
+  if (changed && chosenId_ != 0) ShowChosen();
 }
