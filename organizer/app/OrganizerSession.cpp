@@ -113,6 +113,10 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
 
 TOrganizerSession::~TOrganizerSession() {
   if (organizer_) delete organizer_.data();
+  // A closed book is deleted later by the event loop; it must go before the
+  // spelling service its editors still listen to.
+  for (const auto &book : closedBooks_)
+    delete book.data();
   // Windows without a parent: the notes and alarms still open at the end.
   for (const auto &note : notes_)
     delete note.data();
@@ -333,6 +337,7 @@ void TOrganizerSession::Open() {
           [this] { QTimer::singleShot(0, this, GuardSlot([this] { RunSkinGen(); })); });
   for (auto *list : window->findChildren<TQVCustomImageList *>())
     list->ShowHint = settings_->ShowHint;
+  window->ApplySkinColor(clockForm_->SkinResult().CalendarColor);
   window->show();
   DriveClock(window->ShownClock());
   clockForm_->hide();
@@ -350,6 +355,9 @@ void TOrganizerSession::OpenAndPress(const std::string &tab) {
 }
 
 void TOrganizerSession::OrganizerClosed() {
+  closedBooks_.erase(std::remove(closedBooks_.begin(), closedBooks_.end(), nullptr),
+                     closedBooks_.end());
+  closedBooks_.emplace_back(organizer_);
   organizer_ = nullptr;
   DriveClock(clockForm_->Clock());
   if (!terminating_) KeepReachable();
@@ -447,6 +455,7 @@ void TOrganizerSession::ShowOptions() {
 void TOrganizerSession::SkinChanged() {
   clockForm_->Prepare(settings_->Hours24, settings_->ShowHint);
   TakeAlarmPictures(*clockForm_, alarmSetup_);
+  if (organizer_) organizer_->ApplySkinColor(clockForm_->SkinResult().CalendarColor);
   for (QWidget *w : clockForm_->findChildren<QWidget *>())
     w->update();
 }

@@ -180,6 +180,8 @@ private:
   TClockTimer *timer_ = nullptr;
   TAboutForm *about_ = nullptr; // made at the first request
   QPointer<TOrganizerWindow> organizer_;
+  // The books that have closed and wait for their deferred deletion.
+  std::vector<QPointer<TOrganizerWindow>> closedBooks_;
   std::vector<QPointer<QWidget>> notes_;
   std::vector<QPointer<QWidget>> alarms_; // the alarm windows still open
   TAlarmFormSetup alarmSetup_;

@@ -350,6 +350,12 @@ bool TMainForm::LoadSkin(const std::string &skinFile) {
   return loaded;
 }
 
+void TMainForm::ApplySkinColor(TColor color) {
+  const QColor shown = ToQColor(color);
+  for (const auto &s : sections_)
+    s->ApplySkinColor(shown);
+}
+
 void TMainForm::TakeSkin(TMainSkinResult &skin) {
   coverLinks_ = std::move(skin.CoverAreas);
   routes_.erase(std::remove_if(routes_.begin(), routes_.end(),

@@ -45,6 +45,7 @@ public:
   void ApplySettings() override;
   void ShowLogoPlate() override;
   bool LoadSkin(const std::string &skinFile) override;
+  void ApplySkinColor(TColor color) override;
   // The cover's menu (right click on the cover, its clock or the logo plate).
   QMenu *CoverMenu() const { return coverMenu_; }
 

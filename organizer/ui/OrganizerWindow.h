@@ -4,6 +4,7 @@
 // implements it; the session knows no more of it.
 #pragma once
 
+#include "foundation/QVTypes.h"
 #include "organizer/core/ProgramStarter.h"
 
 #include <QPoint>
@@ -74,6 +75,8 @@ public:
   // Loads the window's part of another skin file of the program directory;
   // false when it cannot be loaded (what loaded before the failure stays).
   virtual bool LoadSkin(const std::string & /*skinFile*/) { return false; }
+  // The skin's colour (of its clock part) for label texts and calendar titles.
+  virtual void ApplySkinColor(TColor /*color*/) {}
 
 signals:
   // The window has closed (after saving) and deletes itself.

@@ -153,6 +153,11 @@ TEST_F(SessionOptionsTest, OkSwitchesTheSkinAndTheClocksAndWritesTheSettings) {
   stored.ReadAll();
   EXPECT_EQ(stored.Skin, "blue.pwr");
   EXPECT_FALSE(stored.Hours24);
+  // The skin's colour (0x001A245B in the default skin, as BGR) titles the calendar.
+  auto *bar = book.findChild<QWidget *>("qt_calendar_navigationbar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(0x5B, 0x24, 0x1A));
+  EXPECT_EQ(PixelAt(bar, QPoint(2, 2)), QColor(0x5B, 0x24, 0x1A).rgb());
   EXPECT_TRUE(book.BookOpen()) << "the book stays open at its section";
   EXPECT_EQ(book.CurrentSection(), "diary");
   // The reminder editor shows hours with AM and PM now.

@@ -8,6 +8,7 @@
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <QCalendarWidget>
 #include <QFont>
 
 TBookSection::~TBookSection() = default;
@@ -36,6 +37,17 @@ QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
   editor.setCurrentFont(font);
   editor.setTextColor(ToQColor(f.Color));
   return font;
+}
+
+void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color) {
+  auto *bar = calendar.findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+  if (!bar || !color.isValid()) return;
+  // Styles paint the bar with the window or the highlight role.
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, color);
+  palette.setColor(QPalette::Highlight, color);
+  bar->setPalette(palette);
+  bar->setAutoFillBackground(true);
 }
 
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {

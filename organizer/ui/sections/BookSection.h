@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QCalendarWidget;
+class QColor;
 class QFont;
 struct TQVFont;
 class QWidget;
@@ -87,6 +89,9 @@ public:
   virtual void SetWordWrap(bool /*on*/) {}
   virtual void Layout(const TBookPageLayout &layout) = 0;
   virtual void ApplySettings(const TPwSettings &settings) = 0;
+  // The skin's colour (its clock part's): label texts and calendar titles
+  // take it. Nothing where the section has neither.
+  virtual void ApplySkinColor(const QColor & /*color*/) {}
   // The editor the font bar formats; null when none.
   virtual TQVRichEditOLE *Editor() const = 0;
   // False while the section's text may not be formatted (the font bar's text
@@ -108,5 +113,7 @@ QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);
 // The context's data password (none when it has none) given to a module's
 // data list, before it reads or writes its file.
 void UseDataPassword(TNbModule &module, const TSectionContext &context);
+// The calendar's title bar (month and year) in the skin's colour.
+void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color);
 // Wrapped, an editor scrolls only up and down; unwrapped, also sideways.
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on);

@@ -17,6 +17,7 @@
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageMap.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -472,6 +473,15 @@ void TReminderSection::Layout(const TBookPageLayout &layout) {
   browse_->move(w - 45, h - 26);
   for (QWidget *control : std::initializer_list<QWidget *>{recordMap_, loopButton_, browse_})
     control->raise();
+}
+
+void TReminderSection::ApplySkinColor(const QColor &color) {
+  for (QLabel *label : labels_) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+  }
+  if (QCalendarWidget *calendar = date_->calendarWidget()) ColourCalendarTitle(*calendar, color);
 }
 
 void TReminderSection::ApplySettings(const TPwSettings &settings) {

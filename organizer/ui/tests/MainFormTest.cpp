@@ -346,14 +346,19 @@ TEST(MainForm, TheSettingsReachTheSections) {
   EXPECT_TRUE(book.form->Module("help")->ReadOnly);
 }
 
-TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
-  TBook book;
-  TempDir program;
+// A program directory with the default skin and a logo of one colour.
+void WriteProgramWithLogo(const TempDir &program, const QColor &colour) {
   std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
                              program.File("default.pwr"));
   QImage logo(60, 30, QImage::Format_RGB32);
-  logo.fill(QColor(0x20, 0x80, 0x40));
+  logo.fill(colour);
   ASSERT_TRUE(logo.save(QString::fromStdString(program.File("logo.bmp")), "BMP"));
+}
+
+TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
+  TBook book;
+  TempDir program;
+  WriteProgramWithLogo(program, QColor(0x20, 0x80, 0x40));
   program.Write("logo.txt", "https://example.org/club\r\nsecond line\r\n");
   book.programDir = program.Path();
   ASSERT_TRUE(book.Show());
@@ -377,11 +382,7 @@ TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
 TEST(MainForm, TheCoverMenuShowsTheLogoPlateAndAsksForSkins) {
   TBook book;
   TempDir program;
-  std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
-                             program.File("default.pwr"));
-  QImage logo(60, 30, QImage::Format_RGB32);
-  logo.fill(Qt::darkGreen);
-  ASSERT_TRUE(logo.save(QString::fromStdString(program.File("logo.bmp")), "BMP"));
+  WriteProgramWithLogo(program, Qt::darkGreen);
   book.programDir = program.Path();
   ASSERT_TRUE(book.Show());
   auto *cover = book.Child<TQVCustomImageMap>("CoverMap");
