@@ -158,6 +158,7 @@ TEST_F(SessionOptionsTest, OkSwitchesTheSkinAndTheClocksAndWritesTheSettings) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(0x5B, 0x24, 0x1A));
   EXPECT_EQ(PixelAt(bar, QPoint(2, 2)), QColor(0x5B, 0x24, 0x1A).rgb());
+  EXPECT_TRUE(WriteScreenshot(book, "options-book-new-skin"));
   EXPECT_TRUE(book.BookOpen()) << "the book stays open at its section";
   EXPECT_EQ(book.CurrentSection(), "diary");
   // The reminder editor shows hours with AM and PM now.
