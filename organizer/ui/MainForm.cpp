@@ -594,6 +594,12 @@ void TMainForm::InsideResize() {
   // The launcher sits centred under the left page's section.
   launchMap_->move(47 + std::max(0, (layout.LeftPageWidth - kLaunchMapWidth) / 2), H - 88);
   launchMap_->raise();
+  // The import, export and options bar would cover the save bar at its own
+  // place: it sits under the launcher, on the left page's free foot.
+  optionsProMap_->move(47 + std::max(0, (layout.LeftPageWidth - optionsProMap_->width()) / 2),
+                       H - 44);
+  optionsProMap_->show();
+  optionsProMap_->raise();
   for (QWidget *w : std::initializer_list<QWidget *>{fontMap_, saveMap_, exitMap_, bottomRtMap_,
                                                      clockInside_, centerAp_})
     w->raise();

@@ -426,6 +426,12 @@ TEST(MainForm, TheOptionsAreaSavesTheSectionAndAsksForTheDialog) {
   ASSERT_TRUE(book.Show());
   book.form->PressTab("notes");
   book.Type("NotesRichEdit", "kept before the options");
+  // The bar shows on the open book, clear of the save bar and the launcher.
+  auto *bar = book.Child<TQVCustomImageMap>("OptionsProMap");
+  EXPECT_TRUE(bar->isVisibleTo(book.form));
+  for (const char *other : {"SaveMap", "ExitMap", "LaunchMap"})
+    EXPECT_FALSE(bar->geometry().intersects(book.Child(other)->geometry())) << other;
+  EXPECT_LE(bar->geometry().bottom(), book.form->height() - 20);
   book.ClickArea("OptionsProMap", "options");
   EXPECT_EQ(book.options, 1);
   EXPECT_TRUE(std::filesystem::exists(book.data.File("notes.dat")));
