@@ -7,9 +7,12 @@
 #include "platform/PlatformUtil.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +146,16 @@ std::vector<std::string> ReadListKey(const std::string &file, const std::string 
     }
   }
   return items;
+}
+
+// The applications folders from the most to the least important: the user's,
+// then those of the XDG data folders.
+std::vector<std::string> ApplicationFolders() {
+  std::vector<std::string> folders;
+  if (const std::string own = ApplicationsFolder(); !own.empty()) folders.push_back(own);
+  for (const std::string &folder : SearchFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    folders.push_back(folder + "applications/");
+  return folders;
 }
 
 // A desktop id names a file below an applications folder with "/" written as
@@ -280,10 +293,7 @@ bool DefaultHandlerExec(const std::string &schemeOrMime, std::string &exec) {
 
   std::vector<std::string> configFolders = SearchFolders("XDG_CONFIG_DIRS", "/etc/xdg");
   configFolders.insert(configFolders.begin(), ConfigHome());
-  std::vector<std::string> appFolders;
-  if (const std::string own = ApplicationsFolder(); !own.empty()) appFolders.push_back(own);
-  for (const std::string &folder : SearchFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
-    appFolders.push_back(folder + "applications/");
+  std::vector<std::string> appFolders = ApplicationFolders();
 
   // The mimeapps.list files from the most to the least important; a
   // desktop-specific list comes before the general one of the same folder.
@@ -312,6 +322,40 @@ bool DefaultHandlerExec(const std::string &schemeOrMime, std::string &exec) {
   return firstInstalled(lists, "Default Applications") ||
          firstInstalled(legacyLists, "Default Applications") ||
          firstInstalled(lists, "Added Associations") || firstInstalled(caches, "MIME Cache");
+}
+
+bool DesktopProgramInCategory(const std::string &category, std::string &exec) {
+  exec.clear();
+  if (category.empty()) return false;
+  std::set<std::string> seen; // an id in a more important folder hides the others
+  for (const std::string &folder : ApplicationFolders()) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0)
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+      if (!seen.insert(name).second) continue;
+      DesktopEntry entry;
+      if (!detail::IsRegularFile(folder + name) || !ReadDesktopEntry(folder + name, entry) ||
+          entry.hidden || entry.exec.empty())
+        continue;
+      const auto noDisplay = entry.extra.find("NoDisplay");
+      if (noDisplay != entry.extra.end() && noDisplay->second == "true") continue;
+      const auto categories = entry.extra.find("Categories");
+      if (categories == entry.extra.end()) continue;
+      for (const std::string &item : Split(categories->second, ';'))
+        if (item == category) {
+          exec = entry.exec;
+          return true;
+        }
+    }
+  }
+  return false;
 }
 
 } // namespace qvos

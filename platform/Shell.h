@@ -34,4 +34,11 @@ bool ShellOpen(const std::string &target);
 // the XDG folders. False when there is none.
 bool DefaultHandlerExec(const std::string &schemeOrMime, std::string &exec);
 
+// The Exec line of the first installed application whose desktop entry lists
+// category among its Categories ("Calculator"), searching the applications
+// folders of the XDG data folders from the user's on, each in name order;
+// hidden entries and those not to be displayed are passed over. False when
+// there is none.
+bool DesktopProgramInCategory(const std::string &category, std::string &exec);
+
 } // namespace qvos

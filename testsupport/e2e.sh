@@ -19,6 +19,11 @@
 #   e2e_free_port           # prints a free TCP port on 127.0.0.1
 #   e2e_start_nginx PORT ROOT  # nginx serving ROOT on 127.0.0.1:PORT
 #                              # (its requests in $work/access.log)
+#   e2e_shot DIR NAME       # a picture of the screen as DIR/NAME.png (none when DIR is empty)
+#   e2e_book_window PID     # the organizer's book (the window 480 high)
+#   e2e_book_width_is PID W # the book is W wide (320 the cover, 640 open)
+#   e2e_window_named PID NAME  # a shown window of the process by its title
+#   e2e_close_welcome_note PID # closes the default skin's first-start note when it shows
 
 fail() {
   echo "FAIL: $*" >&2
@@ -156,6 +161,36 @@ e2e_message_of() {
     [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && echo "$w" && return 0
   done < <(e2e_windows_of "$1")
   return 1
+}
+
+e2e_shot() {
+  [ -n "$1" ] || return 0
+  mkdir -p "$1"
+  import -window root "$1/$2.png" || echo "no screenshot $2" >&2
+}
+
+e2e_book_window() {
+  e2e_windows_of "$1" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .
+}
+
+e2e_book_width_is() {
+  xdotool getwindowgeometry "$(e2e_book_window "$1")" | grep -q "Geometry: $2x480"
+}
+
+e2e_window_named() {
+  xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1 | grep .
+}
+
+# The note (240 x 100) closes by its "close" area, so that it covers nothing
+# clicked below it.
+e2e_welcome_note() {
+  e2e_windows_of "$1" | awk '$2 == "240x100" {print $1; exit}' | grep .
+}
+e2e_no_welcome_note() { ! e2e_welcome_note "$1"; }
+e2e_close_welcome_note() {
+  wait_for 30 e2e_welcome_note "$1" || return 0
+  xdotool mousemove --window "$(e2e_welcome_note "$1")" 220 20 click 1
+  wait_for 50 e2e_no_welcome_note "$1" || fail "the welcome note did not close"
 }
 
 e2e_ended() {

@@ -18,8 +18,11 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
+#include "organizer/core/SkinGenerator.h"
 #include "organizer/ui/AboutForm.h"
 #include "organizer/ui/ClockForm.h"
+#include "organizer/ui/NoSkinGenForm.h"
+#include "organizer/ui/OptionsForm.h"
 #include "organizer/ui/PasswordDlg.h"
 #include "organizer/ui/RemMapForm.h"
 #include "organizer/ui/SkinRemList.h"
@@ -40,7 +43,6 @@
 
 namespace {
 
-constexpr char kHomePage[] = "http://www.quorvane.com";
 constexpr char kMarkScript[] =
     "http://www.quorvane.com/cgi-bin/cgiwrap/quorvane/mark.cgi?PenwickLite37-100000001";
 constexpr char kNoResources[] =
@@ -70,8 +72,8 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
   // The maker's home page is counted through its mark script.
   links_ = std::make_unique<TPwLinkOpener>(
       settings_.get(), setup_.Starter,
-      std::vector<std::string>{std::string(kHomePage) + "/=" + kMarkScript,
-                               std::string(kHomePage) + "=" + kMarkScript});
+      std::vector<std::string>{std::string(kPwHomePage) + "/=" + kMarkScript,
+                               std::string(kPwHomePage) + "=" + kMarkScript});
 
   // The dictionaries are read when the book first checks a word.
   spelling_ = std::make_unique<TSpellService>(TSpellOptions::FromEnvironment());
@@ -112,6 +114,10 @@ TOrganizerSession::TOrganizerSession(TOrganizerSessionSetup setup, QObject *pare
 
 TOrganizerSession::~TOrganizerSession() {
   if (organizer_) delete organizer_.data();
+  // A closed book is deleted later by the event loop; it must go before the
+  // spelling service its editors still listen to.
+  for (const auto &book : closedBooks_)
+    delete book.data();
   // Windows without a parent: the notes and alarms still open at the end.
   for (const auto &note : notes_)
     delete note.data();
@@ -150,14 +156,15 @@ bool TOrganizerSession::Start() {
   return true;
 }
 
+bool TOrganizerSession::LoadClockPart(const std::string &skinFile) {
+  return clockForm_->LoadSkin(programDir_, skinFile, AppSkin(), [this] { skinRem_->Clear(); });
+}
+
 bool TOrganizerSession::LoadSkin() {
   TPwSettings &settings = *settings_;
-  const auto load = [this](const std::string &file) {
-    return clockForm_->LoadSkin(programDir_, file, AppSkin(), [this] { skinRem_->Clear(); });
-  };
-  if (load(settings.Skin)) return true;
+  if (LoadClockPart(settings.Skin)) return true;
   settings.Skin = "default.pwr";
-  if (load(settings.Skin)) return true;
+  if (LoadClockPart(settings.Skin)) return true;
   MessageDialog(Format(RS(RSInvalidSkinVersion), {programDir_ + settings.Skin}), "", mtError,
                 MsgButtons(TQVButtonSet::OK), 0);
   return false;
@@ -326,8 +333,14 @@ void TOrganizerSession::Open() {
   connect(window, &TOrganizerWindow::MenuRequested, this,
           GuardSlot([this](QPoint at) { OfferMenu(at); }));
   connect(window, &TOrganizerWindow::DataReplaced, this, GuardSlot([this] { DataReplaced(); }));
+  // The dialogs run once the area's or the menu's click has ended.
+  connect(window, &TOrganizerWindow::OptionsRequested, this,
+          [this] { QTimer::singleShot(0, this, GuardSlot([this] { ShowOptions(); })); });
+  connect(window, &TOrganizerWindow::SkinGeneratorRequested, this,
+          [this] { QTimer::singleShot(0, this, GuardSlot([this] { RunSkinGen(); })); });
   for (auto *list : window->findChildren<TQVCustomImageList *>())
     list->ShowHint = settings_->ShowHint;
+  window->ApplySkinColor(clockForm_->SkinResult().CalendarColor);
   window->show();
   DriveClock(window->ShownClock());
   clockForm_->hide();
@@ -345,6 +358,9 @@ void TOrganizerSession::OpenAndPress(const std::string &tab) {
 }
 
 void TOrganizerSession::OrganizerClosed() {
+  closedBooks_.erase(std::remove(closedBooks_.begin(), closedBooks_.end(), nullptr),
+                     closedBooks_.end());
+  closedBooks_.emplace_back(organizer_);
   organizer_ = nullptr;
   DriveClock(clockForm_->Clock());
   if (!terminating_) KeepReachable();
@@ -381,6 +397,79 @@ void TOrganizerSession::OfferMenu(const QPoint &globalPos) {
 void TOrganizerSession::ToggleStartup() {
   ToggleAutoRun(*settings_, setup_.ExePath);
   menu_->SetStartupChecked(settings_->AutoRun);
+}
+
+void TOrganizerSession::ToggleShowHint() {
+  const bool on = !settings_->ShowHint;
+  settings_->ShowHint = on;
+  clockForm_->SetShowHints(on);
+  alarmSetup_.ShowHints = on;
+  if (organizer_)
+    for (auto *list : organizer_->findChildren<TQVCustomImageList *>())
+      list->ShowHint = on;
+}
+
+void TOrganizerSession::Toggle24Hours() {
+  settings_->Hours24 = !settings_->Hours24;
+  if (TClock *clock = clockForm_->Clock()) {
+    clock->SetHours24(settings_->Hours24);
+    clock->DrawTime();
+  }
+  if (organizer_) organizer_->ApplySettings();
+}
+
+void TOrganizerSession::ShowOptions() {
+  if (!organizer_ || terminating_) return;
+  TOptionsActions actions;
+  actions.Settings = settings_.get();
+  actions.ProgramDir = programDir_;
+  actions.Links = links_.get();
+  actions.ToggleShowHint = [this] { ToggleShowHint(); };
+  actions.ToggleStartup = [this] { ToggleStartup(); };
+  actions.ToggleWordWrap = [this] {
+    if (organizer_) organizer_->ToggleWordWrap();
+  };
+  actions.Toggle24Hours = [this] { Toggle24Hours(); };
+  actions.ApplyToBook = [this] {
+    if (organizer_) organizer_->ApplySettings();
+  };
+  actions.ApplyLogo = [this] {
+    if (organizer_) organizer_->ShowLogoPlate();
+  };
+  actions.LoadBookSkin = [this](const std::string &file) {
+    return organizer_ && organizer_->LoadSkin(file);
+  };
+  actions.LoadClockSkin = [this](const std::string &file) {
+    if (LoadClockPart(file)) return true;
+    // The clock window goes back to the skin in use; the book keeps what it
+    // loaded until it is made again.
+    LoadClockPart(settings_->Skin);
+    return false;
+  };
+  actions.SkinChanged = [this] { SkinChanged(); };
+  actions.RunSkinGenerator = [this] { RunSkinGen(); };
+  actions.StartDownloadAssistant = [this] { StartDownloadAssistant(); };
+  auto *options = new TOptionsForm(std::move(actions), organizer_);
+  options->exec(); // it deletes itself when it closes
+}
+
+// The clock window takes the new skin's areas and size, and the alarms to
+// come its pictures.
+void TOrganizerSession::SkinChanged() {
+  clockForm_->Prepare(settings_->Hours24, settings_->ShowHint);
+  TakeAlarmPictures(*clockForm_, alarmSetup_);
+  if (organizer_) organizer_->ApplySkinColor(clockForm_->SkinResult().CalendarColor);
+  for (QWidget *w : clockForm_->findChildren<QWidget *>())
+    w->update();
+}
+
+void TOrganizerSession::RunSkinGen() {
+  if (!FindSkinGenerator(programDir_).empty()) {
+    RunSkinGenerator(programDir_);
+    return;
+  }
+  auto *notice = new TNoSkinGenForm([this] { StartDownloadAssistant(); }, organizer_.data());
+  notice->exec(); // it deletes itself when it closes
 }
 
 void TOrganizerSession::AskExit() {

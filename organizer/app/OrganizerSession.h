@@ -94,6 +94,17 @@ public:
   bool SaveForEnd();
   // "Run Penwick at Startup".
   void ToggleStartup();
+  // "Show Hints": the setting flips for the clock window, the book and the
+  // alarm windows to come.
+  void ToggleShowHint();
+  // The 24-hour form flips for every clock and the reminder editor.
+  void Toggle24Hours();
+  // The Options dialog over the book (its "options" area), modal; its OK
+  // applies through the commands above and writes the settings.
+  void ShowOptions();
+  // "Change Cover Design", "Generate New Skin": starts the skin generator, or
+  // says (TNoSkinGenForm) that it is not installed.
+  void RunSkinGen();
   // The book asks before it reads its files, and at each opening of the book
   // unless "Check password only at startup": true when the files need no
   // password or the right one was typed. A wrong password says "Invalid
@@ -141,6 +152,8 @@ signals:
 
 private:
   bool LoadSkin();
+  bool LoadClockPart(const std::string &skinFile);
+  void SkinChanged();
   void StartAlarms();
   void StartSkinReminder(const TRemItem &item);
   void SayReminderFileProblem();
@@ -169,6 +182,8 @@ private:
   TClockTimer *timer_ = nullptr;
   TAboutForm *about_ = nullptr; // made at the first request
   QPointer<TOrganizerWindow> organizer_;
+  // The books that have closed and wait for their deferred deletion.
+  std::vector<QPointer<TOrganizerWindow>> closedBooks_;
   std::vector<QPointer<QWidget>> notes_;
   std::vector<QPointer<QWidget>> alarms_; // the alarm windows still open
   TAlarmFormSetup alarmSetup_;

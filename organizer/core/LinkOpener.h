@@ -13,6 +13,11 @@
 
 class TPwSettings;
 
+// The maker's home page and mail address ("Test" in the Internet Settings,
+// the About window).
+inline constexpr char kPwHomePage[] = "http://www.quorvane.com";
+inline constexpr char kPwMakerMail[] = "support@quorvane.com";
+
 // The kinds of a skin's map links (the values of TMapLinkType).
 inline constexpr int kPwLinkNone = 0, kPwLinkWeb = 1, kPwLinkMail = 2, kPwLinkProgram = 3;
 

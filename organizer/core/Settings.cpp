@@ -9,6 +9,7 @@
 #include "foundation/QVRes.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Shell.h"
 
 #include <utility>
@@ -57,22 +58,32 @@ const TSettingEntry kEntries[] = {
 };
 
 // A quick-launch setting: its default program in the system folder (none:
-// the home folder) and the programs that may replace a missing one.
+// the home folder), where the desktop names its own program of the kind (the
+// handlers of MIME types or URL schemes, a menu category), and the programs
+// that may replace a missing one.
 struct TLaunchProgram {
   std::string TPwSettings::*Member;
   const char *Default;
   std::vector<const char *> Replacements;
+  std::vector<const char *> Handlers = {};
+  const char *Category = nullptr;
 };
 
 const std::vector<TLaunchProgram> &LaunchPrograms() {
   static const std::vector<TLaunchProgram> programs = {
-      {&TPwSettings::LaunchDial, "gnome-calls", {"gnome-calls", "plasma-dialer", "linphone"}},
+      {&TPwSettings::LaunchDial,
+       "gnome-calls",
+       {"gnome-calls", "plasma-dialer", "linphone"},
+       {"x-scheme-handler/tel"}},
       {&TPwSettings::LaunchCalc,
        "gnome-calculator",
-       {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}},
+       {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"},
+       {},
+       "Calculator"},
       {&TPwSettings::LaunchPlay,
        "totem",
-       {"totem", "vlc", "celluloid", "parole", "smplayer", "audacious"}},
+       {"totem", "vlc", "celluloid", "parole", "smplayer", "audacious"},
+       {"audio/mpeg", "video/mp4"}},
       {&TPwSettings::LaunchExplore, nullptr, {}},
   };
   return programs;
@@ -177,10 +188,39 @@ bool TPwSettings::WriteAll() {
   }
 }
 
+namespace {
+
+// The program of a desktop entry's Exec line when it is a program alone
+// (field codes aside): a launcher starts it without arguments, so a command
+// with arguments of its own ("flatpak run ...") does not serve.
+std::string LoneProgram(const std::string &exec) {
+  const std::vector<std::string> args = qvos::SplitExecLine(exec);
+  if (args.size() != 1) return {};
+  const std::string found = qvos::FindProgramOnPath(args[0]);
+  return qvos::IsProgramFile(found) ? found : std::string();
+}
+
+// The desktop's own program of the kind, "" when it names none.
+std::string DesktopsProgram(const TLaunchProgram &program) {
+  std::string exec;
+  for (const char *handler : program.Handlers)
+    if (qvos::DefaultHandlerExec(handler, exec))
+      if (std::string found = LoneProgram(exec); !found.empty()) return found;
+  if (program.Category && qvos::DesktopProgramInCategory(program.Category, exec))
+    return LoneProgram(exec);
+  return {};
+}
+
+} // namespace
+
 void TPwSettings::ResolveLaunchPrograms() {
   for (const TLaunchProgram &program : LaunchPrograms()) {
     std::string &value = this->*program.Member;
     if (FileOrDirectoryExists(value)) continue;
+    if (std::string desktops = DesktopsProgram(program); !desktops.empty()) {
+      value = desktops;
+      continue;
+    }
     for (const char *name : program.Replacements) {
       const std::string found = qvos::FindProgramOnPath(name);
       if (!found.empty()) {

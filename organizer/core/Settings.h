@@ -22,7 +22,11 @@
 //
 // The default is what a fresh installation starts with; after the registry is
 // read, ResolveLaunchPrograms replaces a value that names no existing file by
-// the first program of its list found on PATH, when there is one. The home
+// the desktop's own program of the kind, found through its desktop entries:
+// the handler of "tel:" addresses (dial), the first application of the menu
+// category "Calculator" (calc), the handler of MP3 or MP4 files (play), each
+// only when its entry runs a program alone; else by the first program of its
+// list found on PATH, when there is one. The home
 // folder as "LaunchExplore" opens in the desktop's file manager
 // (RunLaunchProgram in organizer/core/ProgramStarter.h opens anything that is
 // not an executable file with the desktop).

@@ -12,6 +12,7 @@
 #include "organizer/core/ProgramStarter.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/DataCommands.h"
+#include "organizer/ui/CoverMenu.h"
 #include "organizer/ui/EditorMenu.h"
 #include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
@@ -29,11 +30,13 @@
 #include "skin/qt/QVImageMap.h"
 #include "skin/qt/QVSkinLoad.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -59,6 +62,10 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
   TakeControls();
   BuildSections();
   MakeEditorMenu();
+  coverMenu_ =
+      MakeCoverMenu(this, {[this] { DisplayLogo(); }, [this] { emit SkinGeneratorRequested(); },
+                           [this] { emit DownloadAssistantRequested(); }});
+  DisplayLogoAction(*coverMenu_)->setChecked(!context_.Settings || context_.Settings->ShowLogo);
   ApplySettings();
   for (QWidget *w : findChildren<QWidget *>())
     w->installEventFilter(this);
@@ -267,6 +274,10 @@ void TMainForm::BuildRoutes() {
   for (const char *area : {"dial", "calc", "play", "explore"})
     Route(launchMap_, area, [this, area] { Launch(area); });
   Route(launchMap_, "fetchmate", [this] { emit DownloadAssistantRequested(); });
+  Route(optionsProMap_, "options", [this] {
+    SaveAll();
+    emit OptionsRequested();
+  });
 }
 
 void TMainForm::ApplySettings() {
@@ -320,18 +331,9 @@ bool TMainForm::ShowCover() {
   if (!context_.Settings ||
       !LoadMainSkin(this, context_.ProgramDir, context_.Settings->Skin, skin, context_.DataDir))
     return false;
-  coverLinks_ = std::move(skin.CoverAreas);
-  routes_.erase(std::remove_if(routes_.begin(), routes_.end(),
-                               [this](const TRoute &r) {
-                                 return r.Map == coverMap_ && r.Area != "about" &&
-                                        r.Area != "clockonly";
-                               }),
-                routes_.end());
-  for (std::size_t i = 0; i < coverLinks_.size(); ++i)
-    Route(coverMap_, std::to_string(i), [this, i] { OpenCoverLink(int(i)); });
+  TakeSkin(skin);
   for (const char *button : {"DiaryAll", "AddressAll", "NotesAll", "HelpAll"})
     FindNamed<TQVCustomImageMap>(this, button)->SetAreaStateByName("button", TAreaState::arsOn);
-  AddHotAreas(*this, MainFormHotAreas());
   LoadLogo();
   CoverClose();
   // The cover sits 160 pixels right of the screen's middle, so that the open
@@ -344,6 +346,41 @@ bool TMainForm::ShowCover() {
   }
   show();
   return true;
+}
+
+bool TMainForm::LoadSkin(const std::string &skinFile) {
+  TMainSkinResult skin;
+  const bool loaded = LoadMainSkin(this, context_.ProgramDir, skinFile, skin, context_.DataDir);
+  if (loaded) TakeSkin(skin);
+  // The maps' pictures may have other sizes: the book is laid out again.
+  if (bookOpen_)
+    InsideResize();
+  else
+    ArrangeBook(*this, false);
+  for (QWidget *w : findChildren<QWidget *>())
+    w->update();
+  return loaded;
+}
+
+void TMainForm::ApplySkinColor(TColor color) {
+  const QColor shown = ToQColor(color);
+  for (const auto &s : sections_)
+    s->ApplySkinColor(shown);
+}
+
+void TMainForm::TakeSkin(TMainSkinResult &skin) {
+  coverLinks_ = std::move(skin.CoverAreas);
+  routes_.erase(std::remove_if(routes_.begin(), routes_.end(),
+                               [this](const TRoute &r) {
+                                 return r.Map == coverMap_ && r.Area != "about" &&
+                                        r.Area != "clockonly";
+                               }),
+                routes_.end());
+  for (std::size_t i = 0; i < coverLinks_.size(); ++i)
+    Route(coverMap_, std::to_string(i), [this, i] { OpenCoverLink(int(i)); });
+  AddHotAreas(*this, MainFormHotAreas());
+  coverMap_->SetOutAreaHint(kCoverMenuHint);
+  clock_->setToolTip(QString::fromLatin1(kCoverMenuHint));
 }
 
 void TMainForm::LoadLogo() {
@@ -424,11 +461,22 @@ void TMainForm::CoverClose() {
   if (bookOpen_) move(x() + 320, y());
   ArrangeBook(*this, false);
   coverMap_->show();
-  if (banner_) {
-    banner_->setVisible(hasLogo_ && context_.Settings && context_.Settings->ShowLogo);
-    banner_->raise();
-  }
   bookOpen_ = false;
+  ShowLogoPlate();
+}
+
+void TMainForm::ShowLogoPlate() {
+  if (!banner_) return;
+  banner_->setVisible(!bookOpen_ && hasLogo_ && context_.Settings && context_.Settings->ShowLogo);
+  banner_->raise();
+}
+
+// "Display Cover Logo Plate".
+void TMainForm::DisplayLogo() {
+  if (!context_.Settings) return;
+  context_.Settings->ShowLogo = !context_.Settings->ShowLogo;
+  DisplayLogoAction(*coverMenu_)->setChecked(context_.Settings->ShowLogo);
+  ShowLogoPlate();
 }
 
 void TMainForm::actLoadData() {
@@ -558,6 +606,12 @@ void TMainForm::InsideResize() {
   // The launcher sits centred under the left page's section.
   launchMap_->move(47 + std::max(0, (layout.LeftPageWidth - kLaunchMapWidth) / 2), H - 88);
   launchMap_->raise();
+  // The import, export and options bar would cover the save bar at its own
+  // place: it sits under the launcher, on the left page's free foot.
+  optionsProMap_->move(47 + std::max(0, (layout.LeftPageWidth - optionsProMap_->width()) / 2),
+                       H - 44);
+  optionsProMap_->show();
+  optionsProMap_->raise();
   for (QWidget *w : std::initializer_list<QWidget *>{fontMap_, saveMap_, exitMap_, bottomRtMap_,
                                                      clockInside_, centerAp_})
     w->raise();
@@ -597,6 +651,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       return;
     }
     auto *w = qobject_cast<QWidget *>(watched);
+    // The cover, its clock and the logo plate offer the cover's menu.
+    if (event->type() == QEvent::MouseButtonPress && !bookOpen_ && w &&
+        (w == coverMap_ || w == clock_ || w == banner_) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+      coverMenu_->popup(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+      eaten = true;
+      return;
+    }
     if (!w || std::find(dragSurfaces_.begin(), dragSurfaces_.end(), w) == dragSurfaces_.end())
       return;
     const QEvent::Type type = event->type();

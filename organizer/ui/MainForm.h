@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class TBookSection;
 class TClock;
 class TDataCommands;
 class TEditorMenu;
 class TNbModule;
+struct TMainSkinResult;
 class TQVBanner;
 class TQVCustomImageMap;
 class TQVRichEditOLE;
@@ -41,6 +43,12 @@ public:
   bool SaveAll() override;
   TCustomClock *ShownClock() const override;
   void CloseSaved() override;
+  void ApplySettings() override;
+  void ShowLogoPlate() override;
+  bool LoadSkin(const std::string &skinFile) override;
+  void ApplySkinColor(TColor color) override;
+  // The cover's menu (right click on the cover, its clock or the logo plate).
+  QMenu *CoverMenu() const { return coverMenu_; }
 
   void CoverOpen();
   void CoverClose();
@@ -72,7 +80,7 @@ public:
   // Save, export, backup, restore and print, with their dialogs.
   TDataCommands *DataCommands() const { return dataCommands_; }
   // "Word Wrap": flips the setting for every editor it applies to.
-  void ToggleWordWrap();
+  void ToggleWordWrap() override;
   // "Live Spelling": flips the setting for every editor at once.
   void ToggleLiveSpelling();
   // "Save Note to RTF": the editor's text to a file the user names.
@@ -98,8 +106,10 @@ private:
   void Route(TQVCustomImageMap *map, const std::string &area, std::function<void()> press,
              std::function<void()> release = {});
   const TRoute *FindRoute(const TQVCustomImageMap *map, const std::string &area) const;
-  void ApplySettings();
   void ConnectMaps();
+  // Takes a loaded skin's cover links and areas.
+  void TakeSkin(TMainSkinResult &skin);
+  void DisplayLogo();
   void MakeFontActions();
   void LoadLogo();
   void MapUnClick(TQVCustomImageMap *map, const std::string &area);
@@ -131,6 +141,7 @@ private:
   std::vector<TRoute> routes_;
   TEditorMenu *editorMenu_ = nullptr;
   TDataCommands *dataCommands_ = nullptr;
+  QMenu *coverMenu_ = nullptr;
   std::vector<std::pair<std::string, TQVRichEditOLEAction *>> fontActions_;
   std::vector<TSkinAdData> coverLinks_;
   std::string logoLink_;

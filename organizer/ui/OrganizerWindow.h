@@ -4,6 +4,7 @@
 // implements it; the session knows no more of it.
 #pragma once
 
+#include "foundation/QVTypes.h"
 #include "organizer/core/ProgramStarter.h"
 
 #include <QPoint>
@@ -67,6 +68,19 @@ public:
   // ends after one save).
   virtual void CloseSaved() = 0;
 
+  // What the Options dialog changes in the window (nothing by default).
+  // The settings given to the sections, the editors' menu and the clocks again.
+  virtual void ApplySettings() {}
+  // "Word Wrap", as the editors' menu does it.
+  virtual void ToggleWordWrap() {}
+  // The logo plate shown or hidden by "ShowLogo".
+  virtual void ShowLogoPlate() {}
+  // Loads the window's part of another skin file of the program directory;
+  // false when it cannot be loaded (what loaded before the failure stays).
+  virtual bool LoadSkin(const std::string & /*skinFile*/) { return false; }
+  // The skin's colour (of its clock part) for label texts and calendar titles.
+  virtual void ApplySkinColor(TColor /*color*/) {}
+
 signals:
   // The window has closed (after saving) and deletes itself.
   void Closed();
@@ -77,6 +91,10 @@ signals:
   // A restore replaced the data files: the reminders are read again (the
   // book reads its files when it next opens, asking their password anew).
   void DataReplaced();
+  // The window saved; the Options dialog should show.
+  void OptionsRequested();
+  // "Change Cover Design": the skin generator, or the notice that it is missing.
+  void SkinGeneratorRequested();
   // A right click on the book's frame, at this point of the screen: the
   // program's menu, where no tray shows it.
   void MenuRequested(QPoint globalPos);

@@ -211,4 +211,30 @@ TEST_F(DefaultHandlerTest, IdsThatLeaveTheApplicationsFolderAreRefused) {
   EXPECT_EQ(Handler("irc"), "(none)");
 }
 
+// The first displayed application of a menu category: the user's folder
+// before the system's, names in order within a folder, and a user's entry of
+// the same id hides the system's.
+TEST_F(DefaultHandlerTest, TheFirstApplicationOfACategory) {
+  const auto entry = [this](const std::string &relative, const std::string &exec,
+                            const std::string &more) {
+    Put(relative, "[Desktop Entry]\nType=Application\nName=App\nExec=" + exec + "\n" + more);
+  };
+  const auto inCategory = [](const std::string &category) {
+    std::string exec;
+    return qvos::DesktopProgramInCategory(category, exec) ? exec : "(none)";
+  };
+  entry("share/applications/b-calc.desktop", "bcalc", "Categories=Utility;Calculator;\n");
+  entry("share/applications/a-calc.desktop", "acalc", "Categories=Utility;Calculator;\n");
+  entry("share/applications/editor.desktop", "editor", "Categories=Utility;TextEditor;\n");
+  EXPECT_EQ(inCategory("Calculator"), "acalc");
+  EXPECT_EQ(inCategory("calculator"), "(none)") << "categories are compared exactly";
+  EXPECT_EQ(inCategory("Calc"), "(none)");
+  entry("data/applications/a-calc.desktop", "acalc", "NoDisplay=true\nCategories=Calculator;\n");
+  EXPECT_EQ(inCategory("Calculator"), "bcalc") << "the user's entry hides the system's";
+  entry("data/applications/mine.desktop", "mycalc", "Categories=Calculator\n");
+  EXPECT_EQ(inCategory("Calculator"), "mycalc") << "the user's folder first";
+  entry("data/applications/mine.desktop", "mycalc", "Hidden=true\nCategories=Calculator\n");
+  EXPECT_EQ(inCategory("Calculator"), "bcalc");
+}
+
 } // namespace

@@ -391,6 +391,41 @@ TEST_F(SettingsTest, QuickLaunchProgramsThatAreGoneAreReplacedFromThePath) {
   EXPECT_EQ(fresh.LaunchExplore, Folders().Home);
 }
 
+// The desktop's own programs, named by its desktop entries, come before the
+// lists; an entry that needs arguments or is not displayed does not count.
+TEST_F(SettingsTest, QuickLaunchProgramsThatAreGoneComeFromTheDesktopsEntriesFirst) {
+  const std::string bin = home.dir.Path() + "bin/";
+  fs::create_directories(bin);
+  for (const char *name : {"mycalc", "myplayer", "kcalc", "flatpak"}) {
+    home.dir.Write("bin/" + std::string(name), "#!/bin/sh\n");
+    fs::permissions(bin + name, fs::perms::owner_all);
+  }
+  home.env.Set("PATH", bin);
+  const std::string apps = "usr/share/applications/";
+  fs::create_directories(home.dir.Path() + apps);
+  const auto entry = [&](const std::string &file, const std::string &lines) {
+    home.dir.Write(apps + file, "[Desktop Entry]\nType=Application\nName=" + file + "\n" + lines);
+  };
+  entry("acalc.desktop", "Exec=kcalc\nNoDisplay=true\nCategories=Utility;Calculator;\n");
+  entry("notes.desktop", "Exec=kcalc\nCategories=Utility;TextEditor;\n");
+  entry("zcalc.desktop", "Exec=mycalc\nCategories=Utility;Calculator;\n");
+  entry("player.desktop", "Exec=myplayer %U\nMimeType=audio/mpeg;\n");
+  entry("dialer.desktop", "Exec=flatpak run org.example.Dialer %u\n");
+  home.dir.Write("home/.config/mimeapps.list", "[Default Applications]\naudio/mpeg=player.desktop\n"
+                                               "x-scheme-handler/tel=dialer.desktop\n");
+  Store(SettingsKeyName("/opt/penwick/"), [&](TQVRegistry &reg) {
+    reg.WriteString("LaunchDial", "/nonexistent/dialer");
+    reg.WriteString("LaunchCalc", "/nonexistent/calc");
+    reg.WriteString("LaunchPlay", "/nonexistent/player");
+  });
+  TPwSettings settings("/opt/penwick/");
+  ASSERT_TRUE(settings.ReadAll());
+  settings.ResolveLaunchPrograms();
+  EXPECT_EQ(settings.LaunchCalc, bin + "mycalc") << "the displayed calculator, before kcalc";
+  EXPECT_EQ(settings.LaunchPlay, bin + "myplayer") << "the handler of MP3 files";
+  EXPECT_EQ(settings.LaunchDial, "/nonexistent/dialer") << "a handler that needs arguments";
+}
+
 TEST_F(SettingsTest, QuickLaunchRunsProgramsAndOpensEverythingElse) {
   const std::string program = home.dir.Write("calc", "#!/bin/sh\n");
   fs::permissions(program, fs::perms::owner_all);

@@ -8,22 +8,46 @@
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVGraphics.h"
 
+#include <QCalendarWidget>
 #include <QFont>
 
 TBookSection::~TBookSection() = default;
 
-QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
-  const TQVFont &f = settings.REFont;
+QFont SettingsFont(const TQVFont &f) {
   QFont font(AnsiToQString(f.Name));
   font.setPointSize(f.Size > 0 ? f.Size : 10);
   font.setBold(f.Style & fsBold);
   font.setItalic(f.Style & fsItalic);
   font.setUnderline(f.Style & fsUnderline);
   font.setStrikeOut(f.Style & fsStrikeOut);
+  return font;
+}
+
+void TakeFont(TQVFont &style, const QFont &font) {
+  style.Name = QStringToAnsi(font.family());
+  if (font.pointSize() > 0) style.Size = font.pointSize();
+  style.Style = (font.bold() ? fsBold : 0u) | (font.italic() ? fsItalic : 0u) |
+                (font.underline() ? fsUnderline : 0u) | (font.strikeOut() ? fsStrikeOut : 0u);
+}
+
+QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings) {
+  const TQVFont &f = settings.REFont;
+  const QFont font = SettingsFont(f);
   editor.document()->setDefaultFont(font);
   editor.setCurrentFont(font);
   editor.setTextColor(ToQColor(f.Color));
   return font;
+}
+
+void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color) {
+  auto *bar = calendar.findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+  if (!bar || !color.isValid()) return;
+  // Styles paint the bar with the window or the highlight role.
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, color);
+  palette.setColor(QPalette::Highlight, color);
+  bar->setPalette(palette);
+  bar->setAutoFillBackground(true);
 }
 
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+class QCalendarWidget;
+class QColor;
 class QFont;
+struct TQVFont;
 class QWidget;
 class TNbModule;
 class TPwLinkOpener;
@@ -86,6 +89,9 @@ public:
   virtual void SetWordWrap(bool /*on*/) {}
   virtual void Layout(const TBookPageLayout &layout) = 0;
   virtual void ApplySettings(const TPwSettings &settings) = 0;
+  // The skin's colour (its clock part's): label texts and calendar titles
+  // take it. Nothing where the section has neither.
+  virtual void ApplySkinColor(const QColor & /*color*/) {}
   // The editor the font bar formats; null when none.
   virtual TQVRichEditOLE *Editor() const = 0;
   // False while the section's text may not be formatted (the font bar's text
@@ -96,11 +102,18 @@ public:
   virtual std::vector<TSectionArea> Areas() { return {}; }
 };
 
+// The default text style ("REFont") as a Qt font (10 points when it has no
+// size), and a Qt font written back into it (name, size, style; the colour
+// and character set stay).
+QFont SettingsFont(const TQVFont &style);
+void TakeFont(TQVFont &style, const QFont &font);
 // The settings' default text style ("REFont") given to an editor: its font,
 // which is returned, and its colour.
 QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);
 // The context's data password (none when it has none) given to a module's
 // data list, before it reads or writes its file.
 void UseDataPassword(TNbModule &module, const TSectionContext &context);
+// The calendar's title bar (month and year) in the skin's colour.
+void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color);
 // Wrapped, an editor scrolls only up and down; unwrapped, also sideways.
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on);

@@ -125,6 +125,10 @@ void TDiarySection::ApplySettings(const TPwSettings &settings) {
   calendar_->setFirstDayOfWeek(FirstDayOfWeek(settings.FirstDay));
 }
 
+void TDiarySection::ApplySkinColor(const QColor &color) {
+  ColourCalendarTitle(*calendar_, color);
+}
+
 // The calendar takes the page under a shorter list; the buttons sit between.
 void TDiarySection::PlaceControls(int width, int height) {
   list_->setGeometry(5, 5, width - 11, height - 212);

@@ -19,6 +19,7 @@ public:
   void Load() override;
   void Open() override;
   void ApplySettings(const TPwSettings &settings) override;
+  void ApplySkinColor(const QColor &color) override;
   QCalendarWidget *Calendar() const { return calendar_; }
 
 protected:

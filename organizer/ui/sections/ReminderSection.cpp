@@ -17,6 +17,7 @@
 #include "skin/qt/QVBookPreview.h"
 #include "skin/qt/QVImageMap.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -474,8 +475,20 @@ void TReminderSection::Layout(const TBookPageLayout &layout) {
     control->raise();
 }
 
+void TReminderSection::ApplySkinColor(const QColor &color) {
+  for (QLabel *label : labels_) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+  }
+  if (QCalendarWidget *calendar = date_->calendarWidget()) ColourCalendarTitle(*calendar, color);
+}
+
 void TReminderSection::ApplySettings(const TPwSettings &settings) {
   ApplyEditorFont(*text_, settings);
+  const bool changed = hours24_ != settings.Hours24;
   hours24_ = settings.Hours24;
   amPm_->setVisible(!hours24_);
+  // The chosen reminder's hour is shown again in the new form.
+  if (changed && chosenId_ != 0) ShowChosen();
 }

@@ -44,6 +44,7 @@ public:
   bool IsOpen() const override;
   void Layout(const TBookPageLayout &layout) override;
   void ApplySettings(const TPwSettings &settings) override;
+  void ApplySkinColor(const QColor &color) override;
   TQVRichEditOLE *Editor() const override { return text_; }
   std::vector<TSectionArea> Areas() override;
   bool ReadOnly() const;

@@ -63,7 +63,7 @@ struct TBook {
                           opened.push_back(target);
                           return true;
                         }}};
-  int clockOnly = 0, about = 0, assistant = 0;
+  int clockOnly = 0, about = 0, assistant = 0, options = 0, skinGenerator = 0;
   TSpellService *spelling = nullptr;  // the session's; made before the book
   std::string saveAs;                 // what the save dialog answers
   std::vector<std::string> openFiles; // what the open dialog answers
@@ -102,6 +102,8 @@ struct TBook {
     QObject::connect(form, &TOrganizerWindow::ClockOnlyRequested, [this] { ++clockOnly; });
     QObject::connect(form, &TOrganizerWindow::AboutRequested, [this] { ++about; });
     QObject::connect(form, &TOrganizerWindow::DownloadAssistantRequested, [this] { ++assistant; });
+    QObject::connect(form, &TOrganizerWindow::OptionsRequested, [this] { ++options; });
+    QObject::connect(form, &TOrganizerWindow::SkinGeneratorRequested, [this] { ++skinGenerator; });
     return form->ShowCover();
   }
   template <class T = QWidget> T *Child(const char *name) {

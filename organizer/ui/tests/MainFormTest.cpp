@@ -352,14 +352,19 @@ TEST(MainForm, TheSettingsReachTheSections) {
   EXPECT_TRUE(book.form->Module("help")->ReadOnly);
 }
 
-TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
-  TBook book;
-  TempDir program;
+// A program directory with the default skin and a logo of one colour.
+void WriteProgramWithLogo(const TempDir &program, const QColor &colour) {
   std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
                              program.File("default.pwr"));
   QImage logo(60, 30, QImage::Format_RGB32);
-  logo.fill(QColor(0x20, 0x80, 0x40));
+  logo.fill(colour);
   ASSERT_TRUE(logo.save(QString::fromStdString(program.File("logo.bmp")), "BMP"));
+}
+
+TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
+  TBook book;
+  TempDir program;
+  WriteProgramWithLogo(program, QColor(0x20, 0x80, 0x40));
   program.Write("logo.txt", "https://example.org/club\r\nsecond line\r\n");
   book.programDir = program.Path();
   ASSERT_TRUE(book.Show());
@@ -376,6 +381,88 @@ TEST(MainForm, TheLogoShowsOnTheCoverAndOpensItsLink) {
   EXPECT_FALSE(banner->isVisible()) << "the logo is on the cover only";
   book.form->CloseBook();
   EXPECT_TRUE(banner->isVisible());
+}
+
+// A right click on the cover, its clock or the logo plate offers the cover's
+// menu; its logo command flips "ShowLogo" and the plate.
+TEST(MainForm, TheCoverMenuShowsTheLogoPlateAndAsksForSkins) {
+  TBook book;
+  TempDir program;
+  WriteProgramWithLogo(program, Qt::darkGreen);
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  auto *cover = book.Child<TQVCustomImageMap>("CoverMap");
+  EXPECT_EQ(cover->OutAreaHint(), "Right-click to Customize Covers");
+  EXPECT_EQ(book.Child("Clock")->toolTip().toStdString(), "Right-click to Customize Covers");
+  QMenu *menu = book.form->CoverMenu();
+  std::string items;
+  for (QAction *a : menu->actions())
+    items += a->text().toStdString() + (a->isChecked() ? "*" : "") + "|";
+  EXPECT_EQ(items, "Display Cover Logo Plate*|Change Cover Design|Download New Skin|");
+  for (const char *surface : {"CoverMap", "Clock", "QVBanner2"}) {
+    SCOPED_TRACE(surface);
+    menu->hide();
+    Press(book.Child(surface), QPoint(5, 5), Qt::RightButton);
+    EXPECT_TRUE(menu->isVisible());
+  }
+  EXPECT_TRUE(WriteScreenshot(*menu, "cover-menu"));
+  menu->hide();
+  auto *banner = book.Child("QVBanner2");
+  menu->actions()[0]->trigger();
+  EXPECT_FALSE(book.settings.ShowLogo);
+  EXPECT_FALSE(menu->actions()[0]->isChecked());
+  EXPECT_FALSE(banner->isVisible());
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(book.settings.ShowLogo);
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  EXPECT_TRUE(banner->isVisible());
+  menu->actions()[1]->trigger();
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(book.skinGenerator, 1);
+  EXPECT_EQ(book.assistant, 1);
+  // The open book's frame is not the cover.
+  book.form->PressTab("notes");
+  Press(book.Child("LeftBevel"), QPoint(5, 200), Qt::RightButton);
+  EXPECT_FALSE(menu->isVisible());
+}
+
+// "options" saves the shown section first, then asks for the dialog.
+TEST(MainForm, TheOptionsAreaSavesTheSectionAndAsksForTheDialog) {
+  TBook book;
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("notes");
+  book.Type("NotesRichEdit", "kept before the options");
+  // The bar shows on the open book, clear of the save bar and the launcher.
+  auto *bar = book.Child<TQVCustomImageMap>("OptionsProMap");
+  EXPECT_TRUE(bar->isVisibleTo(book.form));
+  for (const char *other : {"SaveMap", "ExitMap", "LaunchMap"})
+    EXPECT_FALSE(bar->geometry().intersects(book.Child(other)->geometry())) << other;
+  EXPECT_LE(bar->geometry().bottom(), book.form->height() - 20);
+  book.ClickArea("OptionsProMap", "options");
+  EXPECT_EQ(book.options, 1);
+  EXPECT_TRUE(std::filesystem::exists(book.data.File("notes.dat")));
+  EXPECT_EQ(book.Child<TQVCustomImageMap>("OptionsProMap")->GetAreaStateByName("options"),
+            TAreaState::arsOff);
+}
+
+// Another skin of the program directory loads into the open book; a missing
+// one does not.
+TEST(MainForm, AnotherSkinLoadsIntoTheOpenBook) {
+  TBook book;
+  TempDir program;
+  for (const char *name : {"default.pwr", "other.pwr"})
+    std::filesystem::copy_file(std::string(QV_DEFAULT_SKIN_DIR) + "/default.pwr",
+                               program.File(name));
+  book.programDir = program.Path();
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("diary");
+  EXPECT_FALSE(book.form->LoadSkin("missing.pwr"));
+  EXPECT_TRUE(book.form->LoadSkin("other.pwr"));
+  EXPECT_TRUE(book.form->BookOpen());
+  EXPECT_EQ(book.form->size(), QSize(640, 480));
+  for (std::size_t i = 0; i < book.form->CoverLinks().size(); ++i)
+    EXPECT_TRUE(book.form->Answers("CoverMap", std::to_string(i))) << i;
+  EXPECT_TRUE(book.form->Answers("OptionsProMap", "options"));
 }
 
 TEST(MainForm, WithoutALogoFileThereIsNoBanner) {
@@ -492,7 +579,7 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"ExitMap", "about", "About the Program"},
       {"OptionsProMap", "import", "Import data", true},
       {"OptionsProMap", "export", "Export data"},
-      {"OptionsProMap", "options", "Options", true},
+      {"OptionsProMap", "options", "Options"},
       {"BottomRtMap", "clockonly", "Clock Only View"},
       {"LaunchMap", "dial", ""},
       {"LaunchMap", "calc", ""},
