@@ -56,10 +56,10 @@ file = skin.pwr
 params = <param>-w</param>
 DESC
 "$tocbuild" "$dir/late.txt" "$dir/late.toc" >/dev/null
-listing="$("$qvres" list "$dir/late.toc")"
-grep -qx "  checked size: 3320949" <<<"$listing" || fail "params after file dropped the size: $listing"
-grep -qx "  sha256: $sum" <<<"$listing" || fail "params after file dropped the SHA-256: $listing"
-grep -q -- "<param>-w</param>" <<<"$listing" || fail "params after file lost: $listing"
+late="$("$qvres" list "$dir/late.toc")"
+grep -qx "  checked size: 3320949" <<<"$late" || fail "params after file dropped the size: $late"
+grep -qx "  sha256: $sum" <<<"$late" || fail "params after file dropped the SHA-256: $late"
+grep -q -- "<param>-w</param>" <<<"$late" || fail "params after file lost: $late"
 
 # A damaged item makes qvres list fail and say so.
 head -c 100 "$dir/main.toc" > "$dir/cut.toc"

@@ -269,6 +269,7 @@ TEST(MainForm, AboutAndSaveAreasSaveTheSection) {
   ASSERT_TRUE(book.Show());
   book.ClickArea("TabMap", "notes");
   book.Type("NotesRichEdit", "Kept");
+  WhenDialogShows([](QDialog &dialog) { dialog.accept(); }); // "Save all data"
   book.ClickArea("SaveMap", "save");
   EXPECT_NE(book.data.Read("notes.dat").find("Kept"), std::string::npos);
   book.Type("NotesRichEdit", "More");
