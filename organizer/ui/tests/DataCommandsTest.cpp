@@ -31,6 +31,7 @@ std::string Note(int id, const std::string &title, const std::string &text) {
 // Chooses a row of the dialog's list and presses OK.
 void ChooseRow(const char *list, int row) {
   WhenDialogShows([list, row](QDialog &dialog) {
+    WriteScreenshot(dialog, ("dialog-" + dialog.objectName().toStdString()).c_str());
     dialog.findChild<QListWidget *>(list)->setCurrentRow(row);
     dialog.findChild<QPushButton *>("OKBtn")->click();
   });
@@ -141,6 +142,7 @@ TEST(DataCommands, ExportWritesEachEntryUnderItsTitle) {
   ASSERT_TRUE(book.Show());
   book.form->PressTab("notes");
   WhenDialogShows([](QDialog &dialog) {
+    WriteScreenshot(dialog, "dialog-export");
     dialog.findChild<QComboBox *>("ExportTypeBox")->setCurrentIndex(0);
     dialog.findChild<QPushButton *>("OKBtn")->click();
   });
@@ -173,6 +175,7 @@ TEST(DataCommands, PrintsToPdfWithTheDialogsChoices) {
     const std::string pdf = out.File(multiple ? "multiple.pdf" : "single.pdf");
     printer.setOutputFileName(QString::fromStdString(pdf));
     WhenDialogShows([multiple](QDialog &dialog) {
+      WriteScreenshot(dialog, "dialog-print");
       dialog.findChild<QComboBox *>("FoldersBox")->setCurrentIndex(1); // all entries
       dialog.findChild<QCheckBox *>("MultipleBox")->setChecked(multiple);
       dialog.findChild<QPushButton *>("PrintBtn")->click();
@@ -214,6 +217,7 @@ TEST(DataCommands, TheSaveQuestion) {
   book.form->PressTab("notes");
   book.Type("NotesRichEdit", "Worth keeping");
   WhenDialogShows([](QDialog &dialog) {
+    WriteScreenshot(dialog, "dialog-save");
     dialog.findChild<QRadioButton *>("SaveRtfBtn")->setChecked(true);
     dialog.findChild<QPushButton *>("OKBtn")->click();
   });
