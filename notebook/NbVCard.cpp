@@ -129,6 +129,8 @@ std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
   return parts;
 }
 
+// Undoes the escapes of vCard 3.0 ("\n", "\,", "\;", "\\"), in 2.1 files too,
+// where phones and mail programs write them. Any other backslash stays.
 std::string Unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -137,8 +139,16 @@ std::string Unescape(std::string_view text) {
       out += text[i];
       continue;
     }
-    const char next = text[++i];
-    out += next == 'n' || next == 'N' ? '\n' : next;
+    const char next = text[i + 1];
+    if (next == ';' || next == '\\' || next == ',') {
+      out += next;
+      ++i;
+    } else if (next == 'n' || next == 'N') {
+      out += '\n';
+      ++i;
+    } else {
+      out += '\\';
+    }
   }
   // Line ends of any kind as "\n".
   std::string lines;
@@ -261,8 +271,9 @@ std::string JoinNonEmpty(const std::vector<std::string> &parts, std::string_view
 // "label (types): value" or "label: value"; values keep their line breaks.
 void AddLabelled(std::vector<std::string> &lines, const std::string &label,
                  const std::string &value) {
-  if (TrimBlanks(value).empty()) return;
-  lines.push_back(label + ": " + value);
+  const std::string text = TrimBlanks(value);
+  if (text.empty()) return;
+  lines.push_back(label + ": " + text);
 }
 
 } // namespace
@@ -299,13 +310,18 @@ std::vector<TNbVCard> NbReadVCards(std::string_view bytes) {
   }
   std::vector<TNbVCard> cards;
   std::vector<std::size_t> open; // indexes of the cards begun and not ended
+  constexpr std::size_t kNested = static_cast<std::size_t>(-1);
   TProperty property;
   for (const auto &line : lines) {
     if (!ParseProperty(line, property)) continue;
     const std::string upperValue = Upper(TrimBlanks(property.Value));
     if (property.Name == "BEGIN" && upperValue == "VCARD") {
-      open.push_back(cards.size());
-      cards.emplace_back();
+      if (open.empty()) {
+        open.push_back(cards.size());
+        cards.emplace_back();
+      } else {
+        open.push_back(kNested);
+      }
       continue;
     }
     if (open.empty()) continue;
@@ -313,6 +329,9 @@ std::vector<TNbVCard> NbReadVCards(std::string_view bytes) {
       open.pop_back();
       continue;
     }
+    // A card nested in another (2.1's AGENT) belongs to that property, not
+    // to the book.
+    if (open.size() > 1 || open.back() == kNested) continue;
     TNbVCard &card = cards[open.back()];
     if (property.Encoding == "B" || property.Encoding == "BASE64") continue; // photos, keys
     std::string raw = property.Encoding == "QUOTED-PRINTABLE"
@@ -335,15 +354,17 @@ std::vector<TNbVCard> NbReadVCards(std::string_view bytes) {
     } else if (name == "N") {
       if (card.Name.empty()) card.Name = structured(5);
     } else if (name == "TEL") {
-      card.Phones.push_back({property.Types, {TrimBlanks(Unescape(value))}});
+      card.Phones.push_back({property.Types, {Unescape(value)}});
     } else if (name == "EMAIL") {
-      card.Emails.push_back({property.Types, {TrimBlanks(Unescape(value))}});
+      card.Emails.push_back({property.Types, {Unescape(value)}});
     } else if (name == "URL") {
-      card.Urls.push_back({property.Types, {TrimBlanks(Unescape(value))}});
+      card.Urls.push_back({property.Types, {Unescape(value)}});
     } else if (name == "ADR") {
       card.Addresses.push_back({property.Types, structured(7)});
     } else if (name == "ORG") {
       std::vector<std::string> units = structured(0);
+      while (units.size() > 1 && units.back().empty())
+        units.pop_back(); // "ORG:Acme;" has one unit
       card.Organizations.push_back(std::move(units));
     } else if (name == "TITLE") {
       card.Titles.push_back(Unescape(value));
