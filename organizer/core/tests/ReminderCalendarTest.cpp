@@ -231,14 +231,15 @@ TEST_F(CalendarExportTest, LinesAndRules) {
     EXPECT_NE(ics.find(line), std::string::npos) << line;
 }
 
-// Runs python3 with a script on a file; the output, or nullopt without
-// python3 or its icalendar module.
+// Runs the system's python3 (the one Debian's python3-icalendar is for) with a
+// script on a file; the output, or nullopt without it or its icalendar module.
 std::optional<std::string> Python(const std::string &script, const std::string &file) {
-  if (std::system("python3 -c 'import icalendar, dateutil' >/dev/null 2>&1") != 0)
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import icalendar, dateutil' >/dev/null 2>&1").c_str()) != 0)
     return std::nullopt;
   TempDir dir;
   const std::string path = dir.Write("s.py", script);
-  FILE *pipe = ::popen(("python3 " + path + " " + file).c_str(), "r");
+  FILE *pipe = ::popen((python + " " + path + " " + file).c_str(), "r");
   std::string out;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
