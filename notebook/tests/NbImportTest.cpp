@@ -328,3 +328,57 @@ TEST(NbPlainLinesToRtf, ReadsBackAsTheLines) {
 }
 
 } // namespace
+
+namespace {
+
+// A spreadsheet written by LibreOffice Calc as CSV and as tab-separated text
+// (UTF-8), imported: the header row labels the fields, the cell with a line
+// break stays one field, quotes and commas inside cells are kept.
+TEST(NbImportLibreOffice, CalcCsvAndTsv) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  TempDir dir;
+  const auto cell = [](const std::string &xml) {
+    return "<table:table-cell office:value-type=\"string\">" + xml + "</table:table-cell>";
+  };
+  const std::string row1 = cell("<text:p>First Name</text:p>") +
+                           cell("<text:p>Home Street</text:p>") + cell("<text:p>Notes</text:p>");
+  const std::string row2 = cell("<text:p>Zo\xC3\xAB</text:p>") +
+                           cell("<text:p>1 Main St</text:p><text:p>Apt 2</text:p>") +
+                           cell("<text:p>says \"hi\", often</text:p>");
+  const std::string row3 =
+      cell("<text:p>Bob</text:p>") + "<table:table-cell/>" + cell("<text:p>x;y, z</text:p>");
+  dir.Write("book.fods",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body>"
+            "<office:spreadsheet><table:table table:name=\"Contacts\"><table:table-row>" +
+                row1 + "</table:table-row><table:table-row>" + row2 +
+                "</table:table-row><table:table-row>" + row3 +
+                "</table:table-row></table:table></office:spreadsheet></office:body>"
+                "</office:document>\n");
+  // 44 or 9: the delimiter; 34: the quote; 76: UTF-8.
+  const std::pair<const char *, const char *> kConversions[] = {
+      {"csv", "csv:Text - txt - csv (StarCalc):44,34,76"},
+      {"tsv", "tsv:Text - txt - csv (StarCalc):9,34,76"}};
+  for (const auto &[extension, filter] : kConversions) {
+    const std::string command = "cd '" + dir.Path() + "' && soffice -env:UserInstallation=file://" +
+                                dir.Path() + "profile --headless --convert-to '" + filter +
+                                "' book.fods >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << extension;
+    const std::string path = dir.File(std::string("book.") + extension);
+    ASSERT_TRUE(std::filesystem::exists(path)) << extension;
+    TNbDataList list;
+    const TNbImportReport report = NbImportFile(
+        list, path, extension[0] == 'c' ? TNbImportFormat::Comma : TNbImportFormat::Tab);
+    EXPECT_TRUE(report.HeaderRow) << extension;
+    EXPECT_EQ(Entries(list), "1 First Name: Zo\xEB: First Name: Zo\xC3\xAB/Home Street: 1 Main "
+                             "St/Apt 2/Notes: says \"hi\", often/\n"
+                             "2 First Name: Bob: First Name: Bob/Notes: x;y, z/\n")
+        << extension << ":\n"
+        << dir.Read(std::string("book.") + extension);
+  }
+}
+
+} // namespace
