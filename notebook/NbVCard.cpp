@@ -2,6 +2,7 @@
 #include "notebook/NbVCard.h"
 
 #include "foundation/QVCodepage.h"
+#include "foundation/QVContentLine.h"
 #include "foundation/QVStrings.h"
 #include "notebook/NbData.h"
 #include "notebook/NbImport.h"
@@ -127,40 +128,6 @@ std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
     }
   }
   return parts;
-}
-
-// Undoes the escapes of vCard 3.0 ("\n", "\,", "\;", "\\"), in 2.1 files too,
-// where phones and mail programs write them. Any other backslash stays.
-std::string Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char next = text[i + 1];
-    if (next == ';' || next == '\\' || next == ',') {
-      out += next;
-      ++i;
-    } else if (next == 'n' || next == 'N') {
-      out += '\n';
-      ++i;
-    } else {
-      out += '\\';
-    }
-  }
-  // Line ends of any kind as "\n".
-  std::string lines;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\r') {
-      lines += '\n';
-      if (i + 1 < out.size() && out[i + 1] == '\n') ++i;
-    } else {
-      lines += out[i];
-    }
-  }
-  return lines;
 }
 
 struct TProperty {
@@ -343,22 +310,22 @@ std::vector<TNbVCard> NbReadVCards(std::string_view bytes) {
     const auto structured = [&](std::size_t count) {
       std::vector<std::string> parts;
       for (const auto &part : SplitEscaped(value, ';'))
-        parts.push_back(Unescape(part));
+        parts.push_back(UnescapeContentText(part));
       parts.resize(std::max(parts.size(), count));
       return parts;
     };
     if (name == "VERSION") {
       card.Version = TrimBlanks(value);
     } else if (name == "FN") {
-      if (card.FormattedName.empty()) card.FormattedName = Unescape(value);
+      if (card.FormattedName.empty()) card.FormattedName = UnescapeContentText(value);
     } else if (name == "N") {
       if (card.Name.empty()) card.Name = structured(5);
     } else if (name == "TEL") {
-      card.Phones.push_back({property.Types, {Unescape(value)}});
+      card.Phones.push_back({property.Types, {UnescapeContentText(value)}});
     } else if (name == "EMAIL") {
-      card.Emails.push_back({property.Types, {Unescape(value)}});
+      card.Emails.push_back({property.Types, {UnescapeContentText(value)}});
     } else if (name == "URL") {
-      card.Urls.push_back({property.Types, {Unescape(value)}});
+      card.Urls.push_back({property.Types, {UnescapeContentText(value)}});
     } else if (name == "ADR") {
       card.Addresses.push_back({property.Types, structured(7)});
     } else if (name == "ORG") {
@@ -367,9 +334,9 @@ std::vector<TNbVCard> NbReadVCards(std::string_view bytes) {
         units.pop_back(); // "ORG:Acme;" has one unit
       card.Organizations.push_back(std::move(units));
     } else if (name == "TITLE") {
-      card.Titles.push_back(Unescape(value));
+      card.Titles.push_back(UnescapeContentText(value));
     } else if (name == "NOTE") {
-      card.Notes.push_back(Unescape(value));
+      card.Notes.push_back(UnescapeContentText(value));
     } else if (name == "BDAY") {
       if (card.Birthday.empty()) card.Birthday = TrimBlanks(value);
     }
@@ -488,38 +455,6 @@ std::vector<std::string> LabelTypes(const std::string &label) {
   return types;
 }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Appends "NAME;PARAMS:value" folded at 75 bytes (never inside a UTF-8
-// character), CR LF.
-void AppendLine(std::string &out, const std::string &line) {
-  std::size_t start = 0, limit = 75;
-  while (line.size() - start > limit) {
-    std::size_t end = start + limit;
-    while (end > start && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-      --end;
-    out.append(line, start, end - start);
-    out += "\r\n ";
-    start = end;
-    limit = 74; // the leading space counts
-  }
-  out.append(line, start, std::string::npos);
-  out += "\r\n";
-}
-
 std::string TypeParameter(const std::vector<std::string> &types, int version) {
   if (types.empty()) return "";
   std::string joined;
@@ -603,35 +538,35 @@ std::string NbWriteVCards(const std::vector<TNbObject *> &entries, int version) 
     if (lines.empty()) continue;
     TNbVCard card = NbVCardFromLines(lines);
     if (card.FormattedName.empty()) card.FormattedName = AnsiToUtf8(entry->Title);
-    AppendLine(out, "BEGIN:VCARD");
-    AppendLine(out, version >= 4 ? "VERSION:4.0" : "VERSION:3.0");
-    AppendLine(out, "FN:" + Escape(card.FormattedName));
+    AppendFoldedLine(out, "BEGIN:VCARD");
+    AppendFoldedLine(out, version >= 4 ? "VERSION:4.0" : "VERSION:3.0");
+    AppendFoldedLine(out, "FN:" + EscapeContentText(card.FormattedName));
     std::string n = "N:";
     for (std::size_t i = 0; i < 5; ++i)
-      n += (i ? ";" : "") + Escape(card.Name[i]);
-    AppendLine(out, n);
+      n += (i ? ";" : "") + EscapeContentText(card.Name[i]);
+    AppendFoldedLine(out, n);
     for (const auto &organization : card.Organizations)
-      AppendLine(out, "ORG:" + Escape(organization.front()));
+      AppendFoldedLine(out, "ORG:" + EscapeContentText(organization.front()));
     for (const auto &title : card.Titles)
-      AppendLine(out, "TITLE:" + Escape(title));
+      AppendFoldedLine(out, "TITLE:" + EscapeContentText(title));
     for (const auto &phone : card.Phones)
-      AppendLine(out,
-                 "TEL" + TypeParameter(phone.Types, version) + ":" + Escape(phone.Parts.front()));
+      AppendFoldedLine(out, "TEL" + TypeParameter(phone.Types, version) + ":" +
+                                EscapeContentText(phone.Parts.front()));
     for (const auto &email : card.Emails)
-      AppendLine(out,
-                 "EMAIL" + TypeParameter(email.Types, version) + ":" + Escape(email.Parts.front()));
+      AppendFoldedLine(out, "EMAIL" + TypeParameter(email.Types, version) + ":" +
+                                EscapeContentText(email.Parts.front()));
     for (const auto &address : card.Addresses) {
       std::string adr = "ADR" + TypeParameter(address.Types, version) + ":";
       for (std::size_t i = 0; i < 7; ++i)
-        adr += (i ? ";" : "") + Escape(address.Parts[i]);
-      AppendLine(out, adr);
+        adr += (i ? ";" : "") + EscapeContentText(address.Parts[i]);
+      AppendFoldedLine(out, adr);
     }
     for (const auto &url : card.Urls)
-      AppendLine(out, "URL:" + Escape(url.Parts.front()));
-    if (!card.Birthday.empty()) AppendLine(out, "BDAY:" + Escape(card.Birthday));
+      AppendFoldedLine(out, "URL:" + EscapeContentText(url.Parts.front()));
+    if (!card.Birthday.empty()) AppendFoldedLine(out, "BDAY:" + EscapeContentText(card.Birthday));
     for (const auto &note : card.Notes)
-      AppendLine(out, "NOTE:" + Escape(note));
-    AppendLine(out, "END:VCARD");
+      AppendFoldedLine(out, "NOTE:" + EscapeContentText(note));
+    AppendFoldedLine(out, "END:VCARD");
   }
   return out;
 }

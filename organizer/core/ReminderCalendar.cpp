@@ -3,6 +3,7 @@
 
 #include "foundation/QVClock.h"
 #include "foundation/QVCodepage.h"
+#include "foundation/QVContentLine.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
 #include "organizer/core/ReminderList.h"
@@ -90,34 +91,6 @@ bool ParseLine(std::string_view line, TContentLine &out) {
   return true;
 }
 
-std::string UnescapeText(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      out += next == 'n' || next == 'N' ? '\n' : next;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string EscapeText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == ';' || c == ',') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // "20090310T093000Z" and its kin as a TCalendarTime.
 TCalendarTime ReadTime(const TContentLine &line) {
   std::string value = line.Value;
@@ -180,6 +153,17 @@ TWallTime FromDateTime(double dateTime) {
   return wall;
 }
 
+std::tm ToTm(const TWallTime &wall) {
+  std::tm tm{};
+  tm.tm_year = wall.Year - 1900;
+  tm.tm_mon = wall.Month - 1;
+  tm.tm_mday = wall.Day;
+  tm.tm_hour = wall.Hour;
+  tm.tm_min = wall.Minute;
+  tm.tm_isdst = -1;
+  return tm;
+}
+
 TWallTime FromTimeT(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
@@ -235,13 +219,7 @@ std::time_t ZoneToTimeT(const std::string &zone, const TWallTime &wall) {
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   ::setenv("TZ", (":" + zone).c_str(), 1);
   ::tzset();
-  std::tm tm{};
-  tm.tm_year = wall.Year - 1900;
-  tm.tm_mon = wall.Month - 1;
-  tm.tm_mday = wall.Day;
-  tm.tm_hour = wall.Hour;
-  tm.tm_min = wall.Minute;
-  tm.tm_isdst = -1;
+  std::tm tm = ToTm(wall);
   const std::time_t t = std::mktime(&tm);
   if (saved)
     ::setenv("TZ", saved->c_str(), 1);
@@ -260,12 +238,7 @@ std::optional<TWallTime> LocalTime(const TCalendarTime &time, std::string &reaso
   }
   if (time.Zone == "date" || time.Zone == "floating") return wall;
   if (time.Zone == "UTC") {
-    std::tm tm{};
-    tm.tm_year = wall.Year - 1900;
-    tm.tm_mon = wall.Month - 1;
-    tm.tm_mday = wall.Day;
-    tm.tm_hour = wall.Hour;
-    tm.tm_min = wall.Minute;
+    std::tm tm = ToTm(wall);
     return FromTimeT(::timegm(&tm));
   }
   const std::optional<std::string> zone = ZoneName(time.Zone);
@@ -425,21 +398,6 @@ std::string ItemName(const TCalendarItem &item) {
   return name;
 }
 
-void AppendFolded(std::string &out, const std::string &line) {
-  std::size_t start = 0, limit = 75;
-  while (line.size() - start > limit) {
-    std::size_t end = start + limit;
-    while (end > start && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-      --end;
-    out.append(line, start, end - start);
-    out += "\r\n ";
-    start = end;
-    limit = 74;
-  }
-  out.append(line, start, std::string::npos);
-  out += "\r\n";
-}
-
 std::string Digits(int value, int width) {
   std::string text = std::to_string(value);
   return std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0, '0') + text;
@@ -529,11 +487,11 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
     }
     if (stack.back() != item->Component) continue;
     if (line.Name == "UID")
-      item->Uid = UnescapeText(line.Value);
+      item->Uid = UnescapeContentText(line.Value);
     else if (line.Name == "SUMMARY")
-      item->Summary = UnescapeText(line.Value);
+      item->Summary = UnescapeContentText(line.Value);
     else if (line.Name == "DESCRIPTION")
-      item->Description = UnescapeText(line.Value);
+      item->Description = UnescapeContentText(line.Value);
     else if (line.Name == "DTSTART")
       item->Start = ReadTime(line);
     else if (line.Name == "DUE")
@@ -647,14 +605,7 @@ std::string ExportReminderCalendar(const TReminderList &list, const TReminderNot
   const double now = (clock ? *clock : HostClock()).Now();
   const double today = std::floor(now);
   // DTSTAMP is UTC.
-  const TWallTime nowWall = FromDateTime(now);
-  std::tm tm{};
-  tm.tm_year = nowWall.Year - 1900;
-  tm.tm_mon = nowWall.Month - 1;
-  tm.tm_mday = nowWall.Day;
-  tm.tm_hour = nowWall.Hour;
-  tm.tm_min = nowWall.Minute;
-  tm.tm_isdst = -1;
+  std::tm tm = ToTm(FromDateTime(now));
   const std::time_t moment = std::mktime(&tm);
   std::tm utc{};
   gmtime_r(&moment, &utc);
@@ -662,9 +613,9 @@ std::string ExportReminderCalendar(const TReminderList &list, const TReminderNot
       IcsTime({utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min}) + "Z";
 
   std::string out;
-  AppendFolded(out, "BEGIN:VCALENDAR");
-  AppendFolded(out, "VERSION:2.0");
-  AppendFolded(out, "PRODID:-//Penwick//Reminders//EN");
+  AppendFoldedLine(out, "BEGIN:VCALENDAR");
+  AppendFoldedLine(out, "VERSION:2.0");
+  AppendFoldedLine(out, "PRODID:-//Penwick//Reminders//EN");
   for (int i = 0; i < list.Count(); ++i) {
     const TReminderItem &reminder = *list.Objects(i);
     const TReminderBlock &b = reminder.Block;
@@ -717,27 +668,27 @@ std::string ExportReminderCalendar(const TReminderList &list, const TReminderNot
       break;
     }
     const std::string title = AnsiToUtf8(reminder.Title());
-    AppendFolded(out, "BEGIN:VEVENT");
-    AppendFolded(out, "UID:penwick-reminder-" + std::to_string(b.Id) + "@localhost");
-    AppendFolded(out, "DTSTAMP:" + stamp);
-    AppendFolded(out, "DTSTART:" + IcsTime(start));
-    if (!rule.empty()) AppendFolded(out, "RRULE:" + rule);
-    AppendFolded(out, "SUMMARY:" + EscapeText(title));
+    AppendFoldedLine(out, "BEGIN:VEVENT");
+    AppendFoldedLine(out, "UID:penwick-reminder-" + std::to_string(b.Id) + "@localhost");
+    AppendFoldedLine(out, "DTSTAMP:" + stamp);
+    AppendFoldedLine(out, "DTSTART:" + IcsTime(start));
+    if (!rule.empty()) AppendFoldedLine(out, "RRULE:" + rule);
+    AppendFoldedLine(out, "SUMMARY:" + EscapeContentText(title));
     if (notes.ToText && !reminder.Note.empty()) {
       const std::string text = notes.ToText(reminder.Note);
-      if (!text.empty()) AppendFolded(out, "DESCRIPTION:" + EscapeText(text));
+      if (!text.empty()) AppendFoldedLine(out, "DESCRIPTION:" + EscapeContentText(text));
     }
     if (b.Enabled) {
-      AppendFolded(out, "BEGIN:VALARM");
-      AppendFolded(out, "ACTION:DISPLAY");
-      AppendFolded(out, "DESCRIPTION:" + EscapeText(title.empty() ? "Reminder" : title));
-      AppendFolded(out, "TRIGGER:PT0S");
-      AppendFolded(out, "END:VALARM");
+      AppendFoldedLine(out, "BEGIN:VALARM");
+      AppendFoldedLine(out, "ACTION:DISPLAY");
+      AppendFoldedLine(out, "DESCRIPTION:" + EscapeContentText(title.empty() ? "Reminder" : title));
+      AppendFoldedLine(out, "TRIGGER:PT0S");
+      AppendFoldedLine(out, "END:VALARM");
     } else {
-      AppendFolded(out, "X-PENWICK-ENABLED:FALSE");
+      AppendFoldedLine(out, "X-PENWICK-ENABLED:FALSE");
     }
-    AppendFolded(out, "END:VEVENT");
+    AppendFoldedLine(out, "END:VEVENT");
   }
-  AppendFolded(out, "END:VCALENDAR");
+  AppendFoldedLine(out, "END:VCALENDAR");
   return out;
 }
