@@ -139,8 +139,9 @@ bool ParseWall(const std::string &value, TWallTime &wall) {
          wall.Hour < 24 && wall.Minute < 60;
 }
 
-double ToDateTime(const TWallTime &wall) {
-  return EncodeDate(wall.Year, wall.Month, wall.Day) + EncodeTime(wall.Hour, wall.Minute, 0);
+// The date alone (a whole number of days, negative before 1900).
+double DateOf(const TWallTime &wall) {
+  return EncodeDate(wall.Year, wall.Month, wall.Day);
 }
 
 TWallTime FromDateTime(double dateTime) {
@@ -267,7 +268,7 @@ struct TSpec {
 // say the same.
 std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
                            const TWallTime &start, int dayShift, std::string &reason) {
-  const int startWeekday = DayOfWeek(ToDateTime(start));
+  const int startWeekday = DayOfWeek(DateOf(start));
   std::map<std::string, std::string> parts;
   for (const auto &part : Split(Upper(rule), ';')) {
     const std::size_t equals = part.find('=');
@@ -535,15 +536,21 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
           skip();
           continue;
         }
-        const double start0 = ToDateTime(*start);
-        const double shifted = start0 + static_cast<double>(minutes) / 1440.0;
-        if (shifted < 1 || shifted > EncodeDate(9999, 12, 31)) {
+        // In whole minutes: dates before 1900 are negative days, whose
+        // fractions count the other way.
+        const long long day = static_cast<long long>(DateOf(*start));
+        const long long total = day * 1440 + start->Hour * 60 + start->Minute + minutes;
+        const long long shiftedDay = total >= 0 ? total / 1440 : -((-total + 1439) / 1440);
+        if (shiftedDay < DateOf({1, 1, 1}) || shiftedDay > DateOf({9999, 12, 31})) {
           reason = "its alarm is out of range";
           skip();
           continue;
         }
-        ring = FromDateTime(shifted);
-        dayShift = static_cast<int>(std::floor(ToDateTime(ring)) - std::floor(start0));
+        const long long minuteOfDay = total - shiftedDay * 1440;
+        ring = FromDateTime(static_cast<double>(shiftedDay));
+        ring.Hour = static_cast<int>(minuteOfDay / 60);
+        ring.Minute = static_cast<int>(minuteOfDay % 60);
+        dayShift = static_cast<int>(shiftedDay - day);
       } else {
         TContentLine fake;
         fake.Value = item.Triggers.front();
@@ -571,7 +578,7 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
         skip();
         continue;
       }
-      specs.push_back({rkOnce, ring, DayOfWeek(ToDateTime(ring))});
+      specs.push_back({rkOnce, ring, DayOfWeek(DateOf(ring))});
     } else {
       specs = SpecsOf(item, item.Rules.front(), ring, dayShift, reason);
       if (specs.empty()) {

@@ -107,6 +107,9 @@ const ImportCase kImportCases[] = {
      Event("DTSTART:20240310T000500\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nACTION:DISPLAY\r\n"
            "END:VALARM\r\n"),
      "once 23:50 w7 9.3.2024 T\n", ""},
+    {"AlarmBeforeAStartBefore1900",
+     Event("DTSTART:18640409T000500\r\nBEGIN:VALARM\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"),
+     "once 23:55 w6 8.4.1864 T\n", ""},
     {"Hourly", Event("DTSTART:20240310T083500\r\nRRULE:FREQ=HOURLY\r\n"),
      "hourly 08:35 w1 10.3.2024 T\n", ""},
     {"Daily", Event("DTSTART:20240310T083000\r\nRRULE:FREQ=DAILY;INTERVAL=1\r\n"),
