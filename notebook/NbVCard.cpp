@@ -139,45 +139,28 @@ struct TProperty {
 
 // Parses "group.NAME;PARAM=V;BARE:value"; false for a line that is no property.
 bool ParseProperty(std::string_view line, TProperty &property) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] != ';' && line[i] != ':')
-    ++i;
-  if (i == line.size()) return false;
-  std::string name = Upper(TrimBlanks(line.substr(0, i)));
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
-  if (name.empty()) return false;
+  TContentLine parsed;
+  if (!ParseContentLine(line, parsed)) return false;
   property = {};
-  property.Name = std::move(name);
-  while (i < line.size() && line[i] == ';') {
-    const std::size_t start = ++i;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
-      if (line[i] == '"') quoted = !quoted;
-      ++i;
-    }
-    const std::string_view parameter = line.substr(start, i - start);
-    const std::size_t equals = parameter.find('=');
-    std::string key = Upper(TrimBlanks(parameter.substr(0, equals)));
-    std::string value =
-        equals == std::string_view::npos ? "" : TrimBlanks(parameter.substr(equals + 1));
-    value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    if (equals == std::string_view::npos) {
-      // 2.1's bare parameters: an encoding, a charset-less type.
-      if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT")
-        property.Encoding = key;
-      else if (!key.empty())
-        property.Types.push_back(key);
-    } else if (key == "TYPE") {
-      for (const auto &type : SplitEscaped(value, ','))
+  property.Name = std::move(parsed.Name);
+  for (const TContentParam &param : parsed.Params) {
+    if (param.Bare) {
+      // 2.1's bare parameters: an encoding, else a type.
+      if (param.Name == "QUOTED-PRINTABLE" || param.Name == "BASE64" || param.Name == "8BIT" ||
+          param.Name == "7BIT")
+        property.Encoding = param.Name;
+      else
+        property.Types.push_back(param.Name);
+    } else if (param.Name == "TYPE") {
+      for (const auto &type : SplitEscaped(param.Value, ','))
         if (!TrimBlanks(type).empty()) property.Types.push_back(Upper(TrimBlanks(type)));
-    } else if (key == "ENCODING") {
-      property.Encoding = Upper(value);
-    } else if (key == "CHARSET") {
-      property.Charset = value;
+    } else if (param.Name == "ENCODING") {
+      property.Encoding = Upper(param.Value);
+    } else if (param.Name == "CHARSET") {
+      property.Charset = param.Value;
     }
   }
-  if (i >= line.size() || line[i] != ':') return false;
-  property.Value = std::string(line.substr(i + 1));
+  property.Value = std::move(parsed.Value);
   return true;
 }
 

@@ -31,6 +31,37 @@ TEST(UnescapeContentText, OtherBackslashesAndLineEndsKept) {
   EXPECT_EQ(EscapeContentText("a\r\nb"), "a\\nb");
 }
 
+// A parsed line as "NAME [P=v] [BARE] :value".
+std::string Parsed(std::string_view line) {
+  TContentLine parsed;
+  if (!ParseContentLine(line, parsed)) return "no line";
+  std::string out = parsed.Name;
+  for (const auto &param : parsed.Params)
+    out += " [" + param.Name + (param.Bare ? "" : "=" + param.Value) + "]";
+  return out + " :" + parsed.Value;
+}
+
+TEST(ParseContentLine, Cases) {
+  const std::pair<const char *, const char *> kLines[] = {
+      {"FN:Ann", "FN :Ann"},
+      {"item1.tel;type=work,voice:+1", "TEL [TYPE=work,voice] :+1"},
+      {"TEL;WORK;VOICE:1", "TEL [WORK] [VOICE] :1"},
+      {"DTSTART;TZID=\"Eastern; Time: US\" :20240101T0900",
+       "DTSTART [TZID=Eastern; Time: US] :20240101T0900"},
+      {"X-A;P= v :a:b", "X-A [P=v] :a:b"},
+      {"no colon", "no line"},
+      {":value", "no line"},
+      {"N;P=\"open:x", "no line"},
+  };
+  for (const auto &[line, parsed] : kLines)
+    EXPECT_EQ(Parsed(line), parsed) << line;
+  TContentLine line;
+  ASSERT_TRUE(ParseContentLine("A;X=1;X=2:v", line));
+  ASSERT_NE(line.Param("X"), nullptr);
+  EXPECT_EQ(line.Param("X")->Value, "1");
+  EXPECT_EQ(line.Param("Y"), nullptr);
+}
+
 TEST(AppendFoldedLine, SeventyFiveBytesAtCharacters) {
   std::string out;
   AppendFoldedLine(out, "short");

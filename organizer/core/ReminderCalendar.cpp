@@ -57,40 +57,6 @@ std::vector<std::string> UnfoldedLines(std::string_view text) {
   return lines;
 }
 
-struct TContentLine {
-  std::string Name;
-  std::map<std::string, std::string> Params; // names upper case, values unquoted
-  std::string Value;
-};
-
-bool ParseLine(std::string_view line, TContentLine &out) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] != ';' && line[i] != ':')
-    ++i;
-  if (i == line.size() || i == 0) return false;
-  out = {};
-  out.Name = Upper(line.substr(0, i));
-  while (i < line.size() && line[i] == ';') {
-    const std::size_t start = ++i;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
-      if (line[i] == '"') quoted = !quoted;
-      ++i;
-    }
-    const std::string_view parameter = line.substr(start, i - start);
-    const std::size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos) continue;
-    std::string value(parameter.substr(equals + 1));
-    value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-      value.pop_back();
-    out.Params[Upper(parameter.substr(0, equals))] = value;
-  }
-  if (i >= line.size()) return false;
-  out.Value = std::string(line.substr(i + 1));
-  return true;
-}
-
 // "20090310T093000Z" and its kin as a TCalendarTime.
 TCalendarTime ReadTime(const TContentLine &line) {
   std::string value = line.Value;
@@ -101,15 +67,15 @@ TCalendarTime ReadTime(const TContentLine &line) {
   if (utc) value.pop_back();
   if (value.size() >= 8)
     time.Value = value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6, 2);
-  const auto tzid = line.Params.find("TZID");
+  const TContentParam *tzid = line.Param("TZID");
   if (value.size() >= 15 && (value[8] == 'T' || value[8] == 't')) {
     time.Value += "T" + value.substr(9, 2) + ":" + value.substr(11, 2) + ":" + value.substr(13, 2);
     // A zone named beside a "Z" wins, as other readers have it.
-    time.Zone = tzid != line.Params.end() ? tzid->second : utc ? "UTC" : "floating";
-  } else if (tzid != line.Params.end()) {
+    time.Zone = tzid ? tzid->Value : utc ? "UTC" : "floating";
+  } else if (tzid) {
     // A date with a zone: its midnight there, as other readers have it.
     time.Value += "T00:00:00";
-    time.Zone = tzid->second;
+    time.Zone = tzid->Value;
   } else {
     time.Zone = "date";
   }
@@ -457,7 +423,7 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
   TCalendarItem *item = nullptr;
   TContentLine line;
   for (const auto &raw : UnfoldedLines(text)) {
-    if (!ParseLine(raw, line)) continue;
+    if (!ParseContentLine(raw, line)) continue;
     const std::string value = Upper(line.Value);
     if (line.Name == "BEGIN") {
       stack.push_back(value);
@@ -480,9 +446,8 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
     if (stack.back() == "VALARM") {
       if (line.Name == "TRIGGER") {
         item->Triggers.push_back(line.Value);
-        const auto related = line.Params.find("RELATED");
-        item->TriggersFromEnd.push_back(related != line.Params.end() &&
-                                        Upper(related->second) == "END");
+        const TContentParam *related = line.Param("RELATED");
+        item->TriggersFromEnd.push_back(related && Upper(related->Value) == "END");
       }
       continue;
     }
