@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -265,6 +267,59 @@ TEST(NbVCardExport, EntriesWrittenAndReadBack) {
   const std::string vcf4 = NbWriteVCards(entries, 4);
   EXPECT_NE(vcf4.find("VERSION:4.0\r\n"), std::string::npos);
   EXPECT_NE(vcf4.find("TEL;TYPE=work,voice:+1 555\r\n"), std::string::npos);
+}
+
+// Runs the system's python3 (the one Debian's python3-vobject is for) with a
+// script on a file; the output, or nullopt without it or its vobject module.
+std::optional<std::string> Python(const std::string &script, const std::string &file) {
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import vobject' >/dev/null 2>&1").c_str()) != 0)
+    return std::nullopt;
+  TempDir dir;
+  const std::string path = dir.Write("s.py", script);
+  FILE *pipe = ::popen((python + " " + path + " " + file).c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(NbVCardExport, PythonVobjectReadsTheCards) {
+  TNbDataList list;
+  NbAddTextEntries(list, {{"Zo\xC3\xAB M\xC3\xBCller", "Organization: Acme, Inc.",
+                           "Phone (cell): +49 170 1234567", "E-mail (work): zoe@example.org",
+                           "Address (home): Hauptstra\xC3\x9F"
+                           "e 1, 10115 Berlin",
+                           "Note: first; second", "third \xE2\x82\xAC line"},
+                          {"Bob", "bob@example.com", "555-0100"}});
+  const std::vector<TNbObject *> entries = {list.Folders(0).Items(0), list.Folders(0).Items(1)};
+  for (const int version : {3, 4}) {
+    TempDir dir;
+    const std::string file = dir.Write("book.vcf", NbWriteVCards(entries, version));
+    const auto out = Python(R"(import sys, vobject
+for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
+    print(card.version.value, card.fn.value, card.n.value.family, card.n.value.given,
+          [(t.value, t.params.get('TYPE')) for t in card.contents.get('tel', [])],
+          [e.value for e in card.contents.get('email', [])],
+          [a.value.street for a in card.contents.get('adr', [])],
+          [o.value for o in card.contents.get('org', [])],
+          [n.value for n in card.contents.get('note', [])])
+)",
+                            file);
+    if (!out) GTEST_SKIP() << "python3 with vobject is not installed";
+    const std::string v = version == 3 ? "3.0" : "4.0";
+    const std::string cell = version == 3 ? "CELL" : "cell";
+    EXPECT_EQ(*out,
+              v + " Zo\xC3\xAB M\xC3\xBCller M\xC3\xBCller Zo\xC3\xAB [('+49 170 1234567', ['" +
+                  cell +
+                  "'])] ['zoe@example.org'] ['Hauptstra\xC3\x9F"
+                  "e 1, 10115 Berlin'] "
+                  "[['Acme, Inc.']] ['first; second\\nthird \xE2\x82\xAC line']\n" +
+                  v + " Bob Bob  [('555-0100', None)] ['bob@example.com'] [] [] []\n")
+        << version;
+  }
 }
 
 TEST(NbVCardExport, LongLinesFoldedAtCharacters) {
