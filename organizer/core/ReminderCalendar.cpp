@@ -427,6 +427,11 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
     const std::string value = Upper(line.Value);
     if (line.Name == "BEGIN") {
       stack.push_back(value);
+      if (value == "VALARM" && item) {
+        // An alarm counts even before (or without) its TRIGGER.
+        item->Triggers.emplace_back();
+        item->TriggersFromEnd.push_back(false);
+      }
       if ((value == "VEVENT" || value == "VTODO") && !item) {
         items.emplace_back();
         item = &items.back();
@@ -444,10 +449,10 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
     }
     if (!item || stack.empty()) continue;
     if (stack.back() == "VALARM") {
-      if (line.Name == "TRIGGER") {
-        item->Triggers.push_back(line.Value);
+      if (line.Name == "TRIGGER" && !item->Triggers.empty()) {
+        item->Triggers.back() = line.Value;
         const TContentParam *related = line.Param("RELATED");
-        item->TriggersFromEnd.push_back(related && Upper(related->Value) == "END");
+        item->TriggersFromEnd.back() = related && Upper(related->Value) == "END";
       }
       continue;
     }
@@ -462,9 +467,12 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
       item->Start = ReadTime(line);
     else if (line.Name == "DUE")
       item->Due = ReadTime(line);
-    else if (line.Name == "RRULE")
-      item->Rules.push_back(line.Value);
-    else if (line.Name == "EXDATE" || line.Name == "RDATE")
+    else if (line.Name == "RRULE") {
+      // Some writers escape the rule's ";" as in a text.
+      std::string rule = line.Value;
+      rule.erase(std::remove(rule.begin(), rule.end(), '\\'), rule.end());
+      item->Rules.push_back(std::move(rule));
+    } else if (line.Name == "EXDATE" || line.Name == "RDATE")
       item->HasDateLists = true;
     else if (line.Name == "X-PENWICK-ENABLED")
       item->Disabled = Upper(line.Value) == "FALSE";
@@ -493,7 +501,7 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
     // no start), or at a time of its own for an item that does not repeat.
     TWallTime ring = *start;
     int dayShift = 0;
-    if (!item.Triggers.empty()) {
+    if (!item.Triggers.empty() && !item.Triggers.front().empty()) {
       long long minutes = 0;
       if (CalendarDurationMinutes(item.Triggers.front(), minutes)) {
         if (item.TriggersFromEnd.front()) {

@@ -33,7 +33,7 @@ struct TCalendarItem {
   std::string Uid, Summary, Description;
   TCalendarTime Start, Due;          // Value empty when absent
   std::vector<std::string> Rules;    // each RRULE as written
-  std::vector<std::string> Triggers; // each VALARM's TRIGGER as written ("-PT15M")
+  std::vector<std::string> Triggers; // each VALARM's TRIGGER as written ("-PT15M"; empty: none)
   std::vector<bool> TriggersFromEnd; // RELATED=END, one per trigger
   bool HasDateLists = false;         // EXDATE or RDATE
   bool Disabled = false;             // X-PENWICK-ENABLED:FALSE (our own export)

@@ -283,19 +283,50 @@ std::string ReadAll(const fs::path &path) {
 }
 
 // Each component of a reference reading as "component value tz".
+// A rule's parts, upper case and sorted: icalendar writes them in its own order.
+std::string RuleParts(const std::string &rule) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : rule + ";") {
+    if (c == ';') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  std::sort(parts.begin(), parts.end());
+  std::string out;
+  for (const auto &p : parts)
+    out += (out.empty() ? "" : ";") + p;
+  return out;
+}
+
+// An alarm's trigger as minutes when relative, else "at".
+std::string TriggerText(const std::string &trigger) {
+  long long minutes = 0;
+  return CalendarDurationMinutes(trigger, minutes) ? std::to_string(minutes) : "at";
+}
+
+// Each component of a reference reading as "component value tz rules alarms".
 std::vector<std::string> ReferenceStarts(const std::string &text) {
   std::vector<std::string> out;
   const Json json = JsonReader(text).Read();
   for (const Json &component : json["components"].items) {
     const Json &start = component["DTSTART"];
-    out.push_back(component["component"].text + " " +
-                  (start.kind == Json::Object ? start["value"].text + " " + start["tz"].text
-                                              : std::string("-")));
+    std::string line = component["component"].text + " " +
+                       (start.kind == Json::Object ? start["value"].text + " " + start["tz"].text
+                                                   : std::string("-"));
+    for (const Json &rule : component["RRULE"].items)
+      line += " R:" + RuleParts(rule.text);
+    for (const Json &alarm : component["VALARM"].items)
+      line += " A:" + TriggerText(alarm["trigger"].text);
+    out.push_back(line);
   }
   return out;
 }
 
-TEST_F(CalendarTest, CorpusStartsAsTheReferenceReadsThem) {
+TEST_F(CalendarTest, CorpusItemsAsTheReferenceReadsThem) {
   const fs::path folder = fs::path(QV_CORPUS_DIR) / "ical";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
   int files = 0, items = 0, imported = 0, skipped = 0;
@@ -314,9 +345,16 @@ TEST_F(CalendarTest, CorpusStartsAsTheReferenceReadsThem) {
     if (!fs::exists(reference)) continue;
     ++files;
     std::vector<std::string> ours;
-    for (const auto &item : ReadCalendarItems(bytes))
-      ours.push_back(item.Component + " " +
-                     (item.Start.Value.empty() ? "-" : item.Start.Value + " " + item.Start.Zone));
+    for (const auto &item : ReadCalendarItems(bytes)) {
+      std::string line =
+          item.Component + " " +
+          (item.Start.Value.empty() ? "-" : item.Start.Value + " " + item.Start.Zone);
+      for (const auto &rule : item.Rules)
+        line += " R:" + RuleParts(rule);
+      for (const auto &trigger : item.Triggers)
+        line += " A:" + TriggerText(trigger);
+      ours.push_back(line);
+    }
     const std::vector<std::string> theirs = ReferenceStarts(ReadAll(reference));
     items += static_cast<int>(theirs.size());
     if (ours != theirs) {
