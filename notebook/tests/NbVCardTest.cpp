@@ -7,6 +7,7 @@
 #include "notebook/NbData.h"
 #include "notebook/NbImport.h"
 #include "testsupport/TestJson.h"
+#include "testsupport/TestPython.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,23 +270,6 @@ TEST(NbVCardExport, EntriesWrittenAndReadBack) {
   EXPECT_NE(vcf4.find("TEL;TYPE=work,voice:+1 555\r\n"), std::string::npos);
 }
 
-// Runs the system's python3 (the one Debian's python3-vobject is for) with a
-// script on a file; the output, or nullopt without it or its vobject module.
-std::optional<std::string> Python(const std::string &script, const std::string &file) {
-  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  if (std::system((python + " -c 'import vobject' >/dev/null 2>&1").c_str()) != 0)
-    return std::nullopt;
-  TempDir dir;
-  const std::string path = dir.Write("s.py", script);
-  FILE *pipe = ::popen((python + " " + path + " " + file).c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 TEST(NbVCardExport, PythonVobjectReadsTheCards) {
   TNbDataList list;
   NbAddTextEntries(list, {{"Zo\xC3\xAB M\xC3\xBCller", "Organization: Acme, Inc.",
@@ -298,7 +282,7 @@ TEST(NbVCardExport, PythonVobjectReadsTheCards) {
   for (const int version : {3, 4}) {
     TempDir dir;
     const std::string file = dir.Write("book.vcf", NbWriteVCards(entries, version));
-    const auto out = Python(R"(import sys, vobject
+    const auto out = RunPythonScript(R"(import sys, vobject
 for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
     print(card.version.value, card.fn.value, card.n.value.family, card.n.value.given,
           [(t.value, t.params.get('TYPE')) for t in card.contents.get('tel', [])],
@@ -307,7 +291,7 @@ for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):
           [o.value for o in card.contents.get('org', [])],
           [n.value for n in card.contents.get('note', [])])
 )",
-                            file);
+                                     file, "vobject");
     if (!out) GTEST_SKIP() << "python3 with vobject is not installed";
     const std::string v = version == 3 ? "3.0" : "4.0";
     const std::string cell = version == 3 ? "CELL" : "cell";

@@ -8,6 +8,7 @@
 #include "foundation/QVDates.h"
 #include "organizer/core/ReminderList.h"
 #include "testsupport/TestJson.h"
+#include "testsupport/TestPython.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -234,28 +235,11 @@ TEST_F(CalendarExportTest, LinesAndRules) {
     EXPECT_NE(ics.find(line), std::string::npos) << line;
 }
 
-// Runs the system's python3 (the one Debian's python3-icalendar is for) with a
-// script on a file; the output, or nullopt without it or its icalendar module.
-std::optional<std::string> Python(const std::string &script, const std::string &file) {
-  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  if (std::system((python + " -c 'import icalendar, dateutil' >/dev/null 2>&1").c_str()) != 0)
-    return std::nullopt;
-  TempDir dir;
-  const std::string path = dir.Write("s.py", script);
-  FILE *pipe = ::popen((python + " " + path + " " + file).c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 TEST_F(CalendarExportTest, PythonIcalendarReadsTheSameOccurrences) {
   TempDir dir;
   const std::string file = dir.Write("r.ics", ExportReminderCalendar(list, {}, &clock));
   // The first three occurrences of each event and its alarm's offset.
-  const auto out = Python(R"(import sys, icalendar
+  const auto out = RunPythonScript(R"(import sys, icalendar
 from dateutil.rrule import rrulestr
 cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
 for ev in cal.walk('VEVENT'):
@@ -267,7 +251,7 @@ for ev in cal.walk('VEVENT'):
     alarms = [str(a.decoded('TRIGGER')) for a in ev.walk('VALARM')]
     print(ev['SUMMARY'], ' '.join(t.strftime('%Y-%m-%d %H:%M') for t in times), alarms)
 )",
-                          file);
+                                   file, "icalendar, dateutil");
   if (!out) GTEST_SKIP() << "python3 with icalendar is not installed";
   EXPECT_EQ(*out, "Dentist 2024-03-20 09:15 ['0:00:00']\n"
                   "Stretch 2024-03-04 00:45 2024-03-04 01:45 2024-03-04 02:45 ['0:00:00']\n"
