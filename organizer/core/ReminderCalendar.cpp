@@ -216,6 +216,9 @@ std::optional<TWallTime> LocalTime(const TCalendarTime &time, std::string &reaso
   return FromTimeT(ZoneToTimeT(*zone, wall));
 }
 
+// Reminder ids are 16-bit numbers from 1.
+constexpr std::size_t kMaxReminders = 65535;
+
 constexpr const char *kWeekdays[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 int WeekdayNumber(const std::string &code) { // 1 = Sunday; 0 when none
@@ -483,6 +486,14 @@ std::vector<TCalendarItem> ReadCalendarItems(std::string_view bytes) {
 TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_view bytes,
                                                const TReminderNoteText &notes) {
   TReminderCalendarReport report;
+  // Everything is worked out first, so a calendar that would overfill the
+  // list adds nothing.
+  struct TPending {
+    TSpec Spec;
+    std::string Title, Note;
+    bool Disabled;
+  };
+  std::vector<TPending> pending;
   for (const TCalendarItem &item : ReadCalendarItems(bytes)) {
     std::string reason;
     const auto skip = [&]() { report.Skipped.push_back(ItemName(item) + ": " + reason); };
@@ -567,14 +578,21 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
     const std::string title = Utf8ToAnsi(item.Summary);
     const std::string note =
         notes.ToNote && !item.Description.empty() ? notes.ToNote(item.Description) : "";
-    for (const TSpec &spec : specs) {
-      const TWallTime &t = spec.Time;
-      const int id =
-          list.AddReminder(spec.Kind, title, "", false, 0, spec.Kind == rkOnce ? 1 : 0, t.Minute,
-                           t.Hour, spec.Weekday, t.Day, t.Month, t.Year, "", note);
-      if (item.Disabled) list.SetFlag(list.IndexOfId(id), rfEnabled, false);
-      report.Ids.push_back(id);
-    }
+    for (const TSpec &spec : specs)
+      pending.push_back({spec, title, note, item.Disabled});
+  }
+  if (pending.size() + static_cast<std::size_t>(list.Count()) > kMaxReminders)
+    throw EReminderCalendar("The calendar would make " + std::to_string(pending.size()) +
+                            " reminders; with the " + std::to_string(list.Count()) +
+                            " there are, that is more than the " + std::to_string(kMaxReminders) +
+                            " reminder ids.");
+  for (const TPending &add : pending) {
+    const TWallTime &t = add.Spec.Time;
+    const int id =
+        list.AddReminder(add.Spec.Kind, add.Title, "", false, 0, add.Spec.Kind == rkOnce ? 1 : 0,
+                         t.Minute, t.Hour, add.Spec.Weekday, t.Day, t.Month, t.Year, "", add.Note);
+    if (add.Disabled) list.SetFlag(list.IndexOfId(id), rfEnabled, false);
+    report.Ids.push_back(id);
   }
   report.Added = static_cast<int>(report.Ids.size());
   return report;

@@ -12,12 +12,19 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TReminderList;
 class TQVClock;
+
+// The calendar would make more reminders than the list has ids for (65,535).
+class EReminderCalendar : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // A date-time of a calendar item as written: Value "2009-03-10T09:30:00" or
 // "2009-03-10"; Zone the TZID, "UTC" (a time ending in Z), "floating" (no
@@ -63,7 +70,8 @@ struct TReminderCalendarReport {
 // alarm's time when the item has one relative to its start (the first), else
 // at its start (a to-do without a start: its due time), in local time. A
 // whole-day item rings at 00:00. Items of our own export come back as they
-// were (switched off ones off).
+// were (switched off ones off). Raises EReminderCalendar, adding nothing, when
+// the reminders would not fit the list's ids.
 TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_view bytes,
                                                const TReminderNoteText &notes = {});
 

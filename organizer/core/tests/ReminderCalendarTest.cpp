@@ -160,6 +160,21 @@ const ImportCase kImportCases[] = {
 INSTANTIATE_TEST_SUITE_P(Items, ImportCases, testing::ValuesIn(kImportCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+TEST_F(CalendarTest, MoreRemindersThanIdsAddNothing) {
+  list.AddReminder(rkDaily, "Kept", "", false, 0, 0, 0, 8, 1, 1, 1, 2000, "", "");
+  std::string items;
+  for (int i = 0; i < 9363; ++i) // 7 weekly reminders each: 65,541, and one is there
+    items += Event("DTSTART:20240311T083000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\n");
+  try {
+    ImportReminderCalendar(list, Calendar(items));
+    FAIL() << "no error";
+  } catch (const EReminderCalendar &e) {
+    EXPECT_STREQ(e.what(), "The calendar would make 65541 reminders; with the 1 there are, that is "
+                           "more than the 65535 reminder ids.");
+  }
+  EXPECT_EQ(Dump(), "daily 08:00 w1 1.1.2000 Kept\n");
+}
+
 TEST(CalendarDuration, Minutes) {
   const std::pair<const char *, long long> kCases[] = {{"-PT15M", -15}, {"PT0S", 0},
                                                        {"P1D", 1440},   {"-P1DT2H", -1560},
