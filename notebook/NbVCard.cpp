@@ -32,6 +32,17 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+// A code page number of at most five digits; 0 for anything else.
+int SmallNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 // The code page a CHARSET names; 0 when we know none (the value is then read
 // as UTF-8 when valid, else as Windows-1252).
 int CharsetCodepage(std::string_view name) {
@@ -47,11 +58,11 @@ int CharsetCodepage(std::string_view name) {
   if (n == "KOI8-U") return 21866;
   if (n == "US-ASCII" || n == "ASCII") return 1252;
   if (n.rfind("ISO-8859-", 0) == 0 || n.rfind("ISO8859-", 0) == 0) {
-    const int part = std::atoi(n.c_str() + n.find('-', 4) + 1);
+    const int part = SmallNumber(std::string_view(n).substr(n.find('-', 4) + 1));
     if (part >= 1 && part <= 16) return 28590 + part;
   }
-  if (n.rfind("WINDOWS-", 0) == 0) return std::atoi(n.c_str() + 8);
-  if (n.rfind("CP", 0) == 0) return std::atoi(n.c_str() + 2);
+  if (n.rfind("WINDOWS-", 0) == 0) return SmallNumber(std::string_view(n).substr(8));
+  if (n.rfind("CP", 0) == 0) return SmallNumber(std::string_view(n).substr(2));
   return 0;
 }
 
