@@ -7,12 +7,15 @@
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
 #include "richedit/RtfPlainText.h"
+#include "testsupport/TestJson.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -379,6 +382,53 @@ TEST(NbImportLibreOffice, CalcCsvAndTsv) {
         << extension << ":\n"
         << dir.Read(std::string("book.") + extension);
   }
+}
+
+} // namespace
+
+namespace {
+
+// The rows of the contact exports of the corpus, split with the comma by
+// columns (as files with a header row are read), against Python's csv module
+// on the same text: every field the same, but that a line break is "\n"
+// however it was written (a lone CR too). The Shift_JIS file (read as
+// Windows-1252 here) and the one with semicolons are left to other tests, and
+// in thunderbird_tab_comma_mixed.csv a tab ends a field by our rule (a
+// character below the space), where Python keeps it in the field.
+TEST(NbImportCorpus, CommaRowsAsPythonsCsvReadsThem) {
+  const std::filesystem::path folder = std::filesystem::path(QV_CORPUS_DIR) / "csv";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  int files = 0;
+  std::string differing;
+  for (const auto &file : std::filesystem::directory_iterator(folder)) {
+    const std::filesystem::path path = file.path();
+    if (path.extension() != ".csv") continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::ifstream refIn(path.string() + ".ref.json", std::ios::binary);
+    const Json reference =
+        JsonReader(std::string(std::istreambuf_iterator<char>(refIn), {})).Read();
+    if (reference["delimiter"].text != "," || reference["encoding"].text == "shift_jis" ||
+        path.filename() == "thunderbird_tab_comma_mixed.csv")
+      continue;
+    ++files;
+    const auto rows = NbSplitDelimited(NbDecodeImportText(bytes).Utf8, ',', true);
+    std::vector<std::vector<std::string>> theirs;
+    for (const Json &row : reference["rows"].items) {
+      theirs.emplace_back();
+      for (const Json &field : row.items) {
+        std::string text = field.text;
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+          text.replace(at, 2, "\n");
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        theirs.back().push_back(text);
+      }
+    }
+    if (rows != theirs)
+      differing += path.filename().string() + ":\n" + Dump(rows) + "reference:\n" + Dump(theirs);
+  }
+  EXPECT_GE(files, 20);
+  EXPECT_EQ(differing, "");
 }
 
 } // namespace
