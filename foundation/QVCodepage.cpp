@@ -2,6 +2,7 @@
 #include "foundation/QVCodepage.h"
 
 #include <cstdint>
+#include <cstring>
 
 int UnicodeToCp1252(std::uint32_t codePoint) {
   if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
@@ -143,4 +144,50 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     i += len;
   }
   return out;
+}
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return 1;
+  std::size_t length;
+  std::uint32_t min;
+  if ((b & 0xE0) == 0xC0) {
+    length = 2;
+    min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3;
+    min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + length > text.size()) return 0;
+  std::uint32_t cp = b & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[pos + i]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Runs of ASCII eight bytes at a time: most outside text is ASCII.
+    while (pos + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos >= text.size()) break;
+    const std::size_t length = Utf8SequenceLength(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
 }

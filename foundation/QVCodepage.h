@@ -27,5 +27,10 @@ std::string AnsiLowerCase(std::string_view text);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
 std::string AnsiToUtf8(std::string_view ansi);
+
+// The length of the valid UTF-8 sequence at pos, or 0 when it is none (overlong
+// forms, surrogates and values beyond U+10FFFF are not valid).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+bool IsValidUtf8(std::string_view text);
 // Characters that Windows-1252 cannot hold become "?".
 std::string Utf8ToAnsi(std::string_view utf8);

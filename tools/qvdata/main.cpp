@@ -11,6 +11,10 @@
 #include "notebook/NbData.h"
 #include "notebook/NbExport.h"
 #include "notebook/NbFind.h"
+#include "notebook/NbImport.h"
+#include "notebook/NbStrongCipher.h"
+#include "notebook/NbVCard.h"
+#include "organizer/core/ReminderCalendar.h"
 #include "organizer/core/ReminderList.h"
 #include "richedit/RtfPlainText.h"
 
@@ -31,13 +35,16 @@ constexpr const char *kUsage =
     "usage: qvdata dump FILE [--password P]\n"
     "       qvdata text FILE [--password P]\n"
     "       qvdata find FILE [--exact|--all|--any] [--format i|t|it] WORDS... [--password P]\n"
-    "       qvdata export FILE --format rtf-each|rtf-one|txt-each|txt-one DEST [--password P]\n"
+    "       qvdata export FILE --format rtf-each|rtf-one|txt-each|txt-one|vcard DEST [--password "
+    "P]\n"
+    "       qvdata import FILE SOURCE --format txt|rtf|csv|tsv|vcard|dat [--password P]\n"
     "       qvdata recrypt FILE --from P1 --to P2 [--strong]   (an empty password means plain)\n"
     "       qvdata reminders FILE\n"
     "       qvdata reminders FILE add --kind once|hourly|daily|weekly|monthly|yearly\n"
     "              --time HH:MM --title TEXT [--date YYYY-MM-DD] [--weekday 1-7 (1 Sunday)]\n"
     "              [--note TEXT] [--run FILE] [--sound FILE]\n"
     "       qvdata reminders FILE delete ID\n"
+    "       qvdata reminders FILE import CALENDAR.ics | export CALENDAR.ics\n"
     "find prints the entries whose plain text holds the words (joined by spaces) without\n"
     "regard to case, one caption a line in the file's order: the exact phrase (the default),\n"
     "all or any of the keywords between commas. export writes one file per entry into the\n"
@@ -45,6 +52,10 @@ constexpr const char *kUsage =
     "--password and --from read plain, legacy and strong files alike; recrypt writes the\n"
     "legacy cipher that older copies of the organizer read, or with --strong the strong one\n"
     "(authenticated, with a slow password hash).\n"
+    "import adds the entries of SOURCE to FILE (made when missing) as the organizer's import\n"
+    "does, and saves FILE safely; export --format vcard writes the entries as vCards 3.0.\n"
+    "reminders import adds reminders for a calendar's events and to-dos and names the ones\n"
+    "no reminder can repeat like; reminders export writes every reminder as an event.\n"
     "reminders add and delete change rem.dat safely (a file that did not read whole is left\n"
     "alone); the organizer takes the change at its next start. add prints the new id.\n"
     "Texts are printed in UTF-8; passwords and words are taken in UTF-8.\n";
@@ -156,6 +167,13 @@ int Find(const TArgs &args, const std::string &words, TNbSearchKeywords mode) {
 
 int Export(const TArgs &args, const std::string &dest) {
   const std::string &name = args.options.at("--format");
+  if (name == "vcard") {
+    const auto list = LoadList(args);
+    WriteFileSafely(dest, NbWriteVCards(AllEntries(*list), 3));
+    std::cout << "Exported " << list->Folders(0).Count() << " entries as vCards to " << dest
+              << ".\n";
+    return 0;
+  }
   const TNbExportFormat format = name == "rtf-each"   ? nbxRtfEach
                                  : name == "txt-each" ? nbxTxtEach
                                  : name == "rtf-one"  ? nbxRtfOne
@@ -284,6 +302,83 @@ int DeleteReminder(const TArgs &args, const std::string &idText) {
   return 0;
 }
 
+int Import(const TArgs &args, const std::string &source) {
+  static const std::map<std::string, TNbImportFormat> kFormats = {
+      {"txt", TNbImportFormat::Text},    {"rtf", TNbImportFormat::Rtf},
+      {"csv", TNbImportFormat::Comma},   {"tsv", TNbImportFormat::Tab},
+      {"vcard", TNbImportFormat::VCard}, {"dat", TNbImportFormat::DataFile}};
+  const auto format =
+      kFormats.find(args.options.count("--format") ? args.options.at("--format") : "");
+  if (format == kFormats.end()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  TNbDataList list;
+  list.Password = Password(args, "--password");
+  // The file keeps its cipher: a strong file is written strong again.
+  if (FileOrDirectoryExists(args.file)) {
+    const std::string bytes = ReadWholeFile(args.file, kNbMaxDataFileSize);
+    if (NbIsStrongFile(bytes.data(), bytes.size())) list.Cipher = TNbCipher::Strong;
+  }
+  list.LoadFolder(args.file, 0);
+  const TNbImportReport report = NbImportFile(list, source, format->second);
+  list.OnSaveError = [](const std::string &) { return false; };
+  if (report.Added > 0 && !list.SaveFolder(args.file, {}, 0)) {
+    std::cerr << "qvdata: cannot save " << args.file << '\n';
+    return 1;
+  }
+  std::cout << "Added " << report.Added << (report.Added == 1 ? " entry" : " entries");
+  if (!report.Encoding.empty()) std::cout << " (read as " << report.Encoding << ")";
+  if (report.HeaderRow) std::cout << "; the first row named the columns";
+  if (report.EmptyRows > 0)
+    std::cout << "; " << report.EmptyRows << (report.EmptyRows == 1 ? " row" : " rows")
+              << " without text made no entry";
+  std::cout << ".\n";
+  return 0;
+}
+
+// Notes are RTF; calendars hold plain text.
+TReminderNoteText CalendarNotes() {
+  TReminderNoteText notes;
+  notes.ToText = [](const std::string &rtf) {
+    std::string text = RtfToPlainTextUtf8(rtf);
+    std::string lines;
+    for (const char c : text)
+      if (c != '\r') lines += c;
+    while (!lines.empty() && lines.back() == '\n')
+      lines.pop_back();
+    return lines;
+  };
+  notes.ToNote = [](const std::string &text) { return NoteRtf(Utf8ToAnsi(text)); };
+  return notes;
+}
+
+int ImportCalendar(const TArgs &args, const std::string &calendar) {
+  TReminderList list;
+  if (!LoadWhole(list, args.file)) return 1;
+  const TReminderCalendarReport report =
+      ImportReminderCalendar(list, ReadWholeFile(calendar, kQVMaxDataFileSize), CalendarNotes());
+  list.OnSaveError = [](const std::string &) { return false; };
+  if (report.Added > 0 && !list.SaveToFile(args.file)) {
+    std::cerr << "qvdata: cannot save " << args.file << '\n';
+    return 1;
+  }
+  std::cout << "Added " << report.Added << (report.Added == 1 ? " reminder" : " reminders")
+            << "; skipped " << report.Skipped.size() << ".\n";
+  for (const auto &line : report.Skipped)
+    std::cout << "Skipped " << line << '\n';
+  return 0;
+}
+
+int ExportCalendar(const TArgs &args, const std::string &calendar) {
+  TReminderList list;
+  if (!LoadWhole(list, args.file)) return 1;
+  WriteFileSafely(calendar, ExportReminderCalendar(list, CalendarNotes()));
+  std::cout << "Exported " << list.Count() << (list.Count() == 1 ? " reminder" : " reminders")
+            << " to " << calendar << ".\n";
+  return 0;
+}
+
 } // namespace
 
 // The words of a find as one search text, as typed into the search line.
@@ -327,7 +422,8 @@ std::optional<TArgs> ParseFindOrExport(int argc, char **argv, std::vector<std::s
       return std::nullopt;
     if (JoinWords(rest).empty()) return std::nullopt; // the module finds nothing then
   } else {
-    static const std::vector<std::string> kFormats = {"rtf-each", "rtf-one", "txt-each", "txt-one"};
+    static const std::vector<std::string> kFormats = {"rtf-each", "rtf-one", "txt-each", "txt-one",
+                                                      "vcard"};
     if (format == args.options.end() ||
         std::find(kFormats.begin(), kFormats.end(), format->second) == kFormats.end())
       return std::nullopt;
@@ -371,6 +467,16 @@ int main(int argc, char **argv) {
   } else if (command == "reminders" && argc == 5 && std::string(argv[3]) == "delete") {
     args = TArgs{"reminders-delete", argv[2], {}};
     rest.push_back(argv[4]);
+  } else if (command == "reminders" && argc == 5 &&
+             (std::string(argv[3]) == "import" || std::string(argv[3]) == "export")) {
+    args = TArgs{"reminders-" + std::string(argv[3]), argv[2], {}};
+    rest.push_back(argv[4]);
+  } else if (command == "import" && argc >= 4) {
+    // "import FILE SOURCE --name value..."
+    std::vector<char *> shifted(argv, argv + argc);
+    rest.push_back(argv[3]);
+    shifted.erase(shifted.begin() + 3);
+    args = ParseArgs(int(shifted.size()), shifted.data(), {"--format", "--password"});
   } else if (command == "reminders")
     args = ParseArgs(argc, argv, {});
   if (!args) {
@@ -393,6 +499,12 @@ int main(int argc, char **argv) {
       status = AddReminder(*args);
     else if (args->command == "reminders-delete")
       status = DeleteReminder(*args, rest[0]);
+    else if (args->command == "reminders-import")
+      status = ImportCalendar(*args, rest[0]);
+    else if (args->command == "reminders-export")
+      status = ExportCalendar(*args, rest[0]);
+    else if (command == "import")
+      status = Import(*args, rest[0]);
     else
       status = Reminders(*args);
     std::cout.flush();

@@ -418,3 +418,70 @@ TEST(Qvdata, RemindersAddAndDelete) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Qvdata, ImportAddsEntriesAndSavesUnderThePassword) {
+  TempDir dir;
+  const std::string notes = WriteNotes(dir, "notes.dat", "pw");
+  dir.Write("a.csv", "Smith,\"Doe, John\",,555\r\n\r\n");
+  const TResult r =
+      RunQvdata(dir, {"import", notes, dir.File("a.csv"), "--format", "csv", "--password", "pw"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Added 1 entry (read as UTF-8); 1 row without text made no entry.\n");
+  const TResult text = RunQvdata(dir, {"text", notes, "--password", "pw"});
+  EXPECT_EQ(text.out, "1\tShopping\nMilk\nBread\n\n2\tCaf\xC3\xA9\n\n\n3\tSmith\n"
+                      "Smith\nDoe, John\n\n555\n");
+}
+
+TEST(Qvdata, ImportOfAWrongPasswordFileLeavesTheFile) {
+  TempDir dir;
+  const std::string notes = WriteNotes(dir, "notes.dat", "");
+  const std::string before = dir.Read("notes.dat");
+  WriteNotes(dir, "old.dat", "secret");
+  const TResult r = RunQvdata(dir, {"import", notes, dir.File("old.dat"), "--format", "dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Invalid password for crypted file\n");
+  EXPECT_EQ(dir.Read("notes.dat"), before);
+}
+
+TEST(Qvdata, VCardsInAndOut) {
+  TempDir dir;
+  dir.Write("in.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nFN:Ann Lee\r\n"
+                      "TEL;CELL:+1 555\r\nEMAIL;INTERNET:ann@x.org\r\nEND:VCARD\r\n");
+  const TResult in =
+      RunQvdata(dir, {"import", dir.File("address.dat"), dir.File("in.vcf"), "--format", "vcard"});
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "Added 1 entry (read as vCard).\n");
+  const TResult out =
+      RunQvdata(dir, {"export", dir.File("address.dat"), "--format", "vcard", dir.File("o.vcf")});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(dir.Read("o.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                               "TEL;TYPE=CELL:+1 555\r\nEMAIL:ann@x.org\r\n"
+                               "END:VCARD\r\n");
+}
+
+TEST(Qvdata, RemindersToAndFromACalendar) {
+  TempDir dir;
+  dir.Write("in.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Gym\r\n"
+                      "DTSTART:20240311T183000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\nEND:VEVENT\r\n"
+                      "BEGIN:VEVENT\r\nUID:x1\r\nSUMMARY:Course\r\nDTSTART:20240311T090000\r\n"
+                      "RRULE:FREQ=WEEKLY;COUNT=10\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  const TResult in =
+      RunQvdata(dir, {"reminders", dir.File("rem.dat"), "import", dir.File("in.ics")});
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "Added 2 reminders; skipped 1.\n"
+                    "Skipped Course (x1): it ends after 10 times\n");
+  const TResult list = RunQvdata(dir, {"reminders", dir.File("rem.dat")});
+  EXPECT_EQ(list.out, "1\t3\t1\tWeekly every Monday at 18:30 - Gym\n"
+                      "2\t3\t1\tWeekly every Thursday at 18:30 - Gym\n");
+  const TResult out =
+      RunQvdata(dir, {"reminders", dir.File("rem.dat"), "export", dir.File("out.ics")});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, "Exported 2 reminders to " + dir.File("out.ics") + ".\n");
+  const std::string ics = dir.Read("out.ics");
+  EXPECT_NE(ics.find("RRULE:FREQ=WEEKLY;BYDAY=MO\r\n"), std::string::npos);
+  EXPECT_NE(ics.find("RRULE:FREQ=WEEKLY;BYDAY=TH\r\n"), std::string::npos);
+}
+
+} // namespace
