@@ -11,6 +11,7 @@
 #include "richedit/RtfWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_set>
 
@@ -563,6 +564,56 @@ bool NbIsHeaderRow(const std::vector<std::string> &fields) {
   return any;
 }
 
+namespace {
+
+// The columns an address book writes its contacts' names in, lower case:
+// the whole name, else its parts in the order they are written.
+const char *const kWholeNameColumns[] = {"name", "display name", "full name", "formatted name"};
+const char *const kNamePartColumns[][3] = {{"first name", "given name", nullptr},
+                                           {"middle name", "additional name", nullptr},
+                                           {"last name", "family name", "surname"}};
+
+std::string Folded(std::string text) {
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ')
+    ++start;
+  text.erase(0, start);
+  for (char &c : text)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The contact's name made of its row's name columns, and the columns used,
+// so that an entry's title is the name rather than the first column's label.
+std::string NameOfRow(const std::vector<std::string> &columns,
+                      const std::vector<std::string> &fields, std::vector<bool> &used) {
+  const auto find = [&](const char *name) -> int {
+    for (std::size_t i = 0; i < columns.size() && i < fields.size(); ++i)
+      if (Folded(columns[i]) == name && HasText({fields[i]})) return int(i);
+    return -1;
+  };
+  for (const char *whole : kWholeNameColumns)
+    if (const int i = find(whole); i >= 0) {
+      used[std::size_t(i)] = true;
+      return fields[std::size_t(i)];
+    }
+  std::string name;
+  for (const auto &part : kNamePartColumns)
+    for (const char *column : part) {
+      if (!column) break;
+      if (const int i = find(column); i >= 0) {
+        used[std::size_t(i)] = true;
+        name += (name.empty() ? "" : " ") + fields[std::size_t(i)];
+        break;
+      }
+    }
+  return name;
+}
+
+} // namespace
+
 TNbDelimitedEntries NbDelimitedEntries(std::string_view utf8, char delimiter) {
   TNbDelimitedEntries result;
   // The first row decides: read by columns it may name them.
@@ -583,8 +634,11 @@ TNbDelimitedEntries NbDelimitedEntries(std::string_view utf8, char delimiter) {
     }
     std::vector<std::string> lines;
     if (result.HeaderRow) {
+      std::vector<bool> used(fields.size(), false);
+      const std::string name = NameOfRow(first, fields, used);
+      if (!name.empty()) lines.push_back(name);
       for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!HasText({fields[i]})) continue;
+        if (used[i] || !HasText({fields[i]})) continue;
         const bool named = i < first.size() && !first[i].empty();
         lines.push_back(named ? first[i] + ": " + fields[i] : fields[i]);
       }

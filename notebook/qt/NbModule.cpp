@@ -452,6 +452,14 @@ void TNbModule::ShowId(const std::string &id) {
   Activate(dataList_->FindEntryById(id), id, true);
 }
 
+void TNbModule::ShowAdded(const std::string &id) {
+  StoreEntry(currentId_);
+  currentId_.clear();
+  SetActiveFolder(0);
+  SetShowAll(true);
+  if (!id.empty()) ShowId(id);
+}
+
 void TNbModule::ShowCurrent() {
   int folder = -1, index = -1;
   TNbObject *entry = dataList_->FindEntry(currentId_, folder, index);

@@ -85,6 +85,10 @@ public:
   // when nothing could be written (the user gave up, or the load had failed).
   virtual bool SaveToFile(const std::string &path, bool force);
   void ShowId(const std::string &id);
+  // Entries were added to the data list from outside (an import): every
+  // entry is listed and id shown. The blank page of an empty book may have
+  // lent its id to one of them; it is given up, as nothing was typed on it.
+  void ShowAdded(const std::string &id);
   void ShowCurrent();
   void NewEntryCommand();
   void FindNextInText();

@@ -114,11 +114,13 @@ const HeaderCase kHeaderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, NbHeaderCases, testing::ValuesIn(kHeaderCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// With a header row the contact's name, from its name columns, comes first
+// and titles the entry; the other fields follow with their column's label.
 TEST(NbDelimitedEntries, HeaderLabelsFieldsAndLeavesEmptyOnesOut) {
   const TNbDelimitedEntries result = NbDelimitedEntries(
       "First Name,Last Name,E-mail Address,Home Phone\r\nJohn,Doe,,555\r\n,,,\r\n", ',');
   EXPECT_TRUE(result.HeaderRow);
-  EXPECT_EQ(Dump(result.Entries), "[First Name: John|Last Name: Doe|Home Phone: 555]\n");
+  EXPECT_EQ(Dump(result.Entries), "[John Doe|Home Phone: 555]\n");
   EXPECT_EQ(result.EmptyRows, 1);
 }
 
@@ -126,7 +128,10 @@ TEST(NbDelimitedEntries, TabHeaderKeepsColumns) {
   const TNbDelimitedEntries result =
       NbDelimitedEntries("Name\tE-mail\tNotes\nAnn\t\tfriend\n", '\t');
   EXPECT_TRUE(result.HeaderRow);
-  EXPECT_EQ(Dump(result.Entries), "[Name: Ann|Notes: friend]\n");
+  EXPECT_EQ(Dump(result.Entries), "[Ann|Notes: friend]\n");
+  // Without a name column the first field with text titles the entry.
+  EXPECT_EQ(Dump(NbDelimitedEntries("E-mail\tNotes\nann@example.org\tfriend\n", '\t').Entries),
+            "[E-mail: ann@example.org|Notes: friend]\n");
 }
 
 TEST(NbDelimitedEntries, OtherFirstRowIsAnEntry) {
@@ -376,9 +381,9 @@ TEST(NbImportLibreOffice, CalcCsvAndTsv) {
     const TNbImportReport report = NbImportFile(
         list, path, extension[0] == 'c' ? TNbImportFormat::Comma : TNbImportFormat::Tab);
     EXPECT_TRUE(report.HeaderRow) << extension;
-    EXPECT_EQ(Entries(list), "1 First Name: Zo\xEB: First Name: Zo\xC3\xAB/Home Street: 1 Main "
+    EXPECT_EQ(Entries(list), "1 Zo\xEB: Zo\xC3\xAB/Home Street: 1 Main "
                              "St/Apt 2/Notes: says \"hi\", often/\n"
-                             "2 First Name: Bob: First Name: Bob/Notes: x;y, z/\n")
+                             "2 Bob: Bob/Notes: x;y, z/\n")
         << extension << ":\n"
         << dir.Read(std::string("book.") + extension);
   }

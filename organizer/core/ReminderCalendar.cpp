@@ -7,6 +7,7 @@
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
 #include "organizer/core/ReminderList.h"
+#include "richedit/RtfPlainText.h"
 
 #include <sys/stat.h>
 
@@ -689,4 +690,30 @@ std::string ExportReminderCalendar(const TReminderList &list, const TReminderNot
   }
   AppendFoldedLine(out, "END:VCALENDAR");
   return out;
+}
+
+std::string ReminderNoteRtf(const std::string &text) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+  for (const char c : text) {
+    if (c == '\\' || c == '{' || c == '}') rtf += '\\';
+    if (c == '\n')
+      rtf += "\\par ";
+    else
+      rtf += c;
+  }
+  return rtf + "\\par}";
+}
+
+TReminderNoteText ReminderNoteTextConverters() {
+  TReminderNoteText notes;
+  notes.ToText = [](const std::string &rtf) {
+    std::string lines;
+    for (const char c : RtfToPlainTextUtf8(rtf))
+      if (c != '\r') lines += c;
+    while (!lines.empty() && lines.back() == '\n')
+      lines.pop_back();
+    return lines;
+  };
+  notes.ToNote = [](const std::string &text) { return ReminderNoteRtf(Utf8ToAnsi(text)); };
+  return notes;
 }

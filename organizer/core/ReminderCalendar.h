@@ -81,3 +81,11 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
 // reminder. CR LF line ends, lines folded at 75 bytes.
 std::string ExportReminderCalendar(const TReminderList &list, const TReminderNoteText &notes = {},
                                    const TQVClock *clock = nullptr);
+
+// A plain text (Windows-1252) as a reminder note's RTF, its lines as
+// paragraphs.
+std::string ReminderNoteRtf(const std::string &text);
+
+// The converters between the reminders' RTF notes and a calendar's plain
+// text (UTF-8) that the organizer and qvdata use.
+TReminderNoteText ReminderNoteTextConverters();

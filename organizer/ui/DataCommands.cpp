@@ -1,15 +1,24 @@
 // The data commands of the organizer window.
 #include "organizer/ui/DataCommands.h"
 
+#include "foundation/QVCodepage.h"
+#include "foundation/QVColors.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVInputFile.h"
+#include "foundation/QVRes.h"
+#include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "notebook/NbFindCache.h"
+#include "notebook/NbImport.h"
 #include "notebook/NbPassword.h"
+#include "notebook/NbVCard.h"
 #include "notebook/qt/NbModule.h"
 #include "notebook/qt/NbPrint.h"
 #include "organizer/core/Backup.h"
 #include "organizer/core/DataFolder.h"
+#include "organizer/core/ReminderCalendar.h"
+#include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
 #include "organizer/ui/OrganizerWindow.h"
 #include "organizer/ui/sections/BookSection.h"
@@ -22,6 +31,10 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -55,6 +68,13 @@ template <typename Work> auto WithProgress(QWidget *parent, const QString &label
   });
 }
 
+bool IsRtfName(const std::string &path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char &c : extension)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".RTF";
+}
+
 std::string FilesSaid(const std::vector<std::string> &files) {
   std::string said;
   for (const std::string &file : files)
@@ -69,6 +89,7 @@ TDataCommands::TDataCommands(TDataCommandsHost host, QObject *parent)
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   PdfWithoutPrinter(*printer_, kPwApplicationTitle);
   saveForm_ = new TSaveForm(host_.Window);
+  importForm_ = MakeImportForm(host_.Window);
   expForm_ = new TExpForm(host_.Window);
   printForm_ = new TPrintForm(*printer_, host_.Window);
   backupForm_ = MakeBackupKindForm(QStringLiteral("Backup"), false, host_.Window);
@@ -92,6 +113,16 @@ std::string TDataCommands::AskSaveFile(const std::string &caption,
   if (host_.Context->AskSaveFile) return host_.Context->AskSaveFile(caption, filter);
   return QStringToAnsi(QFileDialog::getSaveFileName(host_.Window, AnsiToQString(caption), QString(),
                                                     AnsiToQString(filter)));
+}
+
+std::vector<std::string> TDataCommands::AskOpenFiles(const std::string &caption,
+                                                     const std::string &filter) const {
+  if (host_.Context->AskOpenFiles) return host_.Context->AskOpenFiles(caption, filter);
+  std::vector<std::string> files;
+  for (const QString &file : QFileDialog::getOpenFileNames(host_.Window, AnsiToQString(caption),
+                                                           QString(), AnsiToQString(filter)))
+    files.push_back(QStringToAnsi(file));
+  return files;
 }
 
 std::string TDataCommands::AskOpenFile(const std::string &caption,
@@ -122,18 +153,132 @@ void TDataCommands::Save() {
   }
 }
 
+void TDataCommands::Import() {
+  TBookSection *section = host_.OpenedSection();
+  if (!section) return;
+  if (section->Name() == "reminder") {
+    ImportCalendar();
+    return;
+  }
+  TNbModule *module = section->Module();
+  if (!module || (section->Name() != "notes" && section->Name() != "address")) {
+    Say("You can import information only to notes and address sections!");
+    return;
+  }
+  if (module->ReadOnly || !module->Loaded()) return;
+  const std::optional<int> kind = importForm_->Ask();
+  if (!kind) return;
+  struct TKind {
+    TNbImportFormat Format;
+    const char *Filter;
+  };
+  static const TKind kinds[] = {
+      {TNbImportFormat::Text, "Text and Rich text files (*.txt *.rtf *.TXT *.RTF);;All files (*)"},
+      {TNbImportFormat::Comma, "Text files (*.txt *.csv *.TXT *.CSV);;All files (*)"},
+      {TNbImportFormat::Tab, "Text files (*.txt *.tsv *.tab *.TXT *.TSV);;All files (*)"},
+      {TNbImportFormat::DataFile, "Penwick DAT files (*.dat *.DAT);;All files (*)"},
+      {TNbImportFormat::VCard, "vCard files (*.vcf *.vcard *.VCF);;All files (*)"},
+  };
+  const TKind &chosen = kinds[std::clamp(*kind, 0, int(std::size(kinds)) - 1)];
+  const std::vector<std::string> files = AskOpenFiles("Import", chosen.Filter);
+  if (files.empty() || !section->Save()) return;
+  TNbImportOptions options;
+  if (const TPwSettings *settings = host_.Context->Settings) {
+    options.FontName = settings->REFont.Name;
+    options.FontSize = settings->REFont.Size;
+    // A system colour (the window's text) is black in a file.
+    options.FontColor = (settings->REFont.Color & clSystemColor) ? 0 : settings->REFont.Color;
+  }
+  int added = 0;
+  std::string lastId, failed;
+  WithProgress(host_.Window, QStringLiteral("Importing..."), [&](const TBackupProgress &progress) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!progress(i, files.size())) break;
+      // Text files are told from RTF by their extension, as the dialog lists them.
+      TNbImportFormat format = chosen.Format;
+      if (format == TNbImportFormat::Text && IsRtfName(files[i])) format = TNbImportFormat::Rtf;
+      try {
+        const TNbImportReport report = NbImportFile(module->DataList(), files[i], format, options);
+        added += report.Added;
+        if (!report.Ids.empty()) lastId = report.Ids.back();
+      } catch (const std::exception &e) {
+        failed += std::string("\r\n") + e.what();
+      }
+    }
+    return 0;
+  });
+  if (added > 0) {
+    module->ShowAdded(lastId);
+    section->Save();
+  }
+  if (!failed.empty())
+    Say("Imported " + std::to_string(added) + (added == 1 ? " entry." : " entries.") +
+            " These files were not imported:" + failed,
+        mtWarning);
+}
+
+void TDataCommands::ImportCalendar() {
+  TReminderList *reminders = host_.Context->Reminders;
+  if (!reminders || reminders->FileState() != TReminderFileState::Whole) return;
+  const std::string file =
+      AskOpenFile("Import Reminders", "iCalendar files (*.ics *.ICS);;All files (*)");
+  if (file.empty()) return;
+  try {
+    const TReminderCalendarReport report = ImportReminderCalendar(
+        *reminders, ReadWholeFile(file, kNbMaxImportFileSize), ReminderNoteTextConverters());
+    if (report.Added > 0 && !reminders->SaveToFile(host_.Context->DataDir + "rem.dat"))
+      Say(Format(RS(RSCannotSave), {host_.Context->DataDir + "rem.dat"}), mtError);
+    reminders->RebuildToday();
+    host_.RemindersChanged();
+    std::string said = "Imported " + std::to_string(report.Added) +
+                       (report.Added == 1 ? " reminder." : " reminders.");
+    if (!report.Skipped.empty()) {
+      said += " These could not be expressed as reminders and were left out:";
+      for (const std::string &skipped : report.Skipped)
+        said += "\r\n" + Utf8ToAnsi(skipped);
+    }
+    Say(said);
+  } catch (const std::exception &e) {
+    Say(std::string("No reminders were imported. ") + e.what(), mtError);
+  }
+}
+
+void TDataCommands::ExportCalendar() {
+  const TReminderList *reminders = host_.Context->Reminders;
+  if (!reminders) return;
+  const std::string file = WithExtension(
+      AskSaveFile("Export Reminders", "iCalendar files (*.ics);;All files (*)"), ".ics");
+  if (file.empty()) return;
+  try {
+    WriteFileSafely(file, ExportReminderCalendar(*reminders, ReminderNoteTextConverters()));
+  } catch (const std::exception &e) {
+    Say(Format(RS(RSCannotSave), {file}) + " " + e.what(), mtError);
+  }
+}
+
 void TDataCommands::Export() {
   TBookSection *section = host_.OpenedSection();
   if (!section) return;
   if (section->Name() == "reminder") {
-    Say("Export is not available in Reminder section!");
+    ExportCalendar();
     return;
   }
   TNbModule *module = section->Module();
   if (!module) return;
-  const std::optional<TExpForm::TChoice> choice = expForm_->Ask(false);
+  const std::optional<TExpForm::TChoice> choice = expForm_->Ask(section->Name() == "address");
   if (!choice || !section->Save()) return;
   std::string destination;
+  if (choice->Format == 4) {
+    destination =
+        WithExtension(AskSaveFile("Export vCard", "vCard files (*.vcf);;All files (*)"), ".vcf");
+    if (destination.empty()) return;
+    try {
+      WriteFileSafely(destination, NbWriteVCards(module->CollectEntries(choice->Kind)));
+    } catch (const std::exception &e) {
+      Say(Format(RS(RSCannotSave), {destination}) + " " + e.what(), mtError);
+    }
+    return;
+  }
   if (choice->Format <= 1) {
     destination = AskFolder("Choose Destination Directory", false);
     if (destination.empty()) return;

@@ -28,6 +28,8 @@ struct TDataCommandsHost {
   std::function<void()> CloseBook;
   // The data files were replaced by a restore: everything is read again.
   std::function<void()> DataReplaced;
+  // Reminders were added to the list: the reminder section shows them.
+  std::function<void()> RemindersChanged;
   std::function<void(TQVRichEditOLE &)> SaveToRtf;
 };
 
@@ -38,6 +40,10 @@ public:
   ~TDataCommands() override;
 
   void Save();
+  // Notes and the address book: text, RTF, comma- and tab-separated, vCard
+  // and older data files. The reminder section: an iCalendar file.
+  void Import();
+  // The reminder section exports its reminders as an iCalendar file.
   void Export();
   void Backup();
   void Restore();
@@ -45,6 +51,7 @@ public:
 
   // The dialogs, for the tests to see.
   TSaveForm *SaveForm() const { return saveForm_; }
+  TChoiceForm *ImportForm() const { return importForm_; }
   TExpForm *ExpForm() const { return expForm_; }
   TPrintForm *PrintForm() const { return printForm_; }
   TChoiceForm *BackupForm() const { return backupForm_; }
@@ -55,10 +62,15 @@ private:
   std::string AskFolder(const std::string &caption, bool mustExist) const;
   std::string AskSaveFile(const std::string &caption, const std::string &filter) const;
   std::string AskOpenFile(const std::string &caption, const std::string &filter) const;
+  std::vector<std::string> AskOpenFiles(const std::string &caption,
+                                        const std::string &filter) const;
+  void ImportCalendar();
+  void ExportCalendar();
 
   TDataCommandsHost host_;
   std::unique_ptr<QPrinter> printer_;
   TSaveForm *saveForm_;
+  TChoiceForm *importForm_;
   TExpForm *expForm_;
   TPrintForm *printForm_;
   TChoiceForm *backupForm_, *restoreForm_;

@@ -11,8 +11,8 @@
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ProgramStarter.h"
 #include "organizer/core/Settings.h"
-#include "organizer/ui/DataCommands.h"
 #include "organizer/ui/CoverMenu.h"
+#include "organizer/ui/DataCommands.h"
 #include "organizer/ui/EditorMenu.h"
 #include "organizer/ui/LaunchMap.h"
 #include "organizer/ui/MainFormAreas.h"
@@ -82,6 +82,9 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
     emit DataReplaced();
   };
   host.SaveToRtf = [this](TQVRichEditOLE &editor) { SaveToRtf(editor); };
+  host.RemindersChanged = [this] {
+    if (TBookSection *reminders = Section("reminder")) reminders->Load();
+  };
   dataCommands_ = new TDataCommands(std::move(host), this);
   BuildRoutes();
   resize(320, 480);
@@ -269,6 +272,7 @@ void TMainForm::BuildRoutes() {
   Route(saveMap_, "save", [this] { dataCommands_->Save(); });
   Route(saveMap_, "backup", [this] { dataCommands_->Backup(); });
   Route(saveMap_, "restore", [this] { dataCommands_->Restore(); });
+  Route(optionsProMap_, "import", [this] { dataCommands_->Import(); });
   Route(optionsProMap_, "export", [this] { dataCommands_->Export(); });
   Route(fontMap_, "print", [this] { dataCommands_->Print(); });
   for (const char *area : {"dial", "calc", "play", "explore"})

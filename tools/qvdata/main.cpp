@@ -224,19 +224,6 @@ bool LoadWhole(TReminderList &list, const std::string &file) {
   return false;
 }
 
-// A plain text as the note's RTF, its lines as paragraphs.
-std::string NoteRtf(const std::string &text) {
-  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
-  for (const char c : text) {
-    if (c == '\\' || c == '{' || c == '}') rtf += '\\';
-    if (c == '\n')
-      rtf += "\\par ";
-    else
-      rtf += c;
-  }
-  return rtf + "\\par}";
-}
-
 int AddReminder(const TArgs &args) {
   static const std::map<std::string, int> kKinds = {{"once", rkOnce},       {"hourly", rkHourly},
                                                     {"daily", rkDaily},     {"weekly", rkWeekly},
@@ -272,7 +259,7 @@ int AddReminder(const TArgs &args) {
   const int id =
       list.AddReminder(kind->second, title, Utf8ToAnsi(option("--sound")), false, 0, 1, minute,
                        hour, weekday, day, month, year, Utf8ToAnsi(option("--run")),
-                       NoteRtf(note.empty() ? title : title + "\n" + note));
+                       ReminderNoteRtf(note.empty() ? title : title + "\n" + note));
   list.SetFlag(list.IndexOfId(id), rfEnabled, true);
   list.OnSaveError = [](const std::string &) { return false; };
   if (!list.SaveToFile(args.file)) {
@@ -337,27 +324,11 @@ int Import(const TArgs &args, const std::string &source) {
   return 0;
 }
 
-// Notes are RTF; calendars hold plain text.
-TReminderNoteText CalendarNotes() {
-  TReminderNoteText notes;
-  notes.ToText = [](const std::string &rtf) {
-    std::string text = RtfToPlainTextUtf8(rtf);
-    std::string lines;
-    for (const char c : text)
-      if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-      lines.pop_back();
-    return lines;
-  };
-  notes.ToNote = [](const std::string &text) { return NoteRtf(Utf8ToAnsi(text)); };
-  return notes;
-}
-
 int ImportCalendar(const TArgs &args, const std::string &calendar) {
   TReminderList list;
   if (!LoadWhole(list, args.file)) return 1;
-  const TReminderCalendarReport report =
-      ImportReminderCalendar(list, ReadWholeFile(calendar, kQVMaxDataFileSize), CalendarNotes());
+  const TReminderCalendarReport report = ImportReminderCalendar(
+      list, ReadWholeFile(calendar, kQVMaxDataFileSize), ReminderNoteTextConverters());
   list.OnSaveError = [](const std::string &) { return false; };
   if (report.Added > 0 && !list.SaveToFile(args.file)) {
     std::cerr << "qvdata: cannot save " << args.file << '\n';
@@ -373,7 +344,7 @@ int ImportCalendar(const TArgs &args, const std::string &calendar) {
 int ExportCalendar(const TArgs &args, const std::string &calendar) {
   TReminderList list;
   if (!LoadWhole(list, args.file)) return 1;
-  WriteFileSafely(calendar, ExportReminderCalendar(list, CalendarNotes()));
+  WriteFileSafely(calendar, ExportReminderCalendar(list, ReminderNoteTextConverters()));
   std::cout << "Exported " << list.Count() << (list.Count() == 1 ? " reminder" : " reminders")
             << " to " << calendar << ".\n";
   return 0;

@@ -5,6 +5,7 @@
 
 #include "organizer/core/Backup.h"
 #include "organizer/ui/tests/BookFixture.h"
+#include "skin/qt/QVCtrl.h"
 
 #include "foundation/QVInputFile.h"
 
@@ -151,11 +152,31 @@ TEST(DataCommands, ExportWritesEachEntryUnderItsTitle) {
   EXPECT_TRUE(fs::exists(out.File("made/here/a b1.rtf")));
   EXPECT_NE(ReadWholeFile(out.File("made/here/a b1.rtf"), 1 << 20).find("Second"),
             std::string::npos);
+}
 
+// The reminder section exports its reminders as an iCalendar file and imports
+// one: the reminder comes back as a second one, listed and saved.
+TEST(DataCommands, RemindersGoToAndComeFromACalendarFile) {
+  TBook book;
+  TempDir out;
+  book.reminders.AddReminder(rkDaily, "Tea", "", false, 0, 0, 30, 16, 1, 1, 1, 2026, "",
+                             "{\\rtf1\\ansi Tea\\par}");
+  book.saveAs = out.File("reminders"); // ".ics" is added
+  book.openFiles = {out.File("reminders.ics")};
+  ASSERT_TRUE(book.Show());
   book.form->PressTab("reminder");
   book.ClickArea("OptionsProMap", "export");
-  EXPECT_EQ(book.messages,
-            std::vector<std::string>{"Export is not available in Reminder section!"});
+  const std::string calendar = ReadWholeFile(out.File("reminders.ics"), 1 << 20);
+  EXPECT_NE(calendar.find("SUMMARY:Tea"), std::string::npos) << calendar;
+  EXPECT_NE(calendar.find("RRULE:FREQ=DAILY"), std::string::npos) << calendar;
+  book.ClickArea("OptionsProMap", "import");
+  ASSERT_EQ(book.messages.size(), 1u);
+  EXPECT_EQ(book.messages[0], "Imported 1 reminder.");
+  EXPECT_EQ(book.reminders.Count(), 2);
+  EXPECT_EQ(book.Child<QListWidget>("RemCheck")->count(), 2);
+  TReminderList saved;
+  saved.LoadFromFile(book.data.File("rem.dat"));
+  EXPECT_EQ(saved.Count(), 2);
 }
 
 // Three notes printed to a PDF file: one page with several notes on a page,
@@ -231,4 +252,54 @@ TEST(DataCommands, TheSaveQuestion) {
   });
   book.ClickArea("SaveMap", "save");
   EXPECT_NE(book.data.Read("notes.dat").find("Worth keeping"), std::string::npos);
+}
+
+// Contacts of a CSV file with a header row imported into the address book
+// through the dialog: listed at once under their names, the last one shown,
+// saved; the diary refuses imports with the message.
+TEST(DataCommands, ImportListsTheNewEntriesAtOnce) {
+  TBook book;
+  TempDir in;
+  in.Write("contacts.csv", "First Name,Last Name,E-mail Address\r\n"
+                           "Ada,Lovelace,ada@example.org\r\n"
+                           "Charles,Babbage,\"charles@example.org\"\r\n");
+  book.openFiles = {in.File("contacts.csv")};
+  book.data.Write("address.dat", Note(1, "Alan Turing", "Alan Turing"));
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("address");
+  ChooseRow("ImportTypeBox", ikComma);
+  book.openFiles = {in.File("contacts.csv")};
+  book.ClickArea("OptionsProMap", "import");
+  auto *list = book.Child<TQVCustomListBox>("AddressListBox");
+  QStringList captions;
+  for (int i = 0; i < list->count(); ++i)
+    captions << list->item(i)->text();
+  EXPECT_EQ(captions.join('|').toStdString(), "Alan Turing|Ada Lovelace|Charles Babbage");
+  EXPECT_EQ(book.Child<TQVRichEditOLE>("AddressRichEdit")->toPlainText().toStdString(),
+            "Charles Babbage\nE-mail Address: charles@example.org");
+  EXPECT_NE(book.data.Read("address.dat").find("Charles Babbage"), std::string::npos);
+  EXPECT_TRUE(book.messages.empty()) << book.messages[0];
+
+  book.form->PressTab("diary");
+  book.ClickArea("OptionsProMap", "import");
+  EXPECT_EQ(book.messages, std::vector<std::string>{
+                               "You can import information only to notes and address sections!"});
+}
+
+// Into an address book that has no file yet: the entries are listed too.
+TEST(DataCommands, ImportIntoANewAddressBook) {
+  TBook book;
+  TempDir in;
+  in.Write("contacts.csv", "First Name,Last Name\r\nAda,Lovelace\r\n");
+  book.openFiles = {in.File("contacts.csv")};
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("address");
+  ChooseRow("ImportTypeBox", ikComma);
+  book.ClickArea("OptionsProMap", "import");
+  auto *list = book.Child<TQVCustomListBox>("AddressListBox");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "Ada Lovelace");
+  EXPECT_EQ(book.Child<TQVRichEditOLE>("AddressRichEdit")->toPlainText().toStdString(),
+            "Ada Lovelace")
+      << book.data.Read("address.dat");
 }
