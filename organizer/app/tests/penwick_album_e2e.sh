@@ -21,11 +21,7 @@ e2e_begin penwick-album-e2e
 e2e_private_home
 e2e_start_xvfb
 
-shot() {
-  [ -n "$shots" ] || return 0
-  mkdir -p "$shots"
-  import -window root "$shots/e2e-album-$1.png" || echo "no screenshot $1" >&2
-}
+shot() { e2e_shot "$shots" "e2e-album-$1"; }
 prog="$work/prog"
 pictures="$work/Pictures"
 mkdir -p "$prog" "$pictures"
@@ -40,22 +36,15 @@ before="$(cd "$pictures" && sha256sum harbour.jpg forest.jpg)"
 (cd "$pictures" && exec "$prog/penwick") >"$work/penwick.log" 2>&1 &
 pid=$!
 started+=($pid)
-book_window() { e2e_windows_of "$pid" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .; }
-width_is() { xdotool getwindowgeometry "$(book_window)" | grep -q "Geometry: $1x480"; }
-window_named() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1 | grep .; }
-wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/penwick.log")"
-book="$(book_window)"
-welcome_note() { e2e_windows_of "$pid" | awk '$2 == "240x100" {print $1; exit}' | grep .; }
-no_welcome_note() { ! welcome_note; }
-if wait_for 30 welcome_note; then
-  xdotool mousemove --window "$(welcome_note)" 220 20 click 1
-  wait_for 50 no_welcome_note || fail "the welcome note did not close"
-fi
+window_named() { e2e_window_named "$pid" "$1"; }
+wait_for 100 e2e_book_width_is "$pid" 320 || fail "the cover did not show: $(cat "$work/penwick.log")"
+book="$(e2e_book_window "$pid")"
+e2e_close_welcome_note "$pid"
 click() { xdotool mousemove --window "$book" "$1" "$2" click 1; }
 
 # --- Two pictures added at once.
 click 301 77 # the cover's Diary tab opens the book
-wait_for 50 width_is 640 || fail "the book did not open"
+wait_for 50 e2e_book_width_is "$pid" 640 || fail "the book did not open"
 click 23 166 # the Photo tab on the left edge
 click 63 58  # the album's plus button
 wait_for 50 window_named "Add Photos" || fail "no picture dialog: $(e2e_windows_of "$pid")"

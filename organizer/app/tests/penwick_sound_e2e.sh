@@ -22,11 +22,7 @@ e2e_begin penwick-sound-e2e
 e2e_private_home
 e2e_start_xvfb
 
-shot() {
-  [ -n "$shots" ] || return 0
-  mkdir -p "$shots"
-  import -window root "$shots/e2e-sound-$1.png" || echo "no screenshot $1" >&2
-}
+shot() { e2e_shot "$shots" "e2e-sound-$1"; }
 
 # --- The sound server: its own folders, a null sink, a source that hears it.
 port="$(e2e_free_port)"
@@ -75,22 +71,15 @@ cp "$skin" "$prog/default.pwr"
 "$prog/penwick" >"$work/penwick.log" 2>&1 &
 pid=$!
 started+=($pid)
-book_window() { e2e_windows_of "$pid" | awk '$2 ~ /x480$/ {print $1; exit}' | grep .; }
-width_is() { xdotool getwindowgeometry "$(book_window)" | grep -q "Geometry: $1x480"; }
-wait_for 100 width_is 320 || fail "the cover did not show: $(cat "$work/penwick.log")"
-book="$(book_window)"
-welcome_note() { e2e_windows_of "$pid" | awk '$2 == "240x100" {print $1; exit}' | grep .; }
-no_welcome_note() { ! welcome_note; }
-if wait_for 30 welcome_note; then
-  xdotool mousemove --window "$(welcome_note)" 220 20 click 1
-  wait_for 50 no_welcome_note || fail "the welcome note did not close"
-fi
+wait_for 100 e2e_book_width_is "$pid" 320 || fail "the cover did not show: $(cat "$work/penwick.log")"
+book="$(e2e_book_window "$pid")"
+e2e_close_welcome_note "$pid"
 click() { xdotool mousemove --window "$book" "$1" "$2" click 1; }
 
 # --- A reminder for the next minute (two when the minute is nearly over:
 # the recording takes a few seconds).
 click 301 347 # the cover's Reminder tab
-wait_for 50 width_is 640 || fail "the book did not open"
+wait_for 50 e2e_book_width_is "$pid" 640 || fail "the book did not open"
 click 63 58 # the plus button
 click 470 90
 xdotool type --delay 15 "Spoken reminder"
