@@ -550,7 +550,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
   struct Row {
     const char *Map, *Area, *Hint;
-    bool Later = false;
   };
   const Row rows[] = {
       {"TabMap", "diary", "Open diary"},
@@ -578,7 +577,7 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
       {"SaveMap", "restore", "Restore files from previous backup"},
       {"ExitMap", "exit", "Minimize to tray"},
       {"ExitMap", "about", "About the Program"},
-      {"OptionsProMap", "import", "Import data", true},
+      {"OptionsProMap", "import", "Import data"},
       {"OptionsProMap", "export", "Export data"},
       {"OptionsProMap", "options", "Options"},
       {"BottomRtMap", "clockonly", "Clock Only View"},
@@ -608,7 +607,7 @@ TEST(MainForm, EveryAreaOfTheBooksTableIsOnItsMapAndAnswered) {
     const int i = map->IndexOfArea(row.Area);
     ASSERT_GE(i, 0);
     EXPECT_EQ(map->Area(i).AreaHint, row.Hint);
-    EXPECT_EQ(book.form->Answers(row.Map, row.Area), !row.Later);
+    EXPECT_TRUE(book.form->Answers(row.Map, row.Area));
   }
   // The cover's links answer by their number.
   for (std::size_t i = 0; i < book.form->CoverLinks().size(); ++i)
