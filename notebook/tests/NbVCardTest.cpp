@@ -95,7 +95,7 @@ const ReadCase kReadCases[] = {
      "TEL:1\nEND:VCARD\n",
      "Outer|TEL()=1\n"},
     {"MissingEndIsClosedByTheFile", "BEGIN:VCARD\nFN:D\n", "D\n"},
-    {"Utf16WithoutMark", std::string("B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\0E\0\n\0", 36),
+    {"Utf16WithoutMark", std::string("B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\0E\0\n\0", 34),
      "E\n"},
     {"ShiftJisByCharset",
      "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B\nEND:VCARD\n",
