@@ -175,7 +175,11 @@ bool IsWholeWav(const QString &path) {
 }
 } // namespace
 
-TAlarmForm::~TAlarmForm() = default;
+TAlarmForm::~TAlarmForm() {
+  // The sound is deleted with the window's children, after this part of the
+  // window is gone; what it signals as it stops must not reach the window.
+  MediaPlayer->disconnect(this);
+}
 
 void TAlarmForm::Prepare(const std::string &title, const std::string &note, int snoozeInterval,
                          bool loopSound, const std::string &soundPath) {
