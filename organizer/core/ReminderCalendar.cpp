@@ -228,7 +228,7 @@ int WeekdayNumber(const std::string &code) { // 1 = Sunday; 0 when none
   return 0;
 }
 
-struct TSpec {
+struct TRepeatPlan {
   int Kind = rkOnce;
   TWallTime Time;
   int Weekday = 1;
@@ -236,8 +236,8 @@ struct TSpec {
 
 // The reminders one rule makes of a start; empty with a reason when none can
 // say the same.
-std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
-                           const TWallTime &start, int dayShift, std::string &reason) {
+std::vector<TRepeatPlan> SpecsOf(const TCalendarItem &item, const std::string &rule,
+                                 const TWallTime &start, int dayShift, std::string &reason) {
   const int startWeekday = DayOfWeek(DateOf(start));
   std::map<std::string, std::string> parts;
   for (const auto &part : Split(Upper(rule), ';')) {
@@ -296,7 +296,7 @@ std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
       weekdays.push_back((weekday - 1 + dayShift % 7 + 7) % 7 + 1);
     }
   }
-  std::vector<TSpec> specs;
+  std::vector<TRepeatPlan> plans;
   if (freq == "HOURLY" || freq == "DAILY") {
     if (!byMonthDay.empty() || !byMonth.empty() || (freq == "HOURLY" && !byDay.empty())) {
       reason = "it repeats " + Upper(freq) + " on chosen days";
@@ -304,8 +304,8 @@ std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
     }
     if (weekdays.empty()) return {{freq == "HOURLY" ? rkHourly : rkDaily, start, startWeekday}};
     for (const int weekday : weekdays)
-      specs.push_back({rkWeekly, start, weekday});
-    return specs;
+      plans.push_back({rkWeekly, start, weekday});
+    return plans;
   }
   if (freq == "WEEKLY") {
     if (!byMonthDay.empty() || !byMonth.empty()) {
@@ -314,8 +314,8 @@ std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
     }
     if (weekdays.empty()) weekdays.push_back(startWeekday);
     for (const int weekday : weekdays)
-      specs.push_back({rkWeekly, start, weekday});
-    return specs;
+      plans.push_back({rkWeekly, start, weekday});
+    return plans;
   }
   if (dayShift != 0) {
     reason = "its alarm rings on another day than it";
@@ -336,12 +336,12 @@ std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
       return {};
     }
     for (const int day : days) {
-      TSpec spec{rkMonthly, start, startWeekday};
-      spec.Time.Day = day;
-      spec.Time.Month = 1; // a month with every day, so the fields are a date
-      specs.push_back(spec);
+      TRepeatPlan plan{rkMonthly, start, startWeekday};
+      plan.Time.Day = day;
+      plan.Time.Month = 1; // a month with every day, so the fields are a date
+      plans.push_back(plan);
     }
-    return specs;
+    return plans;
   }
   if (freq == "YEARLY") {
     if (!numbers(byMonth.empty() ? std::to_string(start.Month) : byMonth, 1, 12, months)) {
@@ -351,13 +351,13 @@ std::vector<TSpec> SpecsOf(const TCalendarItem &item, const std::string &rule,
     for (const int month : months)
       for (const int day : days) {
         if (day > DaysInMonth(2000, month)) continue; // 30 February: never
-        TSpec spec{rkYearly, start, startWeekday};
-        spec.Time.Month = month;
-        spec.Time.Day = day;
-        spec.Time.Year = 2000; // a leap year, so 29 February is a date
-        specs.push_back(spec);
+        TRepeatPlan plan{rkYearly, start, startWeekday};
+        plan.Time.Month = month;
+        plan.Time.Day = day;
+        plan.Time.Year = 2000; // a leap year, so 29 February is a date
+        plans.push_back(plan);
       }
-    return specs;
+    return plans;
   }
   reason = "it repeats " + (freq.empty() ? std::string("without a frequency") : freq);
   return {};
@@ -490,7 +490,7 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
   // Everything is worked out first, so a calendar that would overfill the
   // list adds nothing.
   struct TPending {
-    TSpec Spec;
+    TRepeatPlan Spec;
     std::string Title, Note;
     bool Disabled;
   };
@@ -556,17 +556,17 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
       skip();
       continue;
     }
-    std::vector<TSpec> specs;
+    std::vector<TRepeatPlan> plans;
     if (item.Rules.empty()) {
       if (item.HasDateLists) {
         reason = "it adds single dates";
         skip();
         continue;
       }
-      specs.push_back({rkOnce, ring, DayOfWeek(DateOf(ring))});
+      plans.push_back({rkOnce, ring, DayOfWeek(DateOf(ring))});
     } else {
-      specs = SpecsOf(item, item.Rules.front(), ring, dayShift, reason);
-      if (specs.empty()) {
+      plans = SpecsOf(item, item.Rules.front(), ring, dayShift, reason);
+      if (plans.empty()) {
         skip();
         continue;
       }
@@ -579,8 +579,8 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
     const std::string title = Utf8ToAnsi(item.Summary);
     const std::string note =
         notes.ToNote && !item.Description.empty() ? notes.ToNote(item.Description) : "";
-    for (const TSpec &spec : specs)
-      pending.push_back({spec, title, note, item.Disabled});
+    for (const TRepeatPlan &plan : plans)
+      pending.push_back({plan, title, note, item.Disabled});
   }
   if (pending.size() + static_cast<std::size_t>(list.Count()) > kMaxReminders)
     throw EReminderCalendar("The calendar would make " + std::to_string(pending.size()) +

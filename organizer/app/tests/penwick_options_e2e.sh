@@ -60,11 +60,20 @@ no_options() { ! window_named Options; }
 
 click 301 77 # the cover's Diary tab opens the book
 wait_for 50 e2e_book_width_is "$pid" 640 || fail "the book did not open"
+# The Design page shows the chosen skin's cover in its preview: a dark red
+# where the Preferences page is grey.
+design_page_shows() {
+  local rgb
+  rgb="$(import -window "$(window_named Options)" -crop 1x1+350+150 +repage -depth 8 txt:- |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2/p')"
+  read -r red green <<<"$rgb"
+  [ -n "$red" ] && [ "$red" -gt $((green + 30)) ]
+}
 open_design_page() {
   click 246 448 # "Options" on the bar under the launcher
   wait_for 50 window_named Options || fail "the options area showed no dialog: $(e2e_windows_of "$pid")"
   in_options 138 24 # the Design tab
-  sleep 0.3
+  wait_for 50 design_page_shows || fail "the Design page did not show"
 }
 
 # --- A damaged skin is refused and the skin in use stays.
