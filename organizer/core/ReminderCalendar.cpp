@@ -236,7 +236,7 @@ struct TRepeatPlan {
 
 // The reminders one rule makes of a start; empty with a reason when none can
 // say the same.
-std::vector<TRepeatPlan> SpecsOf(const TCalendarItem &item, const std::string &rule,
+std::vector<TRepeatPlan> PlansOf(const TCalendarItem &item, const std::string &rule,
                                  const TWallTime &start, int dayShift, std::string &reason) {
   const int startWeekday = DayOfWeek(DateOf(start));
   std::map<std::string, std::string> parts;
@@ -490,7 +490,7 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
   // Everything is worked out first, so a calendar that would overfill the
   // list adds nothing.
   struct TPending {
-    TRepeatPlan Spec;
+    TRepeatPlan Plan;
     std::string Title, Note;
     bool Disabled;
   };
@@ -565,7 +565,7 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
       }
       plans.push_back({rkOnce, ring, DayOfWeek(DateOf(ring))});
     } else {
-      plans = SpecsOf(item, item.Rules.front(), ring, dayShift, reason);
+      plans = PlansOf(item, item.Rules.front(), ring, dayShift, reason);
       if (plans.empty()) {
         skip();
         continue;
@@ -588,10 +588,10 @@ TReminderCalendarReport ImportReminderCalendar(TReminderList &list, std::string_
                             " there are, that is more than the " + std::to_string(kMaxReminders) +
                             " reminder ids.");
   for (const TPending &add : pending) {
-    const TWallTime &t = add.Spec.Time;
+    const TWallTime &t = add.Plan.Time;
     const int id =
-        list.AddReminder(add.Spec.Kind, add.Title, "", false, 0, add.Spec.Kind == rkOnce ? 1 : 0,
-                         t.Minute, t.Hour, add.Spec.Weekday, t.Day, t.Month, t.Year, "", add.Note);
+        list.AddReminder(add.Plan.Kind, add.Title, "", false, 0, add.Plan.Kind == rkOnce ? 1 : 0,
+                         t.Minute, t.Hour, add.Plan.Weekday, t.Day, t.Month, t.Year, "", add.Note);
     if (add.Disabled) list.SetFlag(list.IndexOfId(id), rfEnabled, false);
     report.Ids.push_back(id);
   }
