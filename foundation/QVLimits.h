@@ -56,6 +56,9 @@ inline constexpr std::size_t kQVMaxFieldCount = 256;
 // The user's own spelling words ("Add to Dictionary"), one a line: far more
 // than a person adds in a lifetime.
 inline constexpr std::size_t kQVMaxWordListSize = std::size_t{4} << 20;
+// A profile (INI) file that an installation edits: far beyond any real one.
+// A larger file is refused, never read in part and written back shorter.
+inline constexpr std::size_t kQVMaxProfileFileSize = std::size_t{16} << 20;
 // Files embedded into an entry as package objects: the object's size field
 // has 32 bits, and a larger entry would not be kept whole anyway.
 inline constexpr std::int64_t kQVMaxEmbeddedFileSize = 64 << 20;

@@ -3,11 +3,13 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVLimits.h"
 #include "foundation/QVStrings.h"
 #include "setup/engine/QVInstObject.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 
 namespace {
 
@@ -31,9 +33,21 @@ bool KeyOf(const std::string &line, std::string &key) {
 } // namespace
 
 TQVIniFile::TQVIniFile(std::string path) : path_(std::move(path)) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path_, error);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  const auto fail = [this](const std::string &why) {
+    throw EQVIniFileError("The profile file " + path_ + " " + why + "; it was left unchanged.");
+  };
+  if (error) fail("cannot be examined (" + error.message() + ")");
+  if (status.type() != std::filesystem::file_type::regular) fail("is not a file");
+  const std::uintmax_t size = std::filesystem::file_size(path_, error);
+  if (error) fail("cannot be examined (" + error.message() + ")");
+  if (size > kQVMaxProfileFileSize)
+    fail("is larger than " + std::to_string(kQVMaxProfileFileSize >> 20) + " MB");
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) fail("cannot be read");
   const std::size_t lf = text.find('\n');
   if (lf != std::string::npos && (lf == 0 || text[lf - 1] != '\r')) eol_ = "\n";
   lines_ = SplitLines(text);

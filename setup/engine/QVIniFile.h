@@ -4,12 +4,23 @@
 // new keys after the last entry of their section.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+// A profile file that exists but cannot be read whole (no permission, a
+// folder, larger than kQVMaxProfileFileSize). Raised before anything is
+// changed, so that a later UpdateFile can never replace the file by a part.
+class EQVIniFileError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class TQVIniFile {
 public:
-  explicit TQVIniFile(std::string path); // reads the file when it exists
+  // Reads the file when it exists; a missing file starts empty. Raises
+  // EQVIniFileError for one that exists and cannot be read whole.
+  explicit TQVIniFile(std::string path);
   const std::string &FileName() const { return path_; }
 
   bool SectionExists(const std::string &section) const;
