@@ -7,14 +7,17 @@
 //       click until the entry shows in the editor, the list follows and the
 //       window has painted; every tenth switch leaves a day typed into, which
 //       the switch stores. Prints "median_ms p90_ms max_ms switches".
-//   --find DIR MODE TEXT [--no-kept-texts]
+//   --find DIR MODE TEXT [--no-kept-texts | --password P]
 //       DIR/notes.dat (find_bench --make) in the Notes section; a find typed
 //       (the text, then Enter) the moment the book has opened, and the same
 //       find once the texts for finding are made. Prints "soon_ms later_ms
 //       matches", each the best of three openings. The notes come with the
 //       texts for finding that an earlier opening kept beside them
 //       (DIR/notes.dat.find, made by a first opening when missing), or with
-//       --no-kept-texts without.
+//       --no-kept-texts without. With --password the notes are under the
+//       strong cipher and password P (DIR/strong.dat, made from notes.dat
+//       when missing, with its kept texts in DIR/strong.dat.find), the
+//       password given as entered when the book opened.
 //   --photos FILE...
 //       the pictures added to the album at once through its "New" area, timed
 //       from the click until the last thumbnail is in the list, while a 10 ms
@@ -181,32 +184,49 @@ bool TextsMade(TNbModule &module) {
   return true;
 }
 
+// The notes' file in DIR: notes.dat, or under a password strong.dat.
+std::string NotesFile(const std::string &dir, const TNbPassword *password) {
+  return dir + (password ? "/strong.dat" : "/notes.dat");
+}
+
 // The book with DIR's notes; with kept, the texts for finding kept beside
 // them as an earlier opening wrote them.
-bool OpenNotes(TBook &book, const std::string &dir, bool kept) {
-  std::filesystem::copy_file(dir + "/notes.dat", book.data.File("notes.dat"));
-  if (kept) std::filesystem::copy_file(dir + "/notes.dat.find", book.data.File("notes.dat.find"));
+bool OpenNotes(TBook &book, const std::string &dir, bool kept, const TNbPassword *password) {
+  const std::string notes = NotesFile(dir, password);
+  book.dataPassword = password;
+  std::filesystem::copy_file(notes, book.data.File("notes.dat"));
+  if (kept) std::filesystem::copy_file(notes + ".find", book.data.File("notes.dat.find"));
   if (!book.Show()) return false;
   book.ClickArea("TabMap", "notes"); // opens the book: every file is read
   return true;
 }
 
-int Find(const std::string &dir, const std::string &modeName, const std::string &text, bool kept) {
+int Find(const std::string &dir, const std::string &modeName, const std::string &text, bool kept,
+         const TNbPassword *password) {
   const TNbSearchKeywords mode = modeName == "all" ? nbsAll : modeName == "any" ? nbsAny : nbsExact;
-  if (kept && !std::filesystem::exists(dir + "/notes.dat.find")) {
+  const std::string notes = NotesFile(dir, password);
+  if (password && !std::filesystem::exists(notes)) {
+    TNbDataList list;
+    list.LoadFolder(dir + "/notes.dat", 0);
+    list.Password = password->Text;
+    list.Cipher = password->Cipher;
+    if (!list.SaveFolder(notes + ".part", {}, 0)) return Fail("the strong notes were not written");
+    std::filesystem::rename(notes + ".part", notes);
+  }
+  if (kept && !std::filesystem::exists(notes + ".find")) {
     // The first opening: its texts are made, then kept beside the notes.
     TBook first;
-    if (!OpenNotes(first, dir, false)) return Fail("no window");
+    if (!OpenNotes(first, dir, false, password)) return Fail("no window");
     if (!WaitFor([&] { return std::filesystem::exists(first.data.File("notes.dat.find")); }, 60000))
       return Fail("the texts for finding were not kept");
     Settle(100);
-    std::filesystem::copy_file(first.data.File("notes.dat.find"), dir + "/notes.dat.find");
+    std::filesystem::copy_file(first.data.File("notes.dat.find"), notes + ".find");
   }
   double soon = 1e300, later = 1e300;
   int matches = -1;
   for (int run = 0; run < 3; ++run) {
     TBook book;
-    if (!OpenNotes(book, dir, kept)) return Fail("no window");
+    if (!OpenNotes(book, dir, kept, password)) return Fail("no window");
     auto *notes = dynamic_cast<TNotebookSection *>(book.form->Section("notes"));
     if (!notes) return Fail("no notes");
     notes->SetSearchKeywords(mode);
@@ -308,13 +328,20 @@ int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "--diary")
     return Diary(std::stoi(args[1]), std::stoi(args[2]));
-  if ((args.size() == 4 || (args.size() == 5 && args[4] == "--no-kept-texts")) &&
-      args[0] == "--find")
-    return Find(args[1], args[2], args[3], args.size() == 4);
+  if (args.size() >= 4 && args[0] == "--find") {
+    if (args.size() == 4) return Find(args[1], args[2], args[3], true, nullptr);
+    if (args.size() == 5 && args[4] == "--no-kept-texts")
+      return Find(args[1], args[2], args[3], false, nullptr);
+    if (args.size() == 6 && args[4] == "--password") {
+      const TNbPassword password{args[5], TNbCipher::Strong};
+      return Find(args[1], args[2], args[3], true, &password);
+    }
+  }
   if (args.size() >= 2 && args[0] == "--photos")
     return Photos(std::vector<std::string>(args.begin() + 1, args.end()));
   std::fputs("usage: book_bench --diary DAYS SWITCHES |"
-             " --find DIR exact|all|any TEXT [--no-kept-texts] | --photos FILE...\n",
+             " --find DIR exact|all|any TEXT [--no-kept-texts | --password P] |"
+             " --photos FILE...\n",
              stderr);
   return 2;
 }

@@ -9,7 +9,8 @@
 #      once the texts for finding are made, in each keyword mode; goal: each
 #      at most 2 x grep -c -i -F over the same notes' plain text, one note a
 #      line (best of 5, the faster of LC_ALL=C and the UTF-8 locale where both
-#      count the same lines, grep-reference.sh). The
+#      count the same lines, grep-reference.sh); once more with the notes under
+#      a password (the strong cipher), whose texts are kept enciphered. The
 #      first opening of a notes file makes its texts and keeps them beside it
 #      ("notes.dat.find"); it is measured apart ("no texts kept"), the goal
 #      holds for the openings after it;
@@ -76,6 +77,16 @@ while IFS='|' read -r mode search patterns; do
   printf '%-6s %-16s %8s %8s %8s %7s %7s  %s %s\n' "$mode" "$search" "$soon" "$later" "$grep_ms" \
     "$soon_ratio" "$later_ratio" "$matches ($count)" "$result"
 done <<<"$find_rows"
+# Under a password (the strong cipher) the texts are kept under the same cipher.
+grep_reference "$text" "budget meeting"
+read -r soon later matches < <("$book" --find "$work" exact "budget meeting" --password "pass phrase" 2>/dev/null)
+read -r soon_ratio later_ratio ok < <(awk -v s="$soon" -v l="$later" -v g="$grep_ms" \
+  'BEGIN { printf "%.2f %.2f %d\n", s / g, l / g, (s <= 2 * g && l <= 2 * g) }')
+result=$(verdict "$ok")
+[ "$ok" = 1 ] || status=1
+[ "$matches" = "$grep_count" ] || { result="$result, COUNTS DIFFER"; status=1; }
+printf '%-6s %-16s %8s %8s %8s %7s %7s  %s %s\n' "exact" "(password)" "$soon" "$later" "$grep_ms" \
+  "$soon_ratio" "$later_ratio" "$matches ($grep_count)" "$result"
 echo "(ms, best of 3 openings; soon: typed the moment the book opened, later: once the texts"
 echo " are made; goal: both <= 2 x grep. With no texts kept yet (the first opening of the"
 echo " file) the find typed at once took $first_soon ms)"

@@ -349,7 +349,10 @@ TNbFindTextJob::TNbFindTextJob(const TNbDataList &list, std::string keptTexts)
       }
     }
   }
-  if (!keptPath_.empty()) hashes_.assign(contents_.size(), 0);
+  if (!keptPath_.empty()) {
+    hashes_.assign(contents_.size(), 0);
+    password_ = list.Password;
+  }
 }
 
 TNbFindTextJob::~TNbFindTextJob() = default;
@@ -376,7 +379,7 @@ void TNbFindTextJob::Cancel() {
 
 void TNbFindTextJob::ReadKeptTexts() {
   try {
-    auto kept = std::make_unique<TNbFindCache>(TNbFindCache::Read(keptPath_));
+    auto kept = std::make_unique<TNbFindCache>(TNbFindCache::Read(keptPath_, password_));
     keptCount_ = kept->Count();
     if (keptCount_ > 0) kept_ = std::move(kept);
   } catch (const std::bad_alloc &) {
@@ -469,7 +472,7 @@ void TNbFindTextJob::WriteKeptTexts() const {
   for (std::size_t i = 0; i < contents_.size(); ++i)
     if (const std::string_view *text = contents_[i].FindText())
       texts.push_back({contents_[i].size(), hashes_[i], *text});
-  NbWriteFindCache(keptPath_, texts);
+  NbWriteFindCache(keptPath_, texts, password_);
 }
 
 std::size_t TNbFindTextJob::Adopt(const TNbDataList &list) const {

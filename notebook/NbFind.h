@@ -92,7 +92,9 @@ class TNbFindTextJob {
 public:
   // On the list's thread. Entries that have a find text already, and contents
   // of their own (an entry edited since loading), are left out. keptTexts:
-  // the file of kept texts (NbFindCachePath of the data file), or empty.
+  // the file of kept texts (NbFindCachePath of the data file), or empty; it
+  // is read and written under the list's password (NbFindCache.h), so a
+  // caller keeps texts only where NbMayKeepFindTexts allows it.
   explicit TNbFindTextJob(const TNbDataList &list, std::string keptTexts = {});
   ~TNbFindTextJob();
   TNbFindTextJob(const TNbFindTextJob &) = delete;
@@ -138,6 +140,7 @@ private:
   // With a file of kept texts: its path, the hashes of contents_, the file
   // once read (freed when every text is made) and how many texts it held.
   std::string keptPath_;
+  std::string password_; // of the list, for the file of kept texts
   std::vector<std::uint64_t> hashes_;
   std::unique_ptr<TNbFindCache> kept_;
   std::size_t keptCount_ = 0;

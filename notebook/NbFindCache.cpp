@@ -5,6 +5,7 @@
 #include "foundation/QVInputFile.h"
 #include "foundation/QVLimits.h"
 #include "notebook/NbRecordReader.h"
+#include "notebook/NbStrongCipher.h"
 #include "platform/ByteCursor.h"
 
 #include <bit>
@@ -59,6 +60,20 @@ std::string NbFindCachePath(const std::string &dataPath) {
 void NbForgetFindCache(const std::string &dataPath) {
   std::error_code ignored;
   std::filesystem::remove(NbFindCachePath(dataPath), ignored);
+}
+
+bool NbMayKeepFindTexts(const std::string &dataPath) {
+  try {
+    TQVInputFile file(dataPath, kQVMaxDataFileSize);
+    char head[64];
+    const std::size_t count = file.ReadInto(head, std::min(sizeof head, file.Size()));
+    constexpr std::string_view kRecord = "<!--*NB";
+    return NbIsStrongFile(head, count) || std::string_view(head, count).find(kRecord) < 10;
+  } catch (const std::bad_alloc &) {
+    throw;
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 std::uint64_t NbContentHash(std::string_view content) {
@@ -144,10 +159,20 @@ bool TNbFindCache::Parse() {
   return textAt == body.size();
 }
 
-TNbFindCache TNbFindCache::Read(const std::string &path) {
+TNbFindCache TNbFindCache::Read(const std::string &path, std::string_view password) {
   try {
-    const TNbFileBytes file = NbReadFileBytes(path, kQVMaxFindTextsFileSize);
-    return TNbFindCache(file.Owner, std::string_view(file.Data, file.Size));
+    if (password.empty()) {
+      const TNbFileBytes file = NbReadFileBytes(path, kQVMaxFindTextsFileSize);
+      return TNbFindCache(file.Owner, std::string_view(file.Data, file.Size));
+    }
+    // The cipher adds a header and 17 bytes to each chunk of 64 KiB.
+    constexpr std::size_t kCipherRoom = kQVMaxFindTextsFileSize / 1024 + 4096;
+    auto bytes =
+        std::make_shared<std::string>(ReadWholeFile(path, kQVMaxFindTextsFileSize + kCipherRoom));
+    if (!NbIsStrongFile(bytes->data(), bytes->size())) return {};
+    const std::size_t size = NbStrongDecipherInPlace(bytes->data(), bytes->size(), password);
+    const std::string_view text(bytes->data(), size);
+    return TNbFindCache(std::move(bytes), text);
   } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::exception &) {
@@ -197,6 +222,10 @@ std::string NbFindCacheBytes(const std::vector<TNbKeptText> &texts) {
   return out;
 }
 
-void NbWriteFindCache(const std::string &path, const std::vector<TNbKeptText> &texts) {
-  WriteFileSafely(path, NbFindCacheBytes(texts));
+void NbWriteFindCache(const std::string &path, const std::vector<TNbKeptText> &texts,
+                      std::string_view password) {
+  if (password.empty())
+    WriteFileSafely(path, NbFindCacheBytes(texts));
+  else
+    WriteFileSafely(path, NbStrongEncipher(NbFindCacheBytes(texts), password));
 }

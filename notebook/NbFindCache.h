@@ -19,10 +19,18 @@
 // "notes.dat" keeps its texts in "notes.dat.find".
 std::string NbFindCachePath(const std::string &dataPath);
 
-// Removes the file of kept texts of a data file, if there is one, as an
-// enciphered data file must have no plain copy of its words beside it. A file
-// that cannot be removed stays (it cannot be written either, then).
+// Removes the file of kept texts of a data file, if there is one: a data
+// file under the legacy cipher keeps none, and a password change leaves no
+// texts under the old password. A file that cannot be removed stays (it
+// cannot be written either, then).
 void NbForgetFindCache(const std::string &dataPath);
+
+// Whether the texts of this data file may be kept: a plain file keeps them
+// plain, a strong file under its own cipher and password (so its words are
+// never beside it in the clear), a legacy file not at all (its texts under the
+// strong cipher would cost a password hash at every start, more than making
+// them). False for a missing or unreadable file.
+bool NbMayKeepFindTexts(const std::string &dataPath);
 
 // The hash the texts are kept by: fast, spreads every change of a byte, and
 // is no protection against content made to collide on purpose.
@@ -44,8 +52,11 @@ public:
   // a damaged file is never half taken.
   explicit TNbFindCache(std::string_view bytes);
   // The file at path; none when it is missing, unreadable or larger than
-  // kQVMaxFindTextsFileSize.
-  static TNbFindCache Read(const std::string &path);
+  // kQVMaxFindTextsFileSize. With a password only a file under the strong
+  // cipher and that password is read (its key comes from the cache of derived
+  // keys when its data file was just read); a plain, damaged or otherwise
+  // enciphered file gives none.
+  static TNbFindCache Read(const std::string &path, std::string_view password = {});
 
   std::size_t Count() const { return records_.size(); }
   // The text kept for content of this size and hash, or none. The record at
@@ -84,7 +95,9 @@ public:
 
 // The bytes of a cache file that keeps the texts, in their order.
 std::string NbFindCacheBytes(const std::vector<TNbKeptText> &texts);
-// Writes them to path through a temporary file renamed over the old one.
-// Raises the file layer's errors (EFCreateError, EWriteError), and
-// ENbFindCacheSize when the file would pass kQVMaxFindTextsFileSize.
-void NbWriteFindCache(const std::string &path, const std::vector<TNbKeptText> &texts);
+// Writes them to path through a temporary file renamed over the old one,
+// under the strong cipher when a password is given. Raises the file layer's
+// errors (EFCreateError, EWriteError), and ENbFindCacheSize when the file
+// would pass kQVMaxFindTextsFileSize.
+void NbWriteFindCache(const std::string &path, const std::vector<TNbKeptText> &texts,
+                      std::string_view password = {});

@@ -160,11 +160,11 @@ void TNbModule::LoadFromFile(const std::string &path) {
   }
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
-  // The texts for finding are kept beside a plain data file; an enciphered
-  // one keeps no plain copy of its words.
+  // The texts for finding are kept beside a plain data file, and beside a
+  // strong one under its own cipher; a legacy one keeps none.
   std::string keptTexts;
   if (!folderMode_ && !path.empty()) {
-    if (dataList_->Password.empty())
+    if (NbMayKeepFindTexts(path))
       keptTexts = NbFindCachePath(path);
     else
       NbForgetFindCache(path);
@@ -278,7 +278,10 @@ bool TNbModule::SaveToFile(const std::string &path, bool force) {
   TNbData &folder = dataList_->Folders(0);
   if (!force && !folder.Modified) return true;
   const std::vector<std::string> skip(defaultIds_.begin(), defaultIds_.end());
-  if (!dataList_->Password.empty()) NbForgetFindCache(path);
+  // Kept texts under the strong cipher stay beside a strong file; a legacy
+  // file keeps none.
+  if (!dataList_->Password.empty() && dataList_->Cipher != TNbCipher::Strong)
+    NbForgetFindCache(path);
   return dataList_->SaveFolder(path, skip, 0);
 }
 

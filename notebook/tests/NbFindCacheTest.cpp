@@ -3,6 +3,9 @@
 // taken), and the content hash the texts are kept by.
 #include "notebook/NbFindCache.h"
 
+#include "notebook/NbCrypt.h"
+#include "notebook/tests/CheapStrongCost.h"
+
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +158,50 @@ TEST(NbFindCache, WrittenAndReadBack) {
   NbForgetFindCache(dir.File("notes.dat"));
   EXPECT_FALSE(std::filesystem::exists(path));
   NbForgetFindCache(dir.File("notes.dat")); // nothing to remove: no error
+}
+
+// Under a password the texts are kept only under the strong cipher and read
+// only with that password; the texts of a legacy data file are not kept.
+TEST(NbFindCache, KeptUnderTheStrongCipherWithAPassword) {
+  const TCheapStrongCost cheap;
+  TempDir dir;
+  const std::string path = dir.File("notes.dat.find");
+  NbWriteFindCache(path, TwoTexts(), "secret");
+  const std::string bytes = dir.Read("notes.dat.find");
+  EXPECT_EQ(bytes.find("apple"), std::string::npos) << "in the clear";
+  const std::string plain = dir.Write("plain.find", NbFindCacheBytes(TwoTexts()));
+  std::string damaged = bytes;
+  damaged[damaged.size() / 2] ^= 1;
+  const std::string changed = dir.Write("changed.find", damaged);
+  const struct {
+    const char *name;
+    std::string path, password, lookups;
+  } kCases[] = {
+      {"its password", path, "secret", "apple caf\xC3\xA9"},
+      {"another password", path, "Secret", "- -"},
+      {"no password", path, "", "- -"},
+      {"a plain file under a password", plain, "secret", "- -"},
+      {"a changed byte", changed, "secret", "- -"},
+  };
+  for (const auto &c : kCases)
+    EXPECT_EQ(Lookups(TNbFindCache::Read(c.path, c.password), {kApple, kCafe}), c.lookups)
+        << c.name;
+
+  const std::string record = "<!--*NB*1*--><!--*NBT*a*-->\r\n{\\rtf1 a}\r\n";
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool keeps;
+  } kDataFiles[] = {
+      {"plain", record, true},
+      {"empty", "", false},
+      {"strong", NbEncipher(record, "secret", TNbCipher::Strong), true},
+      {"legacy", NbEncipher(record, "secret", TNbCipher::Legacy), false},
+  };
+  for (const auto &c : kDataFiles)
+    EXPECT_EQ(NbMayKeepFindTexts(dir.Write(std::string(c.name) + ".dat", c.bytes)), c.keeps)
+        << c.name;
+  EXPECT_FALSE(NbMayKeepFindTexts(dir.File("missing.dat")));
 }
 
 TEST(NbFindCache, EveryByteCountsInTheHash) {

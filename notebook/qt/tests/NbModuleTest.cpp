@@ -7,7 +7,9 @@
 #include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbFindCache.h"
+#include "notebook/NbStrongCipher.h"
 #include "notebook/qt/NbPrint.h"
+#include "notebook/tests/CheapStrongCost.h"
 #include "richedit/RtfPlainText.h"
 #include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
@@ -501,9 +503,9 @@ TEST(NbModule, TheTextsForFindingAreKeptBesideTheFileAndTakenAtTheNextLoad) {
   EXPECT_EQ(s.list->count(), 1099) << "the others made theirs from the RTF";
 }
 
-TEST(NbModule, AnEncipheredFileKeepsNoTextsBesideIt) {
+TEST(NbModule, ALegacyEncipheredFileKeepsNoTextsBesideIt) {
   TempDir dir;
-  const std::string path = dir.Write("notes.dat", LargeNotes());
+  const std::string path = dir.Write("notes.dat", NbEncipher(LargeNotes(), "secret"));
   const std::string kept = NbFindCachePath(path);
   NbWriteFindCache(kept, {});
   TSection s;
@@ -516,13 +518,58 @@ TEST(NbModule, AnEncipheredFileKeepsNoTextsBesideIt) {
   QTest::qWait(500); // the texts made ahead, and no file written for them
   EXPECT_FALSE(std::filesystem::exists(kept));
 
-  // One written while the file was plain goes when the file is saved
-  // enciphered.
+  // One written meanwhile goes when the file is saved.
   NbWriteFindCache(kept, {});
   s.module.DataList().Folders(0).Modified = true;
   ASSERT_TRUE(s.module.SaveToFile(path, false));
   EXPECT_FALSE(std::filesystem::exists(kept));
   EXPECT_EQ(dir.Read("notes.dat").find("Tea"), std::string::npos) << "enciphered";
+}
+
+// A strong file keeps its texts under its own cipher and password: nothing of
+// its words stands beside it in the clear, and the next load takes them.
+TEST(NbModule, AStrongFileKeepsItsTextsUnderItsOwnCipher) {
+  const TCheapStrongCost cheap;
+  TempDir dir;
+  const std::string path =
+      dir.Write("notes.dat", NbEncipher(LargeNotes(), "secret", TNbCipher::Strong));
+  const std::string kept = NbFindCachePath(path);
+  {
+    TSection s;
+    s.module.DataList().Password = "secret";
+    s.module.DataList().Cipher = TNbCipher::Strong;
+    s.module.LoadFromFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(kept); }, 20000));
+  }
+  const std::string bytes = dir.Read("notes.dat.find");
+  EXPECT_TRUE(NbIsStrongFile(bytes.data(), bytes.size()));
+  // Each text holds "tea" and a thousand x: a few bytes may come out alike by
+  // chance, a run of them only in the clear.
+  EXPECT_EQ(bytes.find("tea " + std::string(16, 'x')), std::string::npos) << "in the clear";
+  EXPECT_EQ(TNbFindCache::Read(kept).Count(), 0u) << "not as a plain file";
+  EXPECT_EQ(TNbFindCache::Read(kept, "wrong").Count(), 0u);
+  const TNbFindCache file = TNbFindCache::Read(kept, "secret");
+  ASSERT_EQ(file.Count(), 1100u);
+
+  // Note 7's kept text doctored to say "espresso": a find typed at once after
+  // the next load reads it, not the RTF.
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 au lait " +
+                          std::string(1000, 'x') + "\\par}\r\n";
+  ASSERT_TRUE(file.Find(rtf.size(), NbContentHash(rtf), 6));
+  NbWriteFindCache(kept, {{rtf.size(), NbContentHash(rtf), "espresso"}}, "secret");
+  TSection s;
+  s.module.TitleFormat = "t";
+  s.module.DataList().Password = "secret";
+  s.module.DataList().Cipher = TNbCipher::Strong;
+  s.module.LoadFromFile(path);
+  s.search->setText("ESPRESSO");
+  s.module.SetShowAll(false);
+  EXPECT_EQ(Captions(*s.list), "n7");
+
+  // Saved under the strong cipher, the texts stay.
+  s.module.DataList().Folders(0).Modified = true;
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 // The text of each page of a PDF, as pdftotext reads it.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/QVHost.h"
+#include "notebook/NbPassword.h"
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/ReminderList.h"
 #include "organizer/core/Settings.h"
@@ -64,10 +65,11 @@ struct TBook {
                           return true;
                         }}};
   int clockOnly = 0, about = 0, assistant = 0, options = 0, skinGenerator = 0;
-  TSpellService *spelling = nullptr;  // the session's; made before the book
-  std::string saveAs;                 // what the save dialog answers
-  std::vector<std::string> openFiles; // what the open dialog answers
-  std::string askFolder;              // what the folder dialog answers
+  TSpellService *spelling = nullptr;         // the session's; made before the book
+  std::string saveAs;                        // what the save dialog answers
+  std::vector<std::string> openFiles;        // what the open dialog answers
+  std::string askFolder;                     // what the folder dialog answers
+  const TNbPassword *dataPassword = nullptr; // the data files' password, as entered
   QPointer<TMainForm> form;
 
   TBook() {
@@ -90,6 +92,7 @@ struct TBook {
     context.AskSaveFile = [this](const std::string &, const std::string &) { return saveAs; };
     context.AskOpenFiles = [this](const std::string &, const std::string &) { return openFiles; };
     context.AskFolder = [this](const std::string &, bool) { return askFolder; };
+    context.DataPassword = dataPassword;
     context.Starter.Run = [this](const std::string &program, const std::vector<std::string> &) {
       ran.push_back(program);
       return true;
