@@ -7,7 +7,8 @@
 #     dialog and the file dialog: one entry per contact, the fields labelled
 #     by their columns, the address kept in one entry;
 #   - the address book exported through the "export" area as one text file,
-#     which holds both contacts.
+#     which holds both contacts;
+#   - two notes written and exported one text file a note into a folder.
 # Pictures of the screen go to SHOTS (e2e-import-*.png).
 #
 #   penwick_import_e2e.sh PENWICK DEFAULT_SKIN QVDATA [SHOTS]
@@ -94,6 +95,35 @@ wait_for 100 exported || fail "nothing exported: $(ls "$files")"
 grep -q "ada@example.org" "$files/book.txt" || fail "Ada was not exported: $(cat "$files/book.txt")"
 shot exported
 echo "export: the address book in one text file"
+
+# --- Notes written, then exported one file a note into a folder.
+click 621 167 # the Notes tab
+click 91 332  # New
+xdotool type --delay 15 "Reading list"
+xdotool key Return
+xdotool type --delay 15 "Sketches of the analytical engine"
+click 91 332 # New: the first note is stored
+xdotool type --delay 15 "Garden"
+xdotool key Return
+xdotool type --delay 15 "Plant the tulips"
+click 621 167 # the tab released: the notes are saved
+notes() { "$qvdata" text "$prog/notes.dat" 2>&1; }
+saved() { notes | grep -q "Plant the tulips"; }
+wait_for 50 saved || fail "the notes were not saved: $(notes)"
+click 621 167 # the Notes tab again: the section shows once more
+shot notes
+click 161 448 # "Export"
+wait_for 50 window_named "Export data" || fail "no export dialog: $(e2e_windows_of "$pid")"
+# The dialog keeps the last choice: Home goes to the first, "To RTF files".
+keys_to "$(window_named "Export data")" Home Down Return # "To TXT files", one a note
+folder="Choose Destination Directory"
+wait_for 50 window_named "$folder" || fail "no folder dialog: $(e2e_windows_of "$pid")"
+# A folder that is not there yet: the export makes it.
+type_file_name "$folder" "$files/notes"
+both() { grep -lq "analytical engine" "$files"/notes/* && grep -lq "tulips" "$files"/notes/*; } 2>/dev/null
+wait_for 100 both || fail "the notes were not exported: $(ls -l "$files/notes" 2>&1)"
+shot notes-exported
+echo "export: the notes, one text file each ($(ls "$files/notes" | wc -l) files)"
 
 kill -TERM "$pid"
 wait_for 100 e2e_ended "$pid" || fail "SIGTERM did not end the program"
