@@ -1,20 +1,24 @@
 // Backups of the five data files and restoring them: round trips through a
 // folder and through the archive (read back by tar and sha256sum as well),
 // damaged and hostile archives that change nothing, a cancelled backup that
-// leaves the previous one whole, and a restore killed at any moment that is
-// wholly undone or wholly done.
+// leaves the previous one whole, a restore killed at any moment that is
+// wholly undone or wholly done, and a full disk that changes nothing.
 #include "organizer/core/Backup.h"
 
 #include "foundation/QVInputFile.h"
 #include "testsupport/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -271,4 +275,115 @@ TEST(Backup, ARestoreKilledAtAnyMomentIsUndoneOrDone) {
   }
   EXPECT_TRUE(finished);
   EXPECT_GT(killed, 3);
+}
+
+namespace {
+
+// A 128 KB tmpfs, filled to its last byte after the caller has put its files
+// in (needs root, as CI runs the tests).
+class FullDisk {
+public:
+  FullDisk() {
+    root_ = dir_.File("small");
+    fs::create_directory(root_);
+    mounted_ = ::mount("tmpfs", root_.c_str(), "tmpfs", 0, "size=128k") == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) ::umount2(root_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  std::string File(const std::string &name) const { return root_ + "/" + name; }
+  // Writes a filler file until the disk refuses another byte.
+  void Fill() const {
+    const int fd = ::open(File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(512, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  // The bytes of each file of folder (filler left out), "name:size:hash".
+  static std::string State(const std::string &folder) {
+    std::vector<std::string> lines;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "filler" || entry.is_directory()) continue;
+      const std::string bytes = ReadWholeFile(entry.path().string(), 1 << 20);
+      lines.push_back(name + ":" + std::to_string(bytes.size()) + ":" +
+                      std::to_string(std::hash<std::string>{}(bytes)));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &line : lines)
+      out += line + "\n";
+    return out;
+  }
+
+private:
+  TempDir dir_;
+  std::string root_;
+  bool mounted_ = false;
+};
+
+// The message of the EBackupError work raises, or "" when it raises none.
+std::string BackupFailure(const std::function<void()> &work) {
+  try {
+    work();
+  } catch (const EBackupError &e) {
+    return e.what();
+  }
+  return "";
+}
+
+} // namespace
+
+// A full disk under a backup or a restore: the work fails with a message that
+// names the file and says why, and neither the previous backup nor a single
+// data file changes by a byte; nothing half-written stays behind.
+TEST(Backup, AFullDiskChangesNeitherTheBackupNorTheData) {
+  FullDisk disk;
+  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI("cannot mount a 128 KB tmpfs (needs root)");
+  TDataFolder before("old", 3000), now("new", 6000);
+  const std::string folder = disk.File("backup");
+  BackupToFolder(before.Path(), folder);
+  BackupToArchive(before.Path(), disk.File("book.tar.gz"));
+  const std::string data = disk.File("data");
+  fs::create_directory(data);
+  for (const std::string &name : BackupFileNames())
+    fs::copy_file(before.dir.File(name), data + "/" + name);
+  TempDir elsewhere;
+  const std::string newer = elsewhere.File("newer.tar.gz");
+  BackupToArchive(now.Path(), newer);
+  disk.Fill();
+  const std::string full =
+      FullDisk::State(folder) + "|" + FullDisk::State(data) + "|" + FullDisk::State(disk.File(""));
+
+  const struct {
+    const char *name;
+    std::function<void()> work;
+  } kCases[] = {
+      {"backup into a folder", [&] { BackupToFolder(now.Path(), folder); }},
+      {"backup as an archive", [&] { BackupToArchive(now.Path(), disk.File("book.tar.gz")); }},
+      {"restore from an archive", [&] { RestoreBackup(newer, data); }},
+      {"restore from a folder", [&] { RestoreBackup(now.Path(), data); }},
+  };
+  for (const auto &c : kCases) {
+    const std::string message = BackupFailure(c.work);
+    EXPECT_NE(message.find("No space left on device"), std::string::npos)
+        << c.name << ": " << message;
+    EXPECT_NE(message.find(disk.File("")), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(FullDisk::State(folder) + "|" + FullDisk::State(data) + "|" +
+                  FullDisk::State(disk.File("")),
+              full)
+        << c.name;
+  }
+  // The old backups still restore, byte for byte.
+  TDataFolder check("x");
+  RestoreBackup(folder, check.Path());
+  EXPECT_EQ(check.Holds({"old", "new"}), kOld);
+  TDataFolder fromArchive("x");
+  RestoreBackup(disk.File("book.tar.gz"), fromArchive.Path());
+  EXPECT_EQ(fromArchive.Holds({"old", "new"}), kOld);
 }
