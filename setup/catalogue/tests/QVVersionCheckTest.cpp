@@ -6,6 +6,7 @@
 #include "setup/catalogue/QVVersionCheck.h"
 
 #include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
@@ -178,6 +179,7 @@ TScriptedServer::TScript Routes(TRoutes routes) {
 class VersionCheckRunTest : public DialogTest {
 protected:
   void SetUp() override {
+    RefreshFolders();
     Host().MessageDialog = [this](const std::string &m, const std::string &, int,
                                   const TQVMsgButtons &, int) {
       questions.push_back(m);
