@@ -71,6 +71,10 @@ public:
   // Tells that a downloaded program was saved but is not started, and why;
   // empty: the host's message dialog.
   std::function<void(const std::string &message)> OnNotStarted;
+  // Tells that a program the user said Yes to was saved but could not be
+  // started (the file, where it is, and why); empty: the host's message
+  // dialog (warning icon).
+  std::function<void(const std::string &message)> OnStartFailed;
 
   // Reads every existing catalogue file whose signature does not refuse it
   // (see Signature); group links go into Download's groups; Items are the
@@ -93,7 +97,8 @@ public:
   // file with the parameters (the given ones or the item's "<param>"
   // section) when Signature is Verified and the item gives the SHA-256 the
   // file was checked against; otherwise OnNotStarted says why it is only
-  // saved. path receives the file written. True on success.
+  // saved; a start that fails goes to OnStartFailed and still counts as a
+  // download that succeeded. path receives the file written. True on success.
   bool StartDownload(const TQVDlContents &item, const std::string &parameters, std::string &path,
                      const std::string &targetOverride = {});
 
