@@ -454,6 +454,66 @@ TEST_F(DlFormTest, ProxySettingsAreUsableOnlyWhenEnabledAndStoredOnOK) {
   EXPECT_EQ(again.FTPPortEdit()->text(), "2121");
 }
 
+// Stored proxy values that cannot be used: the window says so once as it
+// starts, naming the value, and connects directly; the values stay for the
+// user to correct.
+TEST_F(DlFormTest, AStoredProxyThatCannotBeUsedIsWarnedOfOnceAndLeftOut) {
+  const std::string tail = ", so no proxy is used: the Download Assistant connects directly. "
+                           "Correct the settings with the Proxy button.";
+  struct Case {
+    const char *name;
+    std::string http;
+    int httpPort;
+    std::string ftp;
+    int ftpPort;
+    std::string warning; // "" none
+  } cases[] = {
+      {"a host with a space", "proxy lan", 3128, "", 0,
+       "The HTTP proxy \"proxy lan\" is not a host name" + tail},
+      {"a port above 65535", "proxy.lan", 70000, "", 0,
+       "The HTTP proxy port 70000 is not 1 to 65535" + tail},
+      {"an FTP port of 0", "", 0, "ftpgate", 0, "The FTP proxy port 0 is not 1 to 65535" + tail},
+      {"a usable proxy", "proxy.lan", 3128, "", 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVProxySettings stored;
+    stored.Enabled = true;
+    stored.HTTPHost = c.http;
+    stored.HTTPPort = c.httpPort;
+    stored.FTPHost = c.ftp;
+    stored.FTPPort = c.ftpPort;
+    stored.Save();
+    messages.clear();
+    TDlForm form("http://127.0.0.1:1", exeDir);
+    form.Start(organizerDir + "penwick");
+    form.show();
+    Settle();
+    EXPECT_EQ(messages,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    const TQVDlAssistant &assistant = form.Assistant();
+    EXPECT_EQ(assistant.HTTP.ProxyHost, c.warning.empty() ? c.http : "");
+    EXPECT_EQ(assistant.FTP.ProxyHost, "");
+    TQVProxySettings kept;
+    ASSERT_TRUE(kept.Load());
+    EXPECT_EQ(kept.HTTPHost, c.http) << "the stored values stay for the user to correct";
+    EXPECT_EQ(kept.HTTPPort, c.httpPort);
+  }
+
+  // A value of the wrong type cannot be read at all: said as well.
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteString("ProxyPortHTTP", "3128");
+  messages.clear();
+  TDlForm form("http://127.0.0.1:1", exeDir);
+  form.Start(organizerDir + "penwick");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("The proxy settings cannot be read (", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("ProxyPortHTTP"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(tail), std::string::npos) << messages[0];
+  EXPECT_EQ(form.Assistant().HTTP.ProxyHost, "");
+}
+
 TEST_F(DlFormTest, ReminderOptionsReadRepairAndStoreThePeriod) {
   const double started = EncodeDate(2026, 1, 15);
   {
