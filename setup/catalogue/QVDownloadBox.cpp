@@ -129,8 +129,10 @@ std::string TQVDownloadBox::TargetPath(const TQVDlContents &item) const {
 }
 
 bool TQVDownloadBox::FetchFiles(const std::vector<std::string> &files,
-                                const std::vector<std::string> &urls) {
+                                const std::vector<std::string> &urls,
+                                const std::vector<std::string> &optional) {
   TQVDownloadJob job;
+  job.Optional = optional;
   for (const std::string &f : files)
     job.Target += f + "\r\n";
   for (const std::string &u : urls)

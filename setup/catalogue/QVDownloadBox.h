@@ -86,8 +86,10 @@ public:
   // raises EQVDlUnsafePath for a place a download may not go.
   std::string TargetPath(const TQVDlContents &item) const;
   // Fetches the files from the URLs in one list-mode run of the dialog
-  // (no question, no counting); true when it completed.
-  bool FetchFiles(const std::vector<std::string> &files, const std::vector<std::string> &urls);
+  // (no question, no counting); true when it completed. Files listed in
+  // optional may fail alone (TQVDownloadJob::Optional).
+  bool FetchFiles(const std::vector<std::string> &files, const std::vector<std::string> &urls,
+                  const std::vector<std::string> &optional = {});
   // FetchFiles of the box's own files, then LoadPanels.
   bool Refresh();
   // Runs the item's download (the save dialog for types 2 and 3 starts at
