@@ -3,6 +3,7 @@
 // errors it shows, and a scripted server's table of files by request line.
 #pragma once
 
+#include "setup/catalogue/QVDlIntegrity.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/net/QVFTP.h"
 #include "setup/net/QVHTTP.h"
@@ -31,6 +32,14 @@ inline TScriptedServer::TScript Routes(TRoutes routes) {
     peer.Send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(found->second.size()) +
               "\r\n\r\n" + found->second);
   };
+}
+
+// What a catalogue item says of a download of these bytes: size and SHA-256.
+inline TQVDlIntegrity IntegrityOfBytes(const std::string &bytes) {
+  TQVDlIntegrity integrity;
+  integrity.Size = static_cast<std::int64_t>(bytes.size());
+  integrity.SHA256 = BytesSHA256(bytes);
+  return integrity;
 }
 
 class DialogTest : public ::testing::Test {

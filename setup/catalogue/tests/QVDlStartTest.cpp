@@ -119,10 +119,7 @@ protected:
     item.DownloadURL = "http://127.0.0.1:" + std::to_string(server.Port()) + "/pub/tool";
     item.LocalPath = "<tmp>tool";
     item.Parameters = "<param>--from-box</param>";
-    TQVDlIntegrity integrity;
-    integrity.Size = static_cast<std::int64_t>(bytes.size());
-    integrity.SHA256 = BytesSHA256(bytes);
-    item.SetIntegrity(integrity);
+    item.SetIntegrity(IntegrityOfBytes(bytes));
     return item;
   }
 

@@ -188,12 +188,7 @@ protected:
     newer.LocalPath = "<exe>penwick-setup-3.8";
     newer.DownloadURL = Base() + "/pub/penwick-setup-3.8";
     (*routes)["GET /pub/penwick-setup-3.8"] = bytes;
-    if (withHash) {
-      TQVDlIntegrity integrity;
-      integrity.Size = static_cast<std::int64_t>(bytes.size());
-      integrity.SHA256 = BytesSHA256(bytes);
-      newer.SetIntegrity(integrity);
-    }
+    if (withHash) newer.SetIntegrity(IntegrityOfBytes(bytes));
     return newer;
   }
 
