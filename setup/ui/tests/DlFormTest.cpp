@@ -340,6 +340,35 @@ TEST_F(DlFormTest, AProgramFromASignedCatalogueIsStarted) {
   EXPECT_EQ(WaitForFile(marker), "--from-fetchmate\n");
 }
 
+// Yes to a program from a signed catalogue that then does not start: the
+// window says which file, that it is saved there, and why.
+TEST_F(DlFormTest, AProgramThatDoesNotStartAfterYesIsNamedWithTheReason) {
+  TSignedMaker maker(home.dir.File("marker"));
+  if (!maker.failure.empty()) QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  maker.served.Write("pub/marker-tool", std::string("PK\x03\x04\x14\0\0\0", 8));
+  const std::string key = maker.MakeKey();
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_EQ(maker.Catalogue(true), "");
+  InstallCatalogueKey(key);
+
+  TDlForm form(maker.Address(), exeDir);
+  form.Start(organizerDir + "penwick");
+  form.show();
+  ASSERT_TRUE(form.UpdateContents());
+  ASSERT_EQ(form.PageBox(0)->Count(), 1);
+  answer = mrYes;
+  QLabel *link = form.PageBox(0)->ItemPanel(0)->DownloadLink();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+  Settle();
+  const std::string program = organizerDir + "marker-tool";
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Do you want to start application " + program,
+                          "The program " + program +
+                              " was saved but could not be started: it is not a program this "
+                              "system can run (Exec format error)."}));
+  EXPECT_EQ(ReadAll(program), std::string("PK\x03\x04\x14\0\0\0", 8));
+}
+
 // A catalogue changed on the way is refused as a whole, with the reason.
 TEST_F(DlFormTest, ATamperedCatalogueIsRefused) {
   const std::string marker = home.dir.File("marker");
