@@ -214,14 +214,19 @@ std::string FindProgramOnPath(const std::string &program) {
 }
 
 bool RunDetached(const std::string &program, const std::vector<std::string> &args,
-                 const std::string &workDir) {
+                 const std::string &workDir, int *error) {
+  auto fail = [error](int why) {
+    if (error) *error = why;
+    return false;
+  };
   Launch launch;
   ErrorPipe errors;
-  if (!PrepareLaunch(program, args, workDir, launch) || !OpenErrorPipe(errors)) return false;
+  if (!PrepareLaunch(program, args, workDir, launch)) return fail(ENOENT);
+  if (!OpenErrorPipe(errors)) return fail(errno);
   // Double fork: the middle child starts a new session, forks the program and
   // exits at once; we reap it, and the program belongs to init from then on.
   const pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) return fail(errno);
   if (child == 0) {
     errors.read.Reset();
     ::setsid();
@@ -233,11 +238,13 @@ bool RunDetached(const std::string &program, const std::vector<std::string> &arg
   errors.write.Reset();
   int status = 0;
   const bool reaped = WaitFor(child, status, 0) == child;
-  const int error = ReadChildError(errors.read.Get());
+  const int childError = ReadChildError(errors.read.Get());
   errors.read.Reset();
+  if (childError != 0) return fail(childError);
   // Without a report, the middle child must have exited cleanly (not killed
   // before it could fork); when SIGCHLD is ignored there is no status to see.
-  return error == 0 && (!reaped || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  if (reaped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return fail(ECHILD);
+  return true;
 }
 
 int RunAndWait(const std::string &program, const std::vector<std::string> &args,

@@ -16,9 +16,11 @@ bool IsProgramFile(const std::string &path);
 std::string FindProgramOnPath(const std::string &program);
 
 // Starts a program detached from us (it outlives us, no zombie is left).
-// True when the program was found and started. workDir may be empty.
+// True when the program was found and started. workDir may be empty. On
+// failure error (when given) receives why: ENOENT when the program is not
+// found, else the errno of the failed fork, chdir or exec (ENOEXEC, EACCES).
 bool RunDetached(const std::string &program, const std::vector<std::string> &args,
-                 const std::string &workDir = {});
+                 const std::string &workDir = {}, int *error = nullptr);
 
 // Starts a program and waits for it, calling pump about every 10 ms so that a
 // window stays alive. Returns the exit status (128 + N when signal N ended

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,23 +44,30 @@ TEST_F(ShellTest, RunDetachedStartsTheProgramInItsOwnSession) {
 TEST_F(ShellTest, RunDetachedReportsProgramsThatCannotStart) {
   WriteText(At("not-executable"), "#!/bin/sh\nexit 0\n", 0644);
   WriteText(At("no-interpreter"), "#!/no/such/shell\n", 0755);
+  WriteText(At("not-a-program"), std::string("PK\x03\x04\x14\0\0\0", 8), 0755);
   struct Case {
     const char *label;
     std::string program;
     std::string workDir;
+    int error;
   };
   const Case cases[] = {
-      {"missing file", At("no-such-program"), ""},
-      {"missing in PATH", "qv-no-such-program-anywhere", ""},
-      {"not executable", At("not-executable"), ""},
-      {"bad interpreter", At("no-interpreter"), ""},
-      {"missing working folder", "/bin/true", At("no/such/folder")},
+      {"missing file", At("no-such-program"), "", ENOENT},
+      {"missing in PATH", "qv-no-such-program-anywhere", "", ENOENT},
+      {"not executable", At("not-executable"), "", EACCES},
+      {"bad interpreter", At("no-interpreter"), "", ENOENT},
+      {"no format the kernel runs", At("not-a-program"), "", ENOEXEC},
+      {"missing working folder", "/bin/true", At("no/such/folder"), ENOENT},
   };
   for (const Case &c : cases) {
-    EXPECT_FALSE(qvos::RunDetached(c.program, {}, c.workDir)) << c.label;
+    int error = 0;
+    EXPECT_FALSE(qvos::RunDetached(c.program, {}, c.workDir, &error)) << c.label;
+    EXPECT_EQ(error, c.error) << c.label << ": " << std::strerror(error);
     EXPECT_TRUE(NoChildLeft()) << c.label;
   }
-  EXPECT_TRUE(qvos::RunDetached("true", {}));
+  int error = -1;
+  EXPECT_TRUE(qvos::RunDetached("true", {}, {}, &error));
+  EXPECT_EQ(error, -1) << "a start that works leaves error alone";
   EXPECT_TRUE(NoChildLeft());
 }
 

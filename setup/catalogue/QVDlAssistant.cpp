@@ -8,6 +8,7 @@
 #include "foundation/QVStrings.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 TQVDlAssistant::TQVDlAssistant() {
@@ -107,36 +108,65 @@ std::string TQVDlAssistant::UpdateCaption() const {
 }
 
 bool TQVDlAssistant::Update() {
+  UpdateNotes.clear();
   // Every group's file once: the groups known before the update, then those
   // that the new main catalogue links for the first time, so that one update
-  // fills every page.
-  std::set<std::string> fetched;
-  auto fetch = [&](std::set<std::string> &done) {
-    std::vector<std::string> files, urls;
+  // fills every page. A group no page shows may fail alone: its server being
+  // down says nothing about the pages, which are updated without it.
+  std::set<std::string> tried, fetched;
+  auto fetch = [&]() {
+    std::vector<std::string> files, urls, optional;
+    std::vector<const TQVDlGroup *> groups;
     for (const auto &group : Download.Groups) {
       if (group->URL.empty()) continue;
       const std::string file = GroupFile(*group);
-      if (file.empty() || done.count(file)) continue;
+      if (file.empty() || tried.count(file)) continue;
       files.push_back(file);
       urls.push_back(group->URL);
+      groups.push_back(group.get());
+      if (Download.Hidden(*group)) optional.push_back(file);
     }
     if (files.empty()) return true;
     TQVDownloadBox &main = MainBox();
     const std::string savedTitle = main.Title;
     main.Title = "Updating Table of Contents";
-    const bool ok = main.FetchFiles(files, urls);
+    const bool ok = main.FetchFiles(files, urls, optional);
     main.Title = savedTitle;
-    if (ok) done.insert(files.begin(), files.end());
-    return ok;
+    if (!ok) return false;
+    tried.insert(files.begin(), files.end());
+    const std::vector<std::string> &arrived = Dialog.Fetched();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (std::find(arrived.begin(), arrived.end(), urls[i]) != arrived.end())
+        fetched.insert(files[i]);
+    for (const TQVDownloadDlg::TLeftOut &left : Dialog.LeftOut())
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (urls[i] == left.URL)
+          UpdateNotes.push_back("The table of contents \"" + groups[i]->Title +
+                                "\" was not updated from " + left.URL + " (" + left.Reason +
+                                "); no page shows it, and its last copy is kept");
+    return true;
   };
-  if (!fetch(fetched)) return false;
+  if (!fetch()) return false;
 
   const bool links = MainBox().LoadPanels();
-  const bool linkedFetched = !links || fetch(fetched);
+  const bool linkedFetched = !links || fetch();
   const double now = HostClock().Now();
   for (const auto &group : Download.Groups) {
     const std::string file = GroupFile(*group);
-    if (fetched.count(file)) group->RefreshDate = now;
+    if (fetched.count(file)) {
+      group->RefreshDate = now;
+    } else if (group->RefreshDate == 0) {
+      // A group that a page did not hold was made anew from the main
+      // catalogue's link: its stored date stays, as its file does.
+      TQVDlGroup stored;
+      stored.Number = group->Number;
+      try {
+        stored.Load();
+        group->RefreshDate = stored.RefreshDate;
+      } catch (const std::exception &) {
+        // No date to keep.
+      }
+    }
     group->Save();
   }
   if (links) {

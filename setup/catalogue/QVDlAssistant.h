@@ -53,8 +53,13 @@ public:
   std::string UpdateCaption() const;
   // Fetches every group's catalogue file at once; on success reloads the
   // pages (rebuilt when the main catalogue links groups), dates every group
-  // now and saves them. A failed or cancelled transfer changes nothing.
+  // whose file arrived now and saves them. A failed or cancelled transfer
+  // changes nothing. The file of a group no page shows (TQVDownload::Hidden)
+  // that does not arrive is left out, keeping its last copy and date, and
+  // said in UpdateNotes; the update still succeeds.
   bool Update();
+  // What the last Update left out.
+  std::vector<std::string> UpdateNotes;
   TQVDownloadBox &MainBox() { return *Pages.front().Box; }
 
   // A group's catalogue file as a safe local path; "" (and a message, once

@@ -100,6 +100,8 @@ int RunDownloadAssistantBatch(const std::vector<std::string> &args, std::ostream
           << (shown.empty() ? kQVUnableToConnect : shown) << " (" << dialog.Reason() << ")\n";
       return 1;
     }
+    for (const std::string &note : assistant.UpdateNotes)
+      err << "fetchmate: " << note << "\n";
     if (parsed.List) {
       for (const TQVDlPage &page : assistant.Pages)
         for (const TQVDlContents &item : page.Box->Items)

@@ -18,18 +18,25 @@ bool HostNameUsable(const std::string &host) {
 }
 } // namespace
 
+namespace {
+// The stored values; raises ERegistryException when one cannot be read.
+TQVProxySettings ReadProxySettings() {
+  TQVProxySettings read;
+  TQVRegistry reg;
+  if (!reg.OpenKeyReadOnly(kQVAssistantKey)) return read;
+  read.Enabled = reg.ValueExists("ProxyEnabled") && reg.ReadBool("ProxyEnabled");
+  read.HTTPHost = reg.ReadString("ProxyHTTP");
+  read.FTPHost = reg.ReadString("ProxyFTP");
+  read.HTTPPort = reg.ValueExists("ProxyPortHTTP") ? reg.ReadInteger("ProxyPortHTTP") : 0;
+  read.FTPPort = reg.ValueExists("ProxyPortFTP") ? reg.ReadInteger("ProxyPortFTP") : 0;
+  return read;
+}
+} // namespace
+
 bool TQVProxySettings::Load() {
   *this = TQVProxySettings();
   try {
-    TQVRegistry reg;
-    if (!reg.OpenKeyReadOnly(kQVAssistantKey)) return true;
-    TQVProxySettings read;
-    read.Enabled = reg.ValueExists("ProxyEnabled") && reg.ReadBool("ProxyEnabled");
-    read.HTTPHost = reg.ReadString("ProxyHTTP");
-    read.FTPHost = reg.ReadString("ProxyFTP");
-    read.HTTPPort = reg.ValueExists("ProxyPortHTTP") ? reg.ReadInteger("ProxyPortHTTP") : 0;
-    read.FTPPort = reg.ValueExists("ProxyPortFTP") ? reg.ReadInteger("ProxyPortFTP") : 0;
-    *this = read;
+    *this = ReadProxySettings();
     return true;
   } catch (const std::exception &) {
     return false;
@@ -47,7 +54,12 @@ void TQVProxySettings::Save() const {
 }
 
 std::string TQVProxySettings::LoadUsable() {
-  if (!Load()) *this = TQVProxySettings();
+  *this = TQVProxySettings();
+  try {
+    *this = ReadProxySettings();
+  } catch (const std::exception &e) {
+    return std::string("The proxy settings cannot be read (") + e.what() + ")";
+  }
   std::string problem = Problem();
   if (!problem.empty()) Enabled = false;
   return problem;
@@ -75,6 +87,11 @@ void TQVProxySettings::Apply(TQVHTTP &http, TQVHTTP &counter, TQVFTP &ftp) const
   }
   ftp.ProxyHost = on ? FTPHost : std::string();
   ftp.ProxyPort = on ? FTPPort : 0;
+}
+
+std::string ProxyNotUsedWarning(const std::string &problem) {
+  return problem + ", so no proxy is used: the Download Assistant connects directly. Correct the "
+                   "settings with the Proxy button.";
 }
 
 std::string ReadCatalogueServer() {

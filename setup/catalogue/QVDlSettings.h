@@ -23,7 +23,7 @@ struct TQVProxySettings {
   bool Load();
   // Load, keeping the proxy disabled when the values cannot be read (all
   // cleared) or cannot be used (the values kept, for the user to mend);
-  // returns Problem() of what was read.
+  // returns Problem() of what was read, or why the values cannot be read.
   std::string LoadUsable();
   // Raises ERegistryException when the values cannot be written.
   void Save() const;
@@ -35,6 +35,11 @@ struct TQVProxySettings {
   // cleared (port 0) when disabled.
   void Apply(TQVHTTP &http, TQVHTTP &counter, TQVFTP &ftp) const;
 };
+
+// The warning of a window whose stored proxy settings cannot be used: the
+// problem (which names the stored value), that the proxy is left out and the
+// connections go directly, and where to correct it.
+std::string ProxyNotUsedWarning(const std::string &problem);
 
 // The string value "CatalogueServer" ("http://host:port"); "" when missing.
 std::string ReadCatalogueServer();

@@ -99,9 +99,15 @@ void TQVDownload::Assign() {
     InstalledNumbers.insert(app.Product);
     if (TQVDlGroup *group = FindGroup(app.Group)) group->Products.insert(app.Product);
   }
-  std::erase_if(Groups, [](const std::unique_ptr<TQVDlGroup> &g) {
-    return g->Number != 0 && (g->Deleted || (g->Products.empty() && !g->ShowEmpty));
-  });
+  std::erase_if(Groups, [this](const std::unique_ptr<TQVDlGroup> &g) { return Hidden(*g); });
+}
+
+bool TQVDownload::Hidden(const TQVDlGroup &group) const {
+  if (group.Number == 0) return false;
+  if (group.Deleted) return true;
+  if (group.ShowEmpty) return false;
+  return std::none_of(Installed.begin(), Installed.end(),
+                      [&](const TQVDlApp &app) { return app.Group == group.Number; });
 }
 
 TQVDlGroup *TQVDownload::FindGroup(std::int32_t number) const {

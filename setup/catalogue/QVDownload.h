@@ -67,6 +67,9 @@ public:
   // group but the main one that is marked deleted, or that has no installed
   // product and is not marked show-empty.
   void Assign();
+  // Whether Assign drops the group: not the main one, and marked deleted, or
+  // holding no installed product without being marked show-empty.
+  bool Hidden(const TQVDlGroup &group) const;
 
   TQVDlGroup *FindGroup(std::int32_t number) const;
   // The group, created (and appended) when missing.

@@ -7,8 +7,8 @@
 #include "foundation/QVPaths.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
-#include "platform/Shell.h"
 #include "setup/catalogue/QVDlFile.h"
+#include "setup/catalogue/QVDlStart.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/engine/QVInstMacros.h"
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <sys/stat.h>
 
 std::string DownloadLinkText(std::uint32_t size) {
   char text[64];
@@ -130,8 +129,10 @@ std::string TQVDownloadBox::TargetPath(const TQVDlContents &item) const {
 }
 
 bool TQVDownloadBox::FetchFiles(const std::vector<std::string> &files,
-                                const std::vector<std::string> &urls) {
+                                const std::vector<std::string> &urls,
+                                const std::vector<std::string> &optional) {
   TQVDownloadJob job;
+  job.Optional = optional;
   for (const std::string &f : files)
     job.Target += f + "\r\n";
   for (const std::string &u : urls)
@@ -189,12 +190,14 @@ bool TQVDownloadBox::StartDownload(const TQVDlContents &item, const std::string 
                  : MessageDialog("Do you want to start application " + path, "Download Completed",
                                  mtQuestion, MsgButtons(TQVButtonSet::YesNo), 0) == mrYes;
     if (start) {
-      // A download arrives as a plain file; the user has just asked to run
-      // it, so it becomes executable for its owner.
-      struct stat info {};
-      if (::stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IXUSR))
-        ::chmod(path.c_str(), info.st_mode | S_IXUSR);
-      qvos::RunDetached(path, SplitFields(params, " \t"));
+      try {
+        StartDownloadedProgram(path, params);
+      } catch (const EQVDlStartError &e) {
+        if (OnStartFailed)
+          OnStartFailed(e.what());
+        else
+          MessageDialog(e.what(), "Download Completed", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
+      }
     }
   }
   return true;

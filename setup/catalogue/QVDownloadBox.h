@@ -71,6 +71,10 @@ public:
   // Tells that a downloaded program was saved but is not started, and why;
   // empty: the host's message dialog.
   std::function<void(const std::string &message)> OnNotStarted;
+  // Tells that a program the user said Yes to was saved but could not be
+  // started (the file, where it is, and why); empty: the host's message
+  // dialog (warning icon).
+  std::function<void(const std::string &message)> OnStartFailed;
 
   // Reads every existing catalogue file whose signature does not refuse it
   // (see Signature); group links go into Download's groups; Items are the
@@ -82,8 +86,10 @@ public:
   // raises EQVDlUnsafePath for a place a download may not go.
   std::string TargetPath(const TQVDlContents &item) const;
   // Fetches the files from the URLs in one list-mode run of the dialog
-  // (no question, no counting); true when it completed.
-  bool FetchFiles(const std::vector<std::string> &files, const std::vector<std::string> &urls);
+  // (no question, no counting); true when it completed. Files listed in
+  // optional may fail alone (TQVDownloadJob::Optional).
+  bool FetchFiles(const std::vector<std::string> &files, const std::vector<std::string> &urls,
+                  const std::vector<std::string> &optional = {});
   // FetchFiles of the box's own files, then LoadPanels.
   bool Refresh();
   // Runs the item's download (the save dialog for types 2 and 3 starts at
@@ -93,7 +99,8 @@ public:
   // file with the parameters (the given ones or the item's "<param>"
   // section) when Signature is Verified and the item gives the SHA-256 the
   // file was checked against; otherwise OnNotStarted says why it is only
-  // saved. path receives the file written. True on success.
+  // saved; a start that fails goes to OnStartFailed and still counts as a
+  // download that succeeded. path receives the file written. True on success.
   bool StartDownload(const TQVDlContents &item, const std::string &parameters, std::string &path,
                      const std::string &targetOverride = {});
 

@@ -11,6 +11,7 @@
 #include "setup/net/QVHTTP.h"
 #include "setup/net/QVNetErrors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <sys/stat.h>
@@ -71,6 +72,7 @@ bool TQVDownloadDlg::Prepare(const TQVDownloadJob &job) {
   urls_.clear();
   targets_.clear();
   fetched_.clear();
+  leftOut_.clear();
   offset_ = received_ = total_ = 0;
   cancelled_ = false;
   showErrors_ = true;
@@ -269,6 +271,14 @@ void TQVDownloadDlg::RunList() {
   running_ = true;
   std::vector<std::size_t> keep;
   std::int64_t sum = 0;
+  auto optional = [this](std::size_t i) {
+    return std::find(job_.Optional.begin(), job_.Optional.end(), targets_[i]) !=
+           job_.Optional.end();
+  };
+  auto leaveOut = [this](std::size_t i, const std::exception &e) {
+    ::unlink(PendingName(targets_[i]).c_str());
+    leftOut_.push_back({urls_[i], e.what()});
+  };
   try {
     HTTP->OnPacketReceived = nullptr;
     HTTP->InputFileMode = false;
@@ -277,9 +287,14 @@ void TQVDownloadDlg::RunList() {
         HTTP->Head(urls_[i]);
         sum += std::max<std::int64_t>(HTTP->BytesExpected(), 0);
         keep.push_back(i);
-      } catch (const EQVSocketError &) {
+      } catch (const std::exception &e) {
+        if (cancelled_) throw;
+        if (optional(i)) {
+          leaveOut(i, e);
+          continue;
+        }
         // No reply at all: the server cannot be reached, the update ends.
-        if (HTTP->StatusCode() == 0 || cancelled_) throw;
+        if (HTTP->StatusCode() == 0 || !dynamic_cast<const EQVSocketError *>(&e)) throw;
       }
     }
     total_ = sum;
@@ -289,12 +304,21 @@ void TQVDownloadDlg::RunList() {
       ShowProgress(done + s.BytesReceived(), total_);
     };
     HTTP->InputFileMode = true;
+    std::vector<std::size_t> whole;
     for (const std::size_t i : keep) {
       HTTP->Body = PendingName(targets_[i]);
-      HTTP->Get(urls_[i]);
-      RefuseReplyWithoutFile(HTTP->StatusCode());
+      try {
+        HTTP->Get(urls_[i]);
+        RefuseReplyWithoutFile(HTTP->StatusCode());
+      } catch (const std::exception &e) {
+        if (cancelled_ || !optional(i)) throw;
+        leaveOut(i, e);
+        continue;
+      }
       done += HTTP->BytesReceived();
+      whole.push_back(i);
     }
+    keep = whole;
     received_ = done;
     // Only now, with every file whole, do the new files replace the old.
     for (const std::size_t i : keep) {

@@ -42,6 +42,11 @@ struct TQVDownloadJob {
   TQVDlIntegrity Integrity;             // single files: checked once the file is whole
   std::string Status = "Connecting..."; // shown until the transfer reports its own
   std::string ItemTitle;                // names the item when a chosen path is refused
+  // List mode: targets that may fail alone (the files of groups no page
+  // shows). Whatever keeps one of them from arriving (no connection, an
+  // error status, a cut transfer) leaves it out, and its old file stays; the
+  // others are fetched as if it were not listed.
+  std::vector<std::string> Optional;
 };
 
 enum class TQVDlState { Idle, Connecting, Transferring, Done, Failed, Cancelled };
@@ -104,6 +109,11 @@ public:
   std::int64_t Total() const { return total_; }
   // List mode: the URLs that were fetched (HEAD errors drop theirs).
   const std::vector<std::string> &Fetched() const { return fetched_; }
+  // List mode: the optional files left out.
+  struct TLeftOut {
+    std::string URL, Reason;
+  };
+  const std::vector<TLeftOut> &LeftOut() const { return leftOut_; }
 
   // "1024 bytes out of 4096 transferred"; "1024 bytes transferred" when the
   // total is not known (below 0).
@@ -127,6 +137,7 @@ private:
   std::string target_;
   std::vector<std::string> urls_, targets_;
   std::vector<std::string> fetched_;
+  std::vector<TLeftOut> leftOut_;
   std::int64_t offset_ = 0;
   std::int64_t received_ = 0, total_ = 0;
   bool cancelled_ = false;

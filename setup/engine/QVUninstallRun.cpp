@@ -12,27 +12,25 @@
 #include "setup/engine/QVSetupRun.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <fnmatch.h>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
+// An existing folder with ".", ".." and every link resolved, with a
+// delimiter; "" when it is not there (nothing in it to delete or to own).
+std::string ResolvedFolder(const std::string &folder) {
+  const std::string resolved = ResolveLinks(folder);
+  if (resolved.empty() || !FileOrDirectoryExists(resolved)) return {};
+  return IncludeDelimiter(resolved);
+}
+
 // The path with every folder link resolved; the last part is kept as it is,
 // because deleting it never follows it.
 std::string ResolvedFolderOf(const std::string &path) {
-  const std::string folder = FolderOfPath(path);
-  char resolved[PATH_MAX];
-  if (!::realpath(folder.c_str(), resolved)) return {};
-  return IncludeDelimiter(resolved) + NameOfPath(path);
-}
-
-std::string ResolvedFolder(const std::string &folder) {
-  char resolved[PATH_MAX];
-  if (!::realpath(folder.c_str(), resolved)) return {};
-  return IncludeDelimiter(resolved);
+  const std::string folder = ResolvedFolder(FolderOfPath(path));
+  return folder.empty() ? std::string() : folder + NameOfPath(path);
 }
 
 bool Below(const std::string &path, const std::string &folder) {

@@ -127,6 +127,11 @@ TDlForm::~TDlForm() = default;
 void TDlForm::Start(const std::string &firstArgument) {
   assistant_.Start(firstArgument);
   BuildPages();
+  // Said once, when the window starts: until the user corrects them the
+  // stored values stay as they are, and every connection goes directly.
+  if (!assistant_.ProxyProblem.empty())
+    MessageDialog(ProxyNotUsedWarning(assistant_.ProxyProblem), "", mtWarning,
+                  MsgButtons(TQVButtonSet::OK), 0);
 }
 
 void TDlForm::BuildPages() {

@@ -5,6 +5,7 @@
 #include "foundation/qt/QVDialogs.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "richedit/qt/QVRichEdit.h"
 #include "skin/qt/QVGraphics.h"
 #include "skin/qt/QVSkin.h"
 #include "skin/qt/QVSkinCtrls.h"
@@ -20,13 +21,21 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kPageWidth = 500, kPageHeight = 360;
+
+// The licence's and read-me's viewer: the rich edit, which reads RTF with its
+// formatting and shows any other text as plain text.
+TQVRichEdit *TextViewer(QWidget *parent) {
+  auto *viewer = new TQVRichEdit(parent);
+  viewer->setObjectName("Viewer");
+  viewer->setReadOnly(true);
+  return viewer;
+}
 
 QLabel *WrappedLabel(const QString &text, QWidget *parent) {
   auto *label = new QLabel(text, parent);
@@ -156,8 +165,7 @@ TLicenceForm::TLicenceForm(QWidget *parent)
     : TTmpForm("LicenceForm", "Software Licence Agreement", parent) {
   auto *layout = new QVBoxLayout(Client);
   layout->addWidget(WrappedLabel("Please read the following Licence Agreement.", Client));
-  Viewer = new QTextBrowser(Client);
-  Viewer->setObjectName("Viewer");
+  Viewer = TextViewer(Client);
   layout->addWidget(Viewer, 1);
   AcceptCheck = new QCheckBox("I accept all the terms of the preceding Licence Agreement.", Client);
   AcceptCheck->setObjectName("AcceptCheck");
@@ -168,8 +176,7 @@ TLicenceForm::TLicenceForm(QWidget *parent)
 
 TReadmeForm::TReadmeForm(QWidget *parent) : TTmpForm("ReadmeForm", "Readme", parent) {
   auto *layout = new QVBoxLayout(Client);
-  Viewer = new QTextBrowser(Client);
-  Viewer->setObjectName("Viewer");
+  Viewer = TextViewer(Client);
   layout->addWidget(Viewer);
 }
 

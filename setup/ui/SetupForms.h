@@ -15,8 +15,8 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
 class QTextEdit;
+class TQVRichEdit;
 class TQVSkinMap;
 
 // The background over the whole screen in the package's colour.
@@ -74,7 +74,7 @@ class TLicenceForm : public TTmpForm {
   Q_OBJECT
 public:
   explicit TLicenceForm(QWidget *parent = nullptr);
-  QTextBrowser *Viewer = nullptr;
+  TQVRichEdit *Viewer = nullptr; // read-only: RTF with its formatting, or plain text
   QCheckBox *AcceptCheck = nullptr;
 };
 
@@ -82,7 +82,7 @@ class TReadmeForm : public TTmpForm {
   Q_OBJECT
 public:
   explicit TReadmeForm(QWidget *parent = nullptr);
-  QTextBrowser *Viewer = nullptr;
+  TQVRichEdit *Viewer = nullptr; // as the licence's
 };
 
 class TDestForm : public TTmpForm {

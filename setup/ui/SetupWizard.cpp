@@ -9,7 +9,7 @@
 #include "foundation/qt/QVDialogs.h"
 #include "foundation/qt/QVQtConvert.h"
 #include "foundation/qt/QVSlotGuard.h"
-#include "richedit/RtfPlainText.h"
+#include "richedit/qt/QVRichEdit.h"
 #include "setup/catalogue/QVDlSettings.h"
 #include "setup/catalogue/QVDlTarget.h"
 #include "setup/catalogue/QVDownloadDlg.h"
@@ -33,17 +33,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <exception>
 
 namespace {
-
-// Licence and read-me texts are rich text or plain Windows-1252 text.
-QString DocumentText(const std::string &text) {
-  const bool rtf = text.compare(0, 5, "{\\rtf") == 0;
-  return AnsiToQString(rtf ? RtfToPlainText(text) : text);
-}
 
 void CentreOnScreen(QWidget *w) {
   if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -177,8 +170,9 @@ void TSetupWizard::Fill() {
   FolderForm->AutostartCheck->setText(
       AnsiToQString("Start " + list.Settings.ProgramName + " when you log in"));
   FolderForm->AutostartCheck->setVisible(list.OfferAutostart());
-  LicenceForm->Viewer->setPlainText(DocumentText(list.LicenceText));
-  ReadmeForm->Viewer->setPlainText(DocumentText(list.ReadmeText));
+  // Licence and read-me texts are RTF or plain Windows-1252 text.
+  LicenceForm->Viewer->SetRichText(list.LicenceText);
+  ReadmeForm->Viewer->SetRichText(list.ReadmeText);
   DestForm->TextLabel->setText(AnsiToQString(Run.DestinationText()));
   DestForm->ShowDirectory(g.Install);
   DestForm->NextBtn->setEnabled(!Run.UpdateDirMissing());

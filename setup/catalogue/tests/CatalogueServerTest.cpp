@@ -9,6 +9,7 @@
 #include "setup/catalogue/QVDlBatch.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
+#include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVVersionCheck.h"
 
 #include "foundation/QVCodepage.h"
@@ -282,6 +283,73 @@ TEST_F(CatalogueServerTest, AServerThatIsDownLeavesTheOldCatalogueAndDates) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "fetchmate: The catalogue server \"ftp://127.0.0.1/\" is not an http:// or "
                      "https:// address\n");
+}
+
+// A group no page shows (nothing of it installed, not shown empty) whose
+// server is down: the update succeeds without it, its last copy and date
+// stay, and the note names it. A shown group's server down still fails the
+// update.
+TEST_F(CatalogueServerTest, AServerThatIsDownFailsTheUpdateOnlyForAShownGroup) {
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort());
+  const double extrasDate = 46000.5;
+  TQVDlGroup extras;
+  extras.Number = 9;
+  extras.Title = "Extras";
+  extras.FileName = "<exe>extras.toc";
+  extras.URL = down + "/toc/extras.toc";
+  extras.RefreshDate = extrasDate;
+  extras.Save();
+  std::ofstream(exeDir + "extras.toc", std::ios::binary) << "the last copy";
+  auto link = [](std::int32_t group, const std::string &title, const std::string &file,
+                 const std::string &url, std::uint32_t flags) {
+    TQVDlContents item;
+    item.ItemType = kQVDlGroupLink;
+    item.Group = group;
+    item.Title = title;
+    item.Required = "0";
+    item.Flags = flags;
+    item.LocalPath = "<exe>" + file;
+    item.DownloadURL = url;
+    return item;
+  };
+  TQVDlContents info;
+  info.Title = "News";
+  info.Required = "0";
+  const std::string news = "Main\tNews\t\t0\n";
+  const std::string skins = "Skins\tBlue Skin\t1.0.0.0\t" + std::to_string(kSkinSize) +
+                            "\nSkins\tCorrupt Skin\t1.0.0.0\t0\nSkins\tSized Skin\t1.0.0.0\t0\n";
+
+  WriteCatalogueFile(
+      served_->File("toc/main0_2.toc"),
+      {link(8, "Skins", "skins.toc", Server() + "/toc/skins.toc", kQVDlFlagShowEmpty),
+       link(9, "Extras", "extras.toc", extras.URL, 0), info});
+  TRun run = Batch({organizer, "--update", "--list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "fetchmate: The table of contents \"Extras\" was not updated from " +
+                         extras.URL +
+                         " (Connection Failed); no page shows it, and its last copy is kept\n");
+  EXPECT_EQ(run.out, news + skins);
+  EXPECT_EQ(ReadAll(exeDir + "main0_2.toc"), Served("toc/main0_2.toc"));
+  EXPECT_EQ(ReadAll(exeDir + "skins.toc"), Served("toc/skins.toc"));
+  EXPECT_EQ(ReadAll(exeDir + "extras.toc"), "the last copy");
+  EXPECT_FALSE(std::filesystem::exists(exeDir + "extras.toc.download"));
+  EXPECT_GT(RefreshDateOf(0), extrasDate);
+  EXPECT_GT(RefreshDateOf(8), extrasDate);
+  EXPECT_EQ(RefreshDateOf(9), extrasDate);
+
+  // A shown group's server down: the update fails.
+  WriteCatalogueFile(
+      served_->File("toc/main0_2.toc"),
+      {link(8, "Skins", "skins.toc", Server() + "/toc/skins.toc", kQVDlFlagShowEmpty),
+       link(10, "More Skins", "more.toc", down + "/toc/more.toc", kQVDlFlagShowEmpty), info});
+  run = Batch({organizer, "--update", "--list"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Unable to connect! Please check your Internet connection or try again "
+                         "later. (Connection Failed)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(exeDir + "more.toc"));
+  EXPECT_FALSE(std::filesystem::exists(exeDir + "more.toc.download"));
 }
 
 TEST_F(CatalogueServerTest, BadArgumentsAndUnknownTitles) {

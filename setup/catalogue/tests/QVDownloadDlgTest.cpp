@@ -5,6 +5,7 @@
 
 #include "foundation/QVPaths.h"
 #include "setup/catalogue/tests/DialogTest.h"
+#include "testsupport/RealServers.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestSupport.h"
 
@@ -108,6 +109,45 @@ TEST_F(DownloadDlgTest, AListThatFailsHalfwayReplacesNothing) {
   EXPECT_EQ(dir.Read("b.toc"), "old b");
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.toc.download")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.toc.download")));
+}
+
+// Optional files fail alone: one whose server cannot be reached and one cut
+// short are left out with their reasons, their old copies kept; the others
+// replace theirs. A required file cut short still fails the whole list.
+TEST_F(DownloadDlgTest, OptionalFilesThatFailAreLeftOutAlone) {
+  TScriptedServer server(
+      Routes({{"HEAD /a", {Ok("AAAAA", true)}},
+              {"HEAD /cut", {Ok("CCCCCCCCCC", true)}},
+              {"GET /a", {Ok("AAAAA")}},
+              {"GET /cut", {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nCCC"}}}));
+  const std::string down = "http://127.0.0.1:" + std::to_string(FreePort()) + "/down";
+  dir.Write("a.toc", "old a");
+  dir.Write("down.toc", "old down");
+  dir.Write("cut.toc", "old cut");
+  TQVDownloadJob job;
+  job.ListMode = true;
+  job.URL = URL(server, "/a") + "\r\n" + down + "\r\n" + URL(server, "/cut");
+  job.Target = dir.File("a.toc") + "\r\n" + dir.File("down.toc") + "\r\n" + dir.File("cut.toc");
+  job.Optional = {dir.File("down.toc"), dir.File("cut.toc")};
+  EXPECT_EQ(dialog.Execute(job), mrOk) << dialog.Reason();
+  EXPECT_EQ(dir.Read("a.toc"), "AAAAA");
+  EXPECT_EQ(dir.Read("down.toc"), "old down");
+  EXPECT_EQ(dir.Read("cut.toc"), "old cut");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("cut.toc.download")));
+  EXPECT_EQ(dialog.Fetched(), std::vector<std::string>{URL(server, "/a")});
+  std::vector<std::string> leftOut;
+  for (const TQVDownloadDlg::TLeftOut &left : dialog.LeftOut())
+    leftOut.push_back(left.URL + " (" + left.Reason + ")");
+  EXPECT_EQ(leftOut, (std::vector<std::string>{down + " (Connection Failed)",
+                                               URL(server, "/cut") +
+                                                   " (Transfer Incomplete (3 of 10 bytes))"}));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+
+  job.Optional = {dir.File("down.toc")};
+  EXPECT_NE(dialog.Execute(job), mrOk);
+  EXPECT_EQ(dialog.Reason(), "Transfer Incomplete (3 of 10 bytes)");
+  EXPECT_EQ(errors, std::vector<std::string>{kQVUnableToConnect});
+  EXPECT_EQ(dir.Read("cut.toc"), "old cut");
 }
 
 TEST_F(DownloadDlgTest, ASingleFileIsCountedShowsProgressAndChecksItsSize) {

@@ -6,6 +6,7 @@
 #include "setup/catalogue/QVVersionCheck.h"
 
 #include "foundation/QVHost.h"
+#include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
@@ -156,28 +157,10 @@ TEST(QVVersionCheckTest, TheMakersKeyComesFromTheRegistryThenThePackage) {
   EXPECT_EQ(VersionCheckKey(none), std::string(32, '\xbb'));
 }
 
-// Answers each request by its request line ("GET /a") from a table that the
-// test fills once it knows the server's port; others get 404.
-using TRoutes = std::shared_ptr<std::map<std::string, std::string>>;
-TScriptedServer::TScript Routes(TRoutes routes) {
-  return [routes](TScriptPeer &peer) {
-    std::string first, line;
-    if (!peer.ReadLine(first)) return;
-    while (peer.ReadLine(line) && !line.empty()) {
-    }
-    const auto found = routes->find(first.substr(0, first.rfind(' ')));
-    if (found == routes->end()) {
-      peer.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-      return;
-    }
-    peer.Send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(found->second.size()) +
-              "\r\n\r\n" + found->second);
-  };
-}
-
 class VersionCheckRunTest : public DialogTest {
 protected:
   void SetUp() override {
+    RefreshFolders();
     Host().MessageDialog = [this](const std::string &m, const std::string &, int,
                                   const TQVMsgButtons &, int) {
       questions.push_back(m);
@@ -205,12 +188,7 @@ protected:
     newer.LocalPath = "<exe>penwick-setup-3.8";
     newer.DownloadURL = Base() + "/pub/penwick-setup-3.8";
     (*routes)["GET /pub/penwick-setup-3.8"] = bytes;
-    if (withHash) {
-      TQVDlIntegrity integrity;
-      integrity.Size = static_cast<std::int64_t>(bytes.size());
-      integrity.SHA256 = BytesSHA256(bytes);
-      newer.SetIntegrity(integrity);
-    }
+    if (withHash) newer.SetIntegrity(IntegrityOfBytes(bytes));
     return newer;
   }
 

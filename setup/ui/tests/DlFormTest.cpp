@@ -340,6 +340,35 @@ TEST_F(DlFormTest, AProgramFromASignedCatalogueIsStarted) {
   EXPECT_EQ(WaitForFile(marker), "--from-fetchmate\n");
 }
 
+// Yes to a program from a signed catalogue that then does not start: the
+// window says which file, that it is saved there, and why.
+TEST_F(DlFormTest, AProgramThatDoesNotStartAfterYesIsNamedWithTheReason) {
+  TSignedMaker maker(home.dir.File("marker"));
+  if (!maker.failure.empty()) QV_SKIP_OR_FAIL_IN_CI("nginx could not start: " + maker.failure);
+  maker.served.Write("pub/marker-tool", std::string("PK\x03\x04\x14\0\0\0", 8));
+  const std::string key = maker.MakeKey();
+  ASSERT_EQ(key.size(), 64u);
+  ASSERT_EQ(maker.Catalogue(true), "");
+  InstallCatalogueKey(key);
+
+  TDlForm form(maker.Address(), exeDir);
+  form.Start(organizerDir + "penwick");
+  form.show();
+  ASSERT_TRUE(form.UpdateContents());
+  ASSERT_EQ(form.PageBox(0)->Count(), 1);
+  answer = mrYes;
+  QLabel *link = form.PageBox(0)->ItemPanel(0)->DownloadLink();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+  Settle();
+  const std::string program = organizerDir + "marker-tool";
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Do you want to start application " + program,
+                          "The program " + program +
+                              " was saved but could not be started: it is not a program this "
+                              "system can run (Exec format error)."}));
+  EXPECT_EQ(ReadAll(program), std::string("PK\x03\x04\x14\0\0\0", 8));
+}
+
 // A catalogue changed on the way is refused as a whole, with the reason.
 TEST_F(DlFormTest, ATamperedCatalogueIsRefused) {
   const std::string marker = home.dir.File("marker");
@@ -452,6 +481,66 @@ TEST_F(DlFormTest, ProxySettingsAreUsableOnlyWhenEnabledAndStoredOnOK) {
   again.SetSettings(stored);
   EXPECT_TRUE(again.HTTPEdit()->isEnabled());
   EXPECT_EQ(again.FTPPortEdit()->text(), "2121");
+}
+
+// Stored proxy values that cannot be used: the window says so once as it
+// starts, naming the value, and connects directly; the values stay for the
+// user to correct.
+TEST_F(DlFormTest, AStoredProxyThatCannotBeUsedIsWarnedOfOnceAndLeftOut) {
+  const std::string tail = ", so no proxy is used: the Download Assistant connects directly. "
+                           "Correct the settings with the Proxy button.";
+  struct Case {
+    const char *name;
+    std::string http;
+    int httpPort;
+    std::string ftp;
+    int ftpPort;
+    std::string warning; // "" none
+  } cases[] = {
+      {"a host with a space", "proxy lan", 3128, "", 0,
+       "The HTTP proxy \"proxy lan\" is not a host name" + tail},
+      {"a port above 65535", "proxy.lan", 70000, "", 0,
+       "The HTTP proxy port 70000 is not 1 to 65535" + tail},
+      {"an FTP port of 0", "", 0, "ftpgate", 0, "The FTP proxy port 0 is not 1 to 65535" + tail},
+      {"a usable proxy", "proxy.lan", 3128, "", 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVProxySettings stored;
+    stored.Enabled = true;
+    stored.HTTPHost = c.http;
+    stored.HTTPPort = c.httpPort;
+    stored.FTPHost = c.ftp;
+    stored.FTPPort = c.ftpPort;
+    stored.Save();
+    messages.clear();
+    TDlForm form("http://127.0.0.1:1", exeDir);
+    form.Start(organizerDir + "penwick");
+    form.show();
+    Settle();
+    EXPECT_EQ(messages,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    const TQVDlAssistant &assistant = form.Assistant();
+    EXPECT_EQ(assistant.HTTP.ProxyHost, c.warning.empty() ? c.http : "");
+    EXPECT_EQ(assistant.FTP.ProxyHost, "");
+    TQVProxySettings kept;
+    ASSERT_TRUE(kept.Load());
+    EXPECT_EQ(kept.HTTPHost, c.http) << "the stored values stay for the user to correct";
+    EXPECT_EQ(kept.HTTPPort, c.httpPort);
+  }
+
+  // A value of the wrong type cannot be read at all: said as well.
+  TQVRegistry reg;
+  reg.OpenKey(kQVAssistantKey, true);
+  reg.WriteString("ProxyPortHTTP", "3128");
+  messages.clear();
+  TDlForm form("http://127.0.0.1:1", exeDir);
+  form.Start(organizerDir + "penwick");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("The proxy settings cannot be read (", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("ProxyPortHTTP"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(tail), std::string::npos) << messages[0];
+  EXPECT_EQ(form.Assistant().HTTP.ProxyHost, "");
 }
 
 TEST_F(DlFormTest, ReminderOptionsReadRepairAndStoreThePeriod) {

@@ -10,6 +10,7 @@
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "platform/NamedMutex.h"
+#include "richedit/qt/QVRichEdit.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadDlg.h"
 #include "setup/engine/QVInstMacros.h"
@@ -29,7 +30,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdlib>
@@ -70,6 +73,8 @@ struct TPackageParts {
   bool AutostartObject = false; // a file made only when the user chose the start at login
   std::string CatalogueServer;  // written by a registry object of the package
   std::string CatalogueKey;     // the maker's public key, written as the server is
+  std::string LicenceText = "{\\rtf1\\ansi The licence of the tester.\\par}";
+  std::string ReadmeText = "Read me first.\r\nThen install.";
 };
 
 // The optional pages a package has (welcome picture, licence, read-me,
@@ -122,8 +127,8 @@ protected:
                    "<update dir not found>No <program> was found to update.</update dir not found>"
                    "<inst dir><pf>Tester/</inst dir>";
     if (parts.Picture) p.WelcomePicture = Png(420, 300, QColor(40, 110, 160));
-    if (parts.Licence) p.LicenceText = "{\\rtf1\\ansi The licence of the tester.\\par}";
-    if (parts.Readme) p.ReadmeText = "Read me first.\r\nThen install.";
+    if (parts.Licence) p.LicenceText = parts.LicenceText;
+    if (parts.Readme) p.ReadmeText = parts.ReadmeText;
     p.FinishSkin = parts.FinishSkin;
     if (parts.OldVersionDetector)
       p.AddObject(0, 11, {}, "<install>prog\r\n1.0.0.0\r\n9.9.9.9", 0, 0, 0, 0, 22, 0);
@@ -242,6 +247,46 @@ TEST_F(SetupWizardTest, LicenceMustBeAcceptedAndBackReturns) {
   wizard->ReadmeForm->BackBtn->click();
   EXPECT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
   EXPECT_TRUE(wizard->LicenceForm->AcceptCheck->isChecked());
+}
+
+namespace {
+// A page's text as "first paragraph|second", bold runs between asterisks.
+std::string BoldDump(const QTextDocument &document) {
+  std::string dump;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block != document.begin()) dump += "|";
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const std::string text = fragment.fragment().text().toStdString();
+      dump +=
+          fragment.fragment().charFormat().fontWeight() >= QFont::Bold ? "*" + text + "*" : text;
+    }
+  }
+  return dump;
+}
+} // namespace
+
+// RTF shows with its formatting and without its control words; a plain
+// text shows as it is, braces and backslashes included.
+TEST_F(SetupWizardTest, TheTextPagesShowRichTextFormattedAndPlainTextAsItIs) {
+  TPackageParts parts = Pages(false, true, true);
+  parts.LicenceText = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+                      "Read {\\b the terms} first.\\par Then {\\b\\i accept} them.\\par}";
+  parts.ReadmeText = "Copy C:\\bin\\{tool} as is.\r\n{\\b not bold}";
+  Make(parts);
+  ASSERT_TRUE(wizard->Start()) << messages;
+  ASSERT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
+  const TQVRichEdit &licence = *wizard->LicenceForm->Viewer;
+  EXPECT_EQ(BoldDump(*licence.document()), "Read *the terms* first.|Then *accept* them.");
+  EXPECT_EQ(licence.toPlainText().toStdString().find('\\'), std::string::npos)
+      << "no control word shows";
+  EXPECT_TRUE(licence.isReadOnly());
+  WriteScreenshot(*wizard->LicenceForm, "setup-licence-rtf");
+  wizard->LicenceForm->AcceptCheck->click();
+  Next();
+  ASSERT_EQ(wizard->CurrentPage(), wizard->ReadmeForm);
+  const TQVRichEdit &readme = *wizard->ReadmeForm->Viewer;
+  EXPECT_EQ(BoldDump(*readme.document()), "Copy C:\\bin\\{tool} as is.|{\\b not bold}");
+  EXPECT_TRUE(readme.isReadOnly());
 }
 
 TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
