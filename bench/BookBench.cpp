@@ -204,23 +204,23 @@ bool OpenNotes(TBook &book, const std::string &dir, bool kept, const TNbPassword
 int Find(const std::string &dir, const std::string &modeName, const std::string &text, bool kept,
          const TNbPassword *password) {
   const TNbSearchKeywords mode = modeName == "all" ? nbsAll : modeName == "any" ? nbsAny : nbsExact;
-  const std::string notes = NotesFile(dir, password);
-  if (password && !std::filesystem::exists(notes)) {
+  const std::string notesFile = NotesFile(dir, password);
+  if (password && !std::filesystem::exists(notesFile)) {
     TNbDataList list;
     list.LoadFolder(dir + "/notes.dat", 0);
     list.Password = password->Text;
     list.Cipher = password->Cipher;
-    if (!list.SaveFolder(notes + ".part", {}, 0)) return Fail("the strong notes were not written");
-    std::filesystem::rename(notes + ".part", notes);
+    if (!list.SaveFolder(notesFile + ".part", {}, 0)) return Fail("the strong notes were not written");
+    std::filesystem::rename(notesFile + ".part", notesFile);
   }
-  if (kept && !std::filesystem::exists(notes + ".find")) {
+  if (kept && !std::filesystem::exists(notesFile + ".find")) {
     // The first opening: its texts are made, then kept beside the notes.
     TBook first;
     if (!OpenNotes(first, dir, false, password)) return Fail("no window");
     if (!WaitFor([&] { return std::filesystem::exists(first.data.File("notes.dat.find")); }, 60000))
       return Fail("the texts for finding were not kept");
     Settle(100);
-    std::filesystem::copy_file(first.data.File("notes.dat.find"), notes + ".find");
+    std::filesystem::copy_file(first.data.File("notes.dat.find"), notesFile + ".find");
   }
   double soon = 1e300, later = 1e300;
   int matches = -1;
