@@ -210,7 +210,8 @@ int Find(const std::string &dir, const std::string &modeName, const std::string 
     list.LoadFolder(dir + "/notes.dat", 0);
     list.Password = password->Text;
     list.Cipher = password->Cipher;
-    if (!list.SaveFolder(notesFile + ".part", {}, 0)) return Fail("the strong notes were not written");
+    if (!list.SaveFolder(notesFile + ".part", {}, 0))
+      return Fail("the strong notes were not written");
     std::filesystem::rename(notesFile + ".part", notesFile);
   }
   if (kept && !std::filesystem::exists(notesFile + ".find")) {
