@@ -10,7 +10,6 @@
 #include "setup/ui/QVDlPanel.h"
 #include "setup/ui/QVDownloadDlgForm.h"
 
-#include "foundation/QVCodepage.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
 #include "foundation/QVPaths.h"
@@ -20,7 +19,6 @@
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
 #include "setup/catalogue/QVDlSignature.h"
-#include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVSetupRun.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RealServers.h"
@@ -64,9 +62,7 @@ protected:
     std::filesystem::create_directories(exeDir);
     std::filesystem::create_directories(organizerDir);
     TQVRegistry reg;
-    reg.OpenKey(std::string(kQVInstalledDataKey) +
-                    RegSafeName(AnsiUpperCase(organizerDir + "penwick")),
-                true);
+    reg.OpenKey(std::string(kQVInstalledDataKey) + SafeProgramName(organizerDir + "penwick"), true);
     reg.WriteInteger("Group", 0);
     reg.WriteInteger("Data", kOrganizer);
     reg.WriteString("PathInstall", "Penwick Lite");
