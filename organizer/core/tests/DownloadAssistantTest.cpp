@@ -6,6 +6,7 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVReminderSchedule.h"
 #include "platform/NamedMutex.h"
 #include "testsupport/TestSupport.h"
 
@@ -53,14 +54,14 @@ protected:
 
   static void SetSchedule(std::optional<double> startedAt, std::optional<int> options) {
     TQVRegistry reg;
-    reg.DeleteKey("\\" + std::string(kPwAssistantKey));
-    ASSERT_TRUE(reg.OpenKey(kPwAssistantKey, true));
+    reg.DeleteKey("\\" + std::string(kQVAssistantKey));
+    ASSERT_TRUE(reg.OpenKey(kQVAssistantKey, true));
     if (startedAt) reg.WriteDateTime("Started", *startedAt);
     if (options) reg.WriteInteger("StartOptions", *options);
   }
   static double Started() {
     TQVRegistry reg;
-    return reg.OpenKeyReadOnly(kPwAssistantKey) ? reg.ReadFloatDef("Started", -1) : -1;
+    return reg.OpenKeyReadOnly(kQVAssistantKey) ? reg.ReadFloatDef("Started", -1) : -1;
   }
   TPwReminderCheck Check(double now, const std::string &path) {
     TQVManualClock clock(now);
@@ -157,7 +158,7 @@ TEST_F(DownloadAssistantTest, TheReminderFollowsTheSchedule) {
 
 TEST_F(DownloadAssistantTest, ADamagedScheduleReadsAsItsDefaults) {
   TQVRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(kPwAssistantKey, true));
+  ASSERT_TRUE(reg.OpenKey(kQVAssistantKey, true));
   reg.WriteString("Started", "yesterday");
   reg.WriteString("StartOptions", "4");
   EXPECT_EQ(Check(At(2024, 3, 1), assistant), TPwReminderCheck::FirstStart);
