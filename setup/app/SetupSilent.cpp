@@ -105,37 +105,36 @@ int RunSilentUninstall(const TSetupCommandLine &line, std::ostream &err) {
   if (!line.Error.empty()) return Fail(err, line.Error);
   if (line.Arguments.empty()) return Fail(err, "no uninstall log given (qvuinst2 --silent LOG)");
   SetInstallForCurrentUserOnly(line.CurrentUserOnly);
-  // One log's removal; 0 when everything it recorded is gone.
-  auto uninstall = [&](const std::string &log) {
-    TQVUninstallRun run;
-    try {
-      run.Load(log);
-    } catch (const ESetupStop &e) {
-      return Fail(err, e.what());
-    }
-    if (const std::string refusal = run.RunningRefusal(); !refusal.empty())
-      return Fail(err, refusal);
-    err << "setup: removing " << Printable(run.Log.UHeader.AppName) << "\n";
-    std::string lastStage;
-    run.Log.OnProgress = [&](TQVCustomUIList &, int stage, const std::string &, int) {
+  TQVUninstallRun run;
+  try {
+    run.Load(line.Arguments.front());
+  } catch (const ESetupStop &e) {
+    return Fail(err, e.what());
+  }
+  if (const std::string refusal = run.RunningRefusal(); !refusal.empty()) return Fail(err, refusal);
+  std::string lastStage;
+  TQVUninstallReport report;
+  report.Starting = [&](TQVUninstallRun &one, bool assistant) {
+    if (assistant)
+      err << "setup: no Quorvane program is left: the Download Assistant is removed too\n";
+    err << "setup: removing " << Printable(one.Log.UHeader.AppName) << "\n";
+    lastStage.clear();
+    one.Log.OnProgress = [&](TQVCustomUIList &, int stage, const std::string &, int) {
       const std::string text = UninstallStageText(stage);
       if (!text.empty() && text != lastStage) err << "setup: " << Printable(text) << "\n";
       lastStage = text;
     };
-    const bool all = run.Run();
-    for (const std::string &left : run.Left())
+  };
+  report.Finished = [&](TQVUninstallRun &one, bool all) {
+    for (const std::string &left : one.Left())
       err << "setup: not removed: " << Printable(left) << "\n";
-    for (const std::string &kept : run.Kept())
+    for (const std::string &kept : one.Kept())
       err << "setup: kept (not installed by it): " << Printable(kept) << "\n";
     if (all) err << "setup: Uninstall succesfully completed\n";
-    return all ? 0 : 1;
   };
-  const int status = uninstall(line.Arguments.front());
-  if (status != 0) return status;
-  // The last program gone, the Download Assistant that came with it goes too.
-  if (const std::string assistant = UnneededAssistantLog(); !assistant.empty()) {
-    err << "setup: no Quorvane program is left: the Download Assistant is removed too\n";
-    return uninstall(assistant);
-  }
-  return 0;
+  std::string problem;
+  const int status = UninstallWithAssistant(run, report, problem);
+  if (!problem.empty())
+    err << "setup: the Download Assistant stays: " << Printable(problem) << "\n";
+  return status;
 }
