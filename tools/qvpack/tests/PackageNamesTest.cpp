@@ -14,6 +14,7 @@
 #include "foundation/QVStrings.h"
 #include "organizer/app/PenwickProgram.h"
 #include "organizer/core/Settings.h"
+#include "platform/Autostart.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVInstallList.h"
@@ -106,6 +107,15 @@ TEST_F(PackageNames, TheMacrosExpandToTheNamesTheProgramsUse) {
           << line << " expands to " << ExpandMacros(line) << ", the organizer reads "
           << SettingsKeyName(c.install);
   }
+}
+
+TEST_F(PackageNames, TheStartAtLoginWritesTheRunKey) {
+  // Condition 6 is the user's choice of the start at login; its Run value is
+  // what the registry mirrors into the autostart folder.
+  int runValues = 0;
+  for (const TQVInstallObject &object : package_.Items)
+    if (object.Condition == 6 && qvos::IsRunKeyPath(object.Line(0))) ++runValues;
+  EXPECT_EQ(runValues, 1);
 }
 
 } // namespace
