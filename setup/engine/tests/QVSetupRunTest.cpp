@@ -231,7 +231,7 @@ TEST_F(QVSetupRunTest, RefusalsBeforeInstalling) {
   WriteProgram(false, false);
   TQVSetupRun run;
   Load(run);
-  EXPECT_EQ(run.RunningRefusal(), "");
+  EXPECT_EQ(run.RunningRefusal(R("programs/Tester/")), "");
   EXPECT_EQ(run.WriteRefusal(R("programs/Tester/deeper/")), "");
   home.Write("plain", "x"); // nothing below a plain file can be written
   EXPECT_EQ(run.WriteRefusal(R("plain/inst/")), "Setup cannot write to " + R("plain/"))
