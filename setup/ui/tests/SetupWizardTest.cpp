@@ -36,20 +36,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A window's part by its object name, as a test finds what a person sees;
-// the windows keep their widgets to themselves.
-template <class T> T *Part(QWidget *window, const char *name) {
-  T *part = window->findChild<T *>(QString::fromLatin1(name));
-  if (!part) throw std::runtime_error(window->objectName().toStdString() + " has no " + name);
-  return part;
-}
 
 const std::string kImage = "PROGRAM-IMAGE";
 constexpr std::uint32_t kTesterProduct = 100400;
