@@ -41,12 +41,6 @@ TEST(QVSetupRoleTest, RoleFromFileName) {
     EXPECT_EQ(SetupRoleOf(c.path), c.role) << c.path;
 }
 
-std::string Bytes(TQVCustomUIList &list) {
-  TMemoryStream out;
-  list.SaveToStream(out);
-  return out.DataString();
-}
-
 class QVSetupRunTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -21,12 +21,6 @@ namespace {
 
 const std::string kImage = "PROGRAM-IMAGE"; // the setup program's own bytes
 
-std::string Bytes(TQVCustomUIList &list) {
-  TMemoryStream out;
-  list.SaveToStream(out);
-  return out.DataString();
-}
-
 class UninstallWithAssistantTest : public ::testing::Test {
 protected:
   void SetUp() override {

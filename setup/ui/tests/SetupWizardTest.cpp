@@ -45,12 +45,6 @@ namespace {
 const std::string kImage = "PROGRAM-IMAGE";
 constexpr std::uint32_t kTesterProduct = 100400;
 
-std::string Bytes(TQVCustomUIList &list) {
-  TMemoryStream out;
-  list.SaveToStream(out);
-  return out.DataString();
-}
-
 std::string Png(int w, int h, QColor color) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
