@@ -9,6 +9,9 @@
 #pragma once
 
 inline constexpr char kQVAssistantKey[] = "\\Software\\Quorvane\\Download Assistant";
+// The mutex the running Download Assistant holds: no reminder starts it
+// again and no installation replaces it meanwhile.
+inline constexpr char kQVAssistantMutex[] = "Quorvane Download Assistant";
 inline constexpr int kQVNeverRemind = 4;
 
 // "StartOptions" as a period: 0 to 4 stay, anything else is 1.

@@ -42,7 +42,7 @@ TPwReminderCheck CheckDownloadAssistantReminder(const std::string &assistantPath
                                                 const std::string &exePath,
                                                 const std::string &title, const TQVClock &clock,
                                                 const TPwProgramStarter &starter) {
-  if (qvos::MutexExists(kPwAssistantMutex)) return TPwReminderCheck::AssistantRunning;
+  if (qvos::MutexExists(kQVAssistantMutex)) return TPwReminderCheck::AssistantRunning;
   const qvos::NamedMutex checking(kPwReminderMutex); // released when the check ends
   if (checking.AlreadyExists()) return TPwReminderCheck::CheckRunning;
 

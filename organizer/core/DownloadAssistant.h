@@ -17,8 +17,7 @@ class TQVClock;
 inline constexpr char kPwInstallKey[] = "Software\\Quorvane\\Install\\";
 inline constexpr char kPwAssistantValue[] = "Quorvane Download Assistant";
 inline constexpr char kPwAssistantFile[] = "fetchmate";
-// The mutex the running Download Assistant holds, and the one this check holds.
-inline constexpr char kPwAssistantMutex[] = "Quorvane Download Assistant";
+// The mutex this check holds (the assistant's own is kQVAssistantMutex).
 inline constexpr char kPwReminderMutex[] = "Quorvane Download Assistant Reminder";
 
 // The Download Assistant's program, "" when none is installed (the value is

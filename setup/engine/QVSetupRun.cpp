@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVReminderSchedule.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "platform/DesktopEntry.h"
@@ -167,7 +168,7 @@ bool TQVSetupRun::Install(const TQVInstallChoices &choices) {
     // by the Assistant, and the product's own objects lie inside them.
     // Uninstalling the product leaves the shared ones to the Assistant's log,
     // which is undone last. Not while the Assistant runs.
-    if (assistantSecond_ && !qvos::NamedMutex(QVAssistantMutex).AlreadyExists()) {
+    if (assistantSecond_ && !qvos::NamedMutex(kQVAssistantMutex).AlreadyExists()) {
       TMemoryStream carried;
       carried.SetData(carried_);
       InstallList(Assistant, AssistantUndo, carried);

@@ -31,7 +31,6 @@ public:
   EQVInstCancelled() : std::runtime_error("Installation cancelled") {}
 };
 
-inline constexpr char QVAssistantMutex[] = "Quorvane Download Assistant";
 inline constexpr char QVAssistantName[] = "Quorvane Download Assistant"; // its uninstall name
 inline constexpr std::uint32_t QVAssistantProduct = 100210;
 inline constexpr char QVAssistantLog[] = "<qvui>QVDlAssist.ui2"; // its uninstall log

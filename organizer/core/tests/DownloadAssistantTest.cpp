@@ -190,7 +190,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
   const double jan15 = At(2024, 1, 15);
   SetSchedule(jan15, 1);
   {
-    qvos::NamedMutex running(kPwAssistantMutex);
+    qvos::NamedMutex running(kQVAssistantMutex);
     ASSERT_TRUE(running.Held());
     EXPECT_EQ(Check(At(2024, 5, 1), assistant), TPwReminderCheck::AssistantRunning);
   }
@@ -204,7 +204,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
 
   // The Download Assistant as another process: a shell locks the mutex's
   // file with flock(1) and becomes sleep(1), which then holds the lock.
-  const std::string lock = qvos::MutexLockPath(kPwAssistantMutex);
+  const std::string lock = qvos::MutexLockPath(kQVAssistantMutex);
   std::vector<std::string> argv = {"sh", "-c", "exec 9>'" + lock + "' && flock 9 && exec sleep 30"};
   std::vector<char *> args;
   for (std::string &arg : argv)
@@ -212,7 +212,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
   args.push_back(nullptr);
   pid_t holder = 0;
   ASSERT_EQ(::posix_spawnp(&holder, "sh", nullptr, nullptr, args.data(), environ), 0);
-  for (int i = 0; i < 500 && !qvos::MutexExists(kPwAssistantMutex); ++i)
+  for (int i = 0; i < 500 && !qvos::MutexExists(kQVAssistantMutex); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Check(At(2024, 5, 1), assistant), TPwReminderCheck::AssistantRunning);
   ::kill(holder, SIGTERM);

@@ -4,6 +4,7 @@
 #include "setup/engine/QVUninstallRun.h"
 
 #include "foundation/QVHost.h"
+#include "foundation/QVReminderSchedule.h"
 #include "foundation/QVStream.h"
 #include "platform/NamedMutex.h"
 #include "setup/engine/QVInstMacros.h"
@@ -37,7 +38,7 @@ protected:
     TQVInstallList a;
     a.Settings.ProgramName = a.Settings.UninstallName = QVAssistantName;
     a.Settings.ProductNumber = QVAssistantProduct;
-    a.Settings.RunningCheckNames = QVAssistantMutex;
+    a.Settings.RunningCheckNames = kQVAssistantMutex;
     a.Settings.UninstallerPath = "<qvui>qvuinst2";
     a.Settings.LogPath = QVAssistantLog;
     a.Settings.Flags = QVFlagUninstall;
@@ -104,7 +105,7 @@ TEST_F(UninstallWithAssistantTest, TheStatusSaysWhetherTheAssistantWentToo) {
       damaged.SaveToFile(assistantLog);
     }
     std::unique_ptr<qvos::NamedMutex> running;
-    if (c.running) running = std::make_unique<qvos::NamedMutex>(QVAssistantMutex);
+    if (c.running) running = std::make_unique<qvos::NamedMutex>(kQVAssistantMutex);
 
     TQVUninstallRun run;
     run.Load(log);

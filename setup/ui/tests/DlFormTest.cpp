@@ -4,6 +4,7 @@
 // program (and a tampered and an unsigned one), the proxy and reminder option
 // windows with the registry values they keep. Each window writes a screenshot.
 #include "setup/ui/DlForm.h"
+#include "foundation/QVReminderSchedule.h"
 #include "setup/ui/DlProgram.h"
 #include "setup/ui/OptionsForm.h"
 #include "setup/ui/ProxyForm.h"
@@ -493,7 +494,7 @@ TEST(DlProgram, TheReminderMessageNamesWhoStartedIt) {
 // nothing, and says so.
 TEST_F(DlFormTest, TheWindowlessModeFailsWhileAnotherCopyRuns) {
   WriteCatalogueFile(exeDir + "main0_2.toc", {Item("Blue Skin", "Blue.")});
-  const qvos::NamedMutex other(QVAssistantMutex);
+  const qvos::NamedMutex other(kQVAssistantMutex);
   ASSERT_TRUE(other.Held());
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"--list"}, {"--update"}, {"--get", "Blue Skin"}}) {
