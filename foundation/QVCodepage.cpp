@@ -96,82 +96,56 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return out;
 }
 
+std::uint32_t NextUtf8(std::string_view text, std::size_t &pos, std::uint32_t invalid) {
+  const unsigned char lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  // The lead byte fixes the length and the range of the second byte, which
+  // is where overlong forms, surrogates and values beyond U+10FFFF show.
+  int extra;
+  std::uint32_t cp;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;  // below: overlong
+    if (lead == 0xED) high = 0x9F; // above: surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;  // below: overlong
+    if (lead == 0xF4) high = 0x8F; // above: beyond U+10FFFF
+  } else {
+    return invalid; // a continuation byte, C0, C1 (always overlong) or F5 to FF
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size()) return invalid;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < low || c > high) return invalid; // c begins what follows
+    cp = (cp << 6) | (c & 0x3F);
+    ++pos;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return cp;
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t cp;
-    std::size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (i + len > utf8.size()) {
-      out += '?';
-      break;
-    }
-    bool valid = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (cb & 0x3F);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    const int byte = UnicodeToCp1252(cp);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::uint32_t cp = NextUtf8(utf8, i, kUtf8Invalid);
+    const int byte = cp == kUtf8Invalid ? -1 : UnicodeToCp1252(cp);
     out += byte < 0 ? '?' : static_cast<char>(byte);
-    i += len;
   }
   return out;
 }
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-  const auto b = static_cast<unsigned char>(text[pos]);
-  if (b < 0x80) return 1;
-  std::size_t length;
-  std::uint32_t min;
-  if ((b & 0xE0) == 0xC0) {
-    length = 2;
-    min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3;
-    min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  std::uint32_t cp = b & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[pos + i]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
+  std::size_t end = pos;
+  return NextUtf8(text, end, kUtf8Invalid) == kUtf8Invalid ? 0 : end - pos;
 }
 
 bool IsValidUtf8(std::string_view text) {

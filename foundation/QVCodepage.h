@@ -28,9 +28,24 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 
 std::string AnsiToUtf8(std::string_view ansi);
 
-// The length of the valid UTF-8 sequence at pos, or 0 when it is none (overlong
-// forms, surrogates and values beyond U+10FFFF are not valid).
+// The one UTF-8 decoder; every reader of UTF-8 goes through it.
+//
+// Decodes the sequence at text[pos] (pos < text.size()) and moves pos past
+// it. Strict: overlong forms, surrogates (U+D800 to U+DFFF), values beyond
+// U+10FFFF, stray continuation bytes, the bytes C0, C1 and F5 to FF, and
+// sequences cut short by another byte or by the end are invalid. An invalid
+// sequence returns `invalid` and moves pos past its maximal subpart: the
+// longest start of it that could still have begun a valid sequence, at
+// least one byte. So a caller that puts one replacement per invalid return
+// follows Unicode's recommended practice ("\xE2\x82x" is one replacement and
+// "x"; "\xED\xA0\x80", a surrogate, is three). Pass kUtf8Invalid to tell an
+// invalid sequence apart from an encoded U+FFFD.
+inline constexpr std::uint32_t kUtf8Invalid = 0xFFFFFFFF;
+std::uint32_t NextUtf8(std::string_view text, std::size_t &pos, std::uint32_t invalid = 0xFFFD);
+
+// The length of the valid UTF-8 sequence at pos, or 0 when it is none.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
 bool IsValidUtf8(std::string_view text);
-// Characters that Windows-1252 cannot hold become "?".
+// Characters that Windows-1252 cannot hold become "?", and so does each
+// invalid sequence (as NextUtf8 delimits them).
 std::string Utf8ToAnsi(std::string_view utf8);

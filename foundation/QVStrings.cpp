@@ -187,6 +187,10 @@ std::string SafeIdentifier(std::string_view text) {
   return Trim(out);
 }
 
+std::string SafeProgramName(std::string_view programPath) {
+  return AnsiUpperCase(SafeIdentifier(programPath));
+}
+
 void WriteTextToStream(TStream &stream, std::string_view text) {
   stream.WriteBuffer(text.data(), text.size());
 }

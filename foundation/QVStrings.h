@@ -39,7 +39,15 @@ std::string RectToStr(const TRect &rect);
 std::string IncludeDelimiter(std::string_view path);
 std::string QuoteIfSpaces(std::string_view text);
 std::string FileSafeName(std::string_view text);
+// The one rule for names built from paths (registry keys, mutexes, the
+// install packages' <reg>): every character other than space, "!#*-.:",
+// digits, ASCII letters and "_" becomes "_", and the result is trimmed.
 std::string SafeIdentifier(std::string_view text);
+// How an installed program is known by its path: SafeIdentifier upper-cased.
+// The organizer's single-instance mutex and its "Install\Data" key carry this
+// name, and the package writes it as "<upcase><reg><install>penwick", so that
+// the uninstaller's running check finds the running organizer.
+std::string SafeProgramName(std::string_view programPath);
 
 void WriteTextToStream(TStream &stream, std::string_view text);
 std::string ReadTextFromStream(TStream &stream, std::int64_t count); // -1: the rest

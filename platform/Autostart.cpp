@@ -92,12 +92,14 @@ std::string ExecToCommand(const std::string &exec) {
 } // namespace
 
 bool IsRunKeyPath(const std::string &keyPath) {
-  std::string path = keyPath;
-  while (!path.empty() && path.front() == '\\')
-    path.erase(0, 1);
-  while (!path.empty() && path.back() == '\\')
-    path.pop_back();
-  return detail::EqualsNoCase(path, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  auto trimmed = [](std::string path) {
+    while (!path.empty() && path.front() == '\\')
+      path.erase(0, 1);
+    while (!path.empty() && path.back() == '\\')
+      path.pop_back();
+    return path;
+  };
+  return detail::EqualsNoCase(trimmed(keyPath), trimmed(kRunKeyPath));
 }
 
 std::vector<std::string> AutostartNames() {

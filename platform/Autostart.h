@@ -7,8 +7,11 @@
 
 namespace qvos {
 
-bool IsRunKeyPath(
-    const std::string &keyPath); // Software\Microsoft\Windows\CurrentVersion\Run, any case
+// The current user's Run key, from the hive's root.
+inline constexpr char kRunKeyPath[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// kRunKeyPath in any letter case, with or without delimiters at either end.
+bool IsRunKeyPath(const std::string &keyPath);
 std::vector<std::string> AutostartNames(); // names of the entries that are not Hidden
 bool AutostartRead(const std::string &name, std::string &command);
 bool AutostartWrite(const std::string &name, const std::string &command);

@@ -27,8 +27,8 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // Keys that Windows always has: the Run key of the user (kept as autostart
 // entries), and the machine's CurrentVersion key with its built-in values.
-constexpr char kRunKeyLc[] = "software\\microsoft\\windows\\currentversion\\run";
-constexpr char kRunKeyName[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// Stored paths have no leading "\\".
+constexpr const char *kRunKeyName = qvos::kRunKeyPath + 1;
 constexpr char kCurrentVersionLc[] = "software\\microsoft\\windows\\currentversion";
 constexpr char kCurrentVersionName[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
@@ -286,7 +286,8 @@ bool IsSelfOrAncestor(const std::string &lc, const char *keyLc) {
 bool IsBuiltInKey(HKEY root, const std::string &lc) {
   if (HiveCode(root) < 0) return false;
   if (lc.empty()) return true;
-  if (root == HKEY_CURRENT_USER) return IsSelfOrAncestor(lc, kRunKeyLc);
+  static const std::string runKeyLc = AsciiLower(kRunKeyName);
+  if (root == HKEY_CURRENT_USER) return IsSelfOrAncestor(lc, runKeyLc.c_str());
   if (root == HKEY_LOCAL_MACHINE) return IsSelfOrAncestor(lc, kCurrentVersionLc);
   return false;
 }

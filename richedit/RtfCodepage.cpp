@@ -215,10 +215,10 @@ void TRtfTextDecoder::Switch(int codepage) {
 }
 
 std::uint32_t TRtfTextDecoder::Utf8Sequence() const {
-  std::uint32_t cp = bytes_[0] & (need_ == 2 ? 0x1F : need_ == 3 ? 0x0F : 0x07);
-  for (int i = 1; i < need_; ++i)
-    cp = (cp << 6) | (bytes_[i] & 0x3F);
-  static constexpr std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[need_] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-  return cp;
+  // The gathered bytes are one sequence of the lead's length; when they are
+  // not valid UTF-8 they count as one U+FFFD together.
+  const std::string_view sequence(reinterpret_cast<const char *>(bytes_.data()), need_);
+  std::size_t end = 0;
+  const std::uint32_t cp = NextUtf8(sequence, end, kUtf8Invalid);
+  return cp == kUtf8Invalid || end != need_ ? 0xFFFD : cp;
 }

@@ -16,24 +16,7 @@ void RtfAppendUtf8(std::string &out, std::uint32_t cp) {
 }
 
 std::uint32_t RtfNextUtf8(std::string_view text, std::size_t &pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  std::uint32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0)
-    extra = 1, cp = lead & 0x1F;
-  else if ((lead & 0xF0) == 0xE0)
-    extra = 2, cp = lead & 0x0F;
-  else if ((lead & 0xF8) == 0xF0)
-    extra = 3, cp = lead & 0x07;
-  else
-    return 0xFFFD;
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (byte(pos++) & 0x3F);
-  }
-  return cp;
+  return NextUtf8(text, pos, 0xFFFD);
 }
 
 TRtfNumberText RtfClassifyNumberText(std::string_view text, std::string_view *trimmed) {

@@ -12,7 +12,8 @@ std::uint32_t RtfCp1252ToUnicode(unsigned char byte);
 // The Windows-1252 byte of a code point, or -1 when the code page has none.
 int RtfUnicodeToCp1252(std::uint32_t codePoint);
 void RtfAppendUtf8(std::string &out, std::uint32_t codePoint);
-// Decodes one UTF-8 sequence at text[pos], advancing pos; a bad byte gives U+FFFD.
+// NextUtf8 (foundation/QVCodepage.h): one sequence at text[pos], advancing
+// pos; each invalid sequence gives U+FFFD.
 std::uint32_t RtfNextUtf8(std::string_view text, std::size_t &pos);
 
 // What a list number written out as text (\pntext, \listtext) shows once blanks

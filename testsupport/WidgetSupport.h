@@ -1,5 +1,6 @@
 // Mouse events delivered to widgets through the application, as the platform
-// would, a grab of what a widget paints, and waiting while events run.
+// would, a grab of what a widget paints, waiting while events run, and a
+// window's parts found by their object names.
 #pragma once
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 inline void Mouse(QWidget *w, QEvent::Type type, QPoint at,
                   Qt::MouseButton button = Qt::LeftButton) {
@@ -69,4 +72,12 @@ inline bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
     Settle();
   }
   return true;
+}
+
+// A window's part by its object name, as a test finds what a person sees:
+// the windows keep their widgets to themselves. Raises when there is none.
+template <class T> T *Part(QWidget *window, const char *name) {
+  T *part = window->findChild<T *>(QString::fromLatin1(name));
+  if (!part) throw std::runtime_error(window->objectName().toStdString() + " has no " + name);
+  return part;
 }

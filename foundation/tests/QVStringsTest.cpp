@@ -95,13 +95,40 @@ TEST(QVStrings, NamesAndQuotes) {
   EXPECT_EQ(QuoteIfSpaces(" ab "), "ab");
   EXPECT_EQ(FileSafeName(" a/b:c*d?\te|f "), "a b c d  e f");
   EXPECT_EQ(FileSafeName(std::string(300, 'x')).size(), 200u);
-  EXPECT_EQ(SafeIdentifier(" /usr/local/bin/penwick "), "_usr_local_bin_penwick");
-  EXPECT_EQ(SafeIdentifier("C:\\Program Files\\App"), "C:_Program Files_App");
   EXPECT_EQ(StripQuotes("\"\"a\"b\"\""), "a\"b");
   EXPECT_EQ(AfterFirst("key=value=x", "="), "value=x");
   EXPECT_EQ(BeforeFirst("key=value", "="), "key");
   EXPECT_EQ(AfterFirst("none", "="), "");
   EXPECT_EQ(BeforeFirst("none", "="), "");
+}
+
+TEST(QVStrings, SafeIdentifierAndSafeProgramName) {
+  struct Case {
+    const char *name;
+    std::string text, identifier, program;
+  };
+  const std::string longPath = "/" + std::string(300, 'a') + "/p q";
+  const Case cases[] = {
+      {"path", " /usr/local/bin/penwick ", "_usr_local_bin_penwick", "_USR_LOCAL_BIN_PENWICK"},
+      {"drive and spaces", "C:\\Program Files\\App", "C:_Program Files_App",
+       "C:_PROGRAM FILES_APP"},
+      {"every kept sign", "a!b#c*d-e.f:g_h 0123456789", "a!b#c*d-e.f:g_h 0123456789",
+       "A!B#C*D-E.F:G_H 0123456789"},
+      {"signs made safe", "(1)[2]{3}+$%&'=@~^,;/\\\"?<>|", "_1__2__3" + std::string(19, '_'),
+       "_1__2__3" + std::string(19, '_')},
+      {"Windows-1252 letters", "caf\xE9 \x80\xFF\xC0", "caf_ ___", "CAF_ ___"},
+      {"controls inside and at the ends",
+       "\t a\x01"
+       "b\r\n",
+       "_ a_b__", "_ A_B__"},
+      {"only spaces", "   ", "", ""},
+      {"long path", longPath, "_" + std::string(300, 'a') + "_p q",
+       "_" + std::string(300, 'A') + "_P Q"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SafeIdentifier(c.text), c.identifier) << c.name;
+    EXPECT_EQ(SafeProgramName(c.text), c.program) << c.name;
+  }
 }
 
 TEST(QVStrings, Format) {

@@ -1,6 +1,7 @@
 // The organizer program's start: single instance, settings, clock window.
 #include "organizer/app/PenwickProgram.h"
 
+#include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "organizer/core/Settings.h"
 #include "platform/Folders.h"
@@ -8,7 +9,6 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,18 +19,7 @@ constexpr char kOpenRequest[] = "open\n";
 } // namespace
 
 std::string PenwickMutexName(const std::string &exePath) {
-  std::string name;
-  for (const char c : exePath) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool kept = std::isalnum(u) && u < 128;
-    name += kept || std::string_view(" !#*-.:_").find(c) != std::string_view::npos ? c : '_';
-  }
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-  for (char &c : name)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return SafeProgramName(exePath);
 }
 
 std::string InstanceSocketPath(const std::string &mutexName) {

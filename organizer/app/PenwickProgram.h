@@ -19,9 +19,8 @@ namespace qvos {
 class NamedMutex;
 }
 
-// The single-instance mutex's name: the program's path with every character
-// other than space, "!#*-.:", digits, letters and "_" made "_", trimmed and
-// upper-cased.
+// The single-instance mutex's name: SafeProgramName of the program's path
+// (foundation/QVStrings.h), the name the package's running check expands to.
 std::string PenwickMutexName(const std::string &exePath);
 // The local socket the running copy listens on: in the runtime folder, named
 // from a hash of the mutex name (socket paths are short).

@@ -5,10 +5,7 @@
 #include "foundation/QVRes.h"
 #include "foundation/QVSysUtils.h"
 #include "organizer/core/Settings.h"
-
-namespace {
-constexpr char kRunKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-} // namespace
+#include "platform/Autostart.h"
 
 std::string AutoRunCommand(const std::string &exePath) {
   const bool quoted = !exePath.empty() && exePath.front() == '"';
@@ -21,7 +18,7 @@ void SyncAutoRunEntry(const TPwSettings &settings, const std::string &exePath) {
   try {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(kRunKey, true)) return;
+    if (!reg.OpenKey(qvos::kRunKeyPath, true)) return;
     if (reg.ValueExists(kPwApplicationTitle)) {
       if (!settings.AutoRun) reg.DeleteValue(settings.AutoRunName);
     } else if (settings.AutoRun) {
@@ -36,7 +33,7 @@ bool ToggleAutoRun(TPwSettings &settings, const std::string &exePath) {
   try {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey(kRunKey, true)) throw ERegistryException("Run key");
+    if (!reg.OpenKey(qvos::kRunKeyPath, true)) throw ERegistryException("Run key");
     if (settings.AutoRun)
       reg.DeleteValue(settings.AutoRunName);
     else

@@ -2,9 +2,9 @@
 #include "organizer/core/DownloadAssistant.h"
 
 #include "foundation/QVClock.h"
-#include "foundation/QVDates.h"
 #include "foundation/QVFiles.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVReminderSchedule.h"
 #include "foundation/QVStrings.h"
 #include "platform/NamedMutex.h"
 
@@ -13,37 +13,10 @@
 
 namespace {
 
-constexpr int kNeverRemind = 4;
-// Date-times from 1 January 1 to 31 December 9999; anything else in "Started"
-// is damaged and reads as 0.
-constexpr double kFirstDay = -693593, kLastDay = 2958466;
-
 bool StartIfInstalled(const std::string &assistantPath, const std::vector<std::string> &args,
                       const TPwProgramStarter &starter) {
   if (assistantPath.empty() || !FileOrDirectoryExists(assistantPath) || !starter.Run) return false;
   return starter.Run(assistantPath, args);
-}
-
-int MonthsOfOption(int option) {
-  switch (option) {
-  case 0:
-    return 1;
-  case 2:
-    return 6;
-  case 3:
-    return 12;
-  default:
-    return 3;
-  }
-}
-
-void WriteStarted(double now) {
-  try {
-    TQVRegistry reg;
-    if (reg.OpenKey(kPwAssistantKey, true)) reg.WriteDateTime("Started", now);
-  } catch (const std::exception &) {
-    // the next start asks again
-  }
 }
 
 } // namespace
@@ -69,34 +42,21 @@ TPwReminderCheck CheckDownloadAssistantReminder(const std::string &assistantPath
                                                 const std::string &exePath,
                                                 const std::string &title, const TQVClock &clock,
                                                 const TPwProgramStarter &starter) {
-  if (qvos::MutexExists(kPwAssistantMutex)) return TPwReminderCheck::AssistantRunning;
+  if (qvos::MutexExists(kQVAssistantMutex)) return TPwReminderCheck::AssistantRunning;
   const qvos::NamedMutex checking(kPwReminderMutex); // released when the check ends
   if (checking.AlreadyExists()) return TPwReminderCheck::CheckRunning;
 
-  double started = 0;
-  int option = 1;
-  try {
-    TQVRegistry reg;
-    if (reg.OpenKeyReadOnly(kPwAssistantKey)) {
-      started = reg.ReadFloatDef("Started", 0);
-      option = reg.ReadIntegerDef("StartOptions", 1);
-    }
-  } catch (const std::exception &) {
-    started = 0;
-    option = 1;
-  }
-  if (option < 0 || option > kNeverRemind) option = 1;
-  if (!(started >= kFirstDay && started < kLastDay)) started = 0; // also NaN
-
+  // "Started" 0 means never counted; a failed write asks again at the next start.
+  TQVReminderSchedule schedule;
+  schedule.Load(0);
   const double now = clock.Now();
-  if (started == 0) {
-    WriteStarted(now);
+  if (schedule.Started == 0) {
+    SaveReminderStarted(now);
     return TPwReminderCheck::FirstStart;
   }
-  if (option == kNeverRemind) return TPwReminderCheck::NeverRemind;
-  const double due = IncMonth(started, MonthsOfOption(option));
-  if (std::trunc(now) < std::trunc(due)) return TPwReminderCheck::NotDue;
-  WriteStarted(now);
+  if (schedule.StartOptions == kQVNeverRemind) return TPwReminderCheck::NeverRemind;
+  if (std::trunc(now) < std::trunc(schedule.Due())) return TPwReminderCheck::NotDue;
+  SaveReminderStarted(now);
   StartIfInstalled(assistantPath, {exePath, "-r" + title}, starter);
   return TPwReminderCheck::Due;
 }

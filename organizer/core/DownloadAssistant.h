@@ -4,9 +4,8 @@
 // The installer records the Download Assistant's folder in the current user's
 // "Software\Quorvane\Install\" value "Quorvane Download Assistant"; the
 // program is that folder's "fetchmate". Both programs keep the reminder's
-// schedule under "Software\Quorvane\Download Assistant": "Started" (date-time,
-// 8-byte binary, 0 until the first start) and "StartOptions" (integer: 0, 1,
-// 2, 3 remind after 1, 3, 6, 12 months, 4 never; other values count as 1).
+// schedule as foundation/QVReminderSchedule.h reads it; here "Started" is 0
+// until the first start.
 #pragma once
 
 #include "organizer/core/ProgramStarter.h"
@@ -18,9 +17,7 @@ class TQVClock;
 inline constexpr char kPwInstallKey[] = "Software\\Quorvane\\Install\\";
 inline constexpr char kPwAssistantValue[] = "Quorvane Download Assistant";
 inline constexpr char kPwAssistantFile[] = "fetchmate";
-inline constexpr char kPwAssistantKey[] = "Software\\Quorvane\\Download Assistant";
-// The mutex the running Download Assistant holds, and the one this check holds.
-inline constexpr char kPwAssistantMutex[] = "Quorvane Download Assistant";
+// The mutex this check holds (the assistant's own is kQVAssistantMutex).
 inline constexpr char kPwReminderMutex[] = "Quorvane Download Assistant Reminder";
 
 // The Download Assistant's program, "" when none is installed (the value is
@@ -47,8 +44,9 @@ enum class TPwReminderCheck {
 // whole days of now reach those of "Started" plus the months of
 // "StartOptions", the day clamped to the month's end), "Started" becomes now
 // and the Download Assistant is started with the organizer's program and
-// "-r" followed directly by title, as two arguments. Registry failures read
-// as the defaults (0 and 1) and are not reported.
+// "-r" followed directly by title, as two arguments. The schedule is read by
+// TQVReminderSchedule::Load with "Started" 0 when missing; registry failures
+// are not reported.
 TPwReminderCheck CheckDownloadAssistantReminder(const std::string &assistantPath,
                                                 const std::string &exePath,
                                                 const std::string &title, const TQVClock &clock,

@@ -62,32 +62,33 @@ int RunSilentInstall(const TSetupCommandLine &line, const std::string &programPa
   const TQVInstallList &list = run.Main;
   if (const std::string refusal = run.AdministratorRefusal(); !refusal.empty())
     return Fail(err, refusal);
-  TQVInstallGlobals &g = InstallGlobals();
+  TQVInstallChoices choices = run.DefaultChoices();
   if (!line.Dest.empty()) {
-    g.Install = IncludeDelimiter(Absolute(line.Dest));
-    if (list.UpdateMode() && !run.Main.InstallationIn(g.Install))
-      return Fail(err, "Application not found! " + g.Install);
+    choices.Install = IncludeDelimiter(Absolute(line.Dest));
+    if (list.UpdateMode() && !run.Main.InstallationIn(choices.Install))
+      return Fail(err, "Application not found! " + choices.Install);
   } else if (run.UpdateDirMissing()) {
     return Fail(err, "Application not found! (no installation to update; give --dest)");
   }
-  if (Trim(g.Install).empty() || g.Install == "/")
-    g.Install = IncludeDelimiter(ExpandMacros(list.TaggedSection("inst dir")));
-  if (line.GroupGiven) g.Group = line.Group;
-  g.DesktopShortcut = list.OfferDesktopShortcut() && !line.NoDesktopShortcut;
-  g.Autostart = list.OfferAutostart() && line.Autostart;
+  if (Trim(choices.Install).empty() || choices.Install == "/")
+    choices.Install = run.FallbackInstallDir();
+  if (line.GroupGiven) choices.Group = line.Group;
+  choices.DesktopShortcut = !line.NoDesktopShortcut;
+  choices.Autostart = line.Autostart;
   for (const std::string &refusal :
-       {run.RunningRefusal(), run.OldVersionRefusal(g.Install), run.WriteRefusal(g.Install)})
+       {run.RunningRefusal(choices.Install), run.OldVersionRefusal(choices.Install),
+        run.WriteRefusal(choices.Install)})
     if (!refusal.empty()) return Fail(err, refusal);
 
   err << "setup: installing " << Printable(list.Settings.ProgramName) << " "
-      << list.Settings.VersionText() << " into " << Printable(g.Install) << "\n";
+      << list.Settings.VersionText() << " into " << Printable(choices.Install) << "\n";
   std::string lastStage;
   run.OnProgress = [&](TQVCustomUIList &, int stage, const std::string &, int) {
     const std::string text = InstallStageText(stage);
     if (!text.empty() && text != lastStage) err << "setup: " << Printable(text) << "\n";
     lastStage = text;
   };
-  if (!run.Install()) {
+  if (!run.Install(choices)) {
     err << "setup: installation failed: " << Printable(run.FailureText) << "\n";
     if (run.RollbackProblems.empty()) err << "setup: everything it did was undone\n";
     for (const std::string &p : run.RollbackProblems)
@@ -95,7 +96,7 @@ int RunSilentInstall(const TSetupCommandLine &line, const std::string &programPa
     return 1;
   }
   err << "setup: installed " << Printable(list.Settings.ProgramName) << " into "
-      << Printable(g.Install) << "\n";
+      << Printable(choices.Install) << "\n";
   if (!line.NoLaunch) run.StartAfterInstall(list.OfferLaunch());
   return 0;
 }
@@ -105,37 +106,36 @@ int RunSilentUninstall(const TSetupCommandLine &line, std::ostream &err) {
   if (!line.Error.empty()) return Fail(err, line.Error);
   if (line.Arguments.empty()) return Fail(err, "no uninstall log given (qvuinst2 --silent LOG)");
   SetInstallForCurrentUserOnly(line.CurrentUserOnly);
-  // One log's removal; 0 when everything it recorded is gone.
-  auto uninstall = [&](const std::string &log) {
-    TQVUninstallRun run;
-    try {
-      run.Load(log);
-    } catch (const ESetupStop &e) {
-      return Fail(err, e.what());
-    }
-    if (const std::string refusal = run.RunningRefusal(); !refusal.empty())
-      return Fail(err, refusal);
-    err << "setup: removing " << Printable(run.Log.UHeader.AppName) << "\n";
-    std::string lastStage;
-    run.Log.OnProgress = [&](TQVCustomUIList &, int stage, const std::string &, int) {
+  TQVUninstallRun run;
+  try {
+    run.Load(line.Arguments.front());
+  } catch (const ESetupStop &e) {
+    return Fail(err, e.what());
+  }
+  if (const std::string refusal = run.RunningRefusal(); !refusal.empty()) return Fail(err, refusal);
+  std::string lastStage;
+  TQVUninstallReport report;
+  report.Starting = [&](TQVUninstallRun &one, bool assistant) {
+    if (assistant)
+      err << "setup: no Quorvane program is left: the Download Assistant is removed too\n";
+    err << "setup: removing " << Printable(one.Log.UHeader.AppName) << "\n";
+    lastStage.clear();
+    one.Log.OnProgress = [&](TQVCustomUIList &, int stage, const std::string &, int) {
       const std::string text = UninstallStageText(stage);
       if (!text.empty() && text != lastStage) err << "setup: " << Printable(text) << "\n";
       lastStage = text;
     };
-    const bool all = run.Run();
-    for (const std::string &left : run.Left())
+  };
+  report.Finished = [&](TQVUninstallRun &one, bool all) {
+    for (const std::string &left : one.Left())
       err << "setup: not removed: " << Printable(left) << "\n";
-    for (const std::string &kept : run.Kept())
+    for (const std::string &kept : one.Kept())
       err << "setup: kept (not installed by it): " << Printable(kept) << "\n";
     if (all) err << "setup: Uninstall succesfully completed\n";
-    return all ? 0 : 1;
   };
-  const int status = uninstall(line.Arguments.front());
-  if (status != 0) return status;
-  // The last program gone, the Download Assistant that came with it goes too.
-  if (const std::string assistant = UnneededAssistantLog(); !assistant.empty()) {
-    err << "setup: no Quorvane program is left: the Download Assistant is removed too\n";
-    return uninstall(assistant);
-  }
-  return 0;
+  std::string problem;
+  const int status = UninstallWithAssistant(run, report, problem);
+  if (!problem.empty())
+    err << "setup: the Download Assistant stays: " << Printable(problem) << "\n";
+  return status;
 }

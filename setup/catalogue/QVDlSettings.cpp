@@ -127,18 +127,7 @@ std::string CatalogueServerProblem(const std::string &url) {
 }
 
 void TQVReminderOptions::Load(double now) {
-  Started = now;
-  StartOptions = 1;
-  try {
-    TQVRegistry reg;
-    if (reg.OpenKeyReadOnly(kQVAssistantKey)) {
-      if (reg.ValueExists("Started")) Started = reg.ReadDateTime("Started");
-      if (reg.ValueExists("StartOptions")) StartOptions = reg.ReadInteger("StartOptions");
-    }
-  } catch (const std::exception &) {
-    // Unreadable values count as missing.
-  }
-  if (StartOptions < 0 || StartOptions > 4) StartOptions = 1;
+  TQVReminderSchedule::Load(now);
   try {
     Save();
   } catch (const std::exception &) {
@@ -146,17 +135,9 @@ void TQVReminderOptions::Load(double now) {
   }
 }
 
-void TQVReminderOptions::Save() const {
-  TQVRegistry reg;
-  reg.OpenKey(kQVAssistantKey, true);
-  reg.WriteDateTime("Started", Started);
-  reg.WriteInteger("StartOptions", StartOptions);
-}
-
 std::string TQVReminderOptions::NextReminder() const {
-  static const int months[] = {1, 3, 6, 12};
-  if (StartOptions < 0 || StartOptions > 3) return "Never";
+  if (Months() == 0) return "Never";
   int year = 0, month = 0, day = 0;
-  DecodeDate(IncMonth(Started, months[StartOptions]), year, month, day);
+  DecodeDate(Due(), year, month, day);
   return LongMonthName(month);
 }

@@ -3,12 +3,13 @@
 // server's address and the reminder schedule.
 #pragma once
 
+#include "foundation/QVReminderSchedule.h"
+
 #include <string>
 
 class TQVHTTP;
 class TQVFTP;
 
-inline constexpr char kQVAssistantKey[] = "\\Software\\Quorvane\\Download Assistant";
 // The main catalogue's path below the catalogue server's address.
 inline constexpr char kQVMainCataloguePath[] = "/toc/main0_2.toc";
 inline constexpr char kQVMainCatalogueFile[] = "<exe>main0_2.toc";
@@ -49,17 +50,11 @@ std::string CatalogueServerProblem(const std::string &url);
 // The server's address without a trailing "/".
 std::string TrimServer(const std::string &url);
 
-// The reminder options: "Started" (date-time) and "StartOptions" (0 once a
-// month, 1 every three months, 2 every six months, 3 once a year, 4 never).
-struct TQVReminderOptions {
-  double Started = 0;
-  int StartOptions = 1;
-
-  // Reads both ("Started" now when missing, "StartOptions" 1 when missing or
-  // out of 0 to 4) and writes them back, as the options window does when it
-  // opens.
+// The reminder schedule as the options window shows it.
+struct TQVReminderOptions : TQVReminderSchedule {
+  // Reads both values ("Started" now when missing) and writes them back, as
+  // the options window does when it opens.
   void Load(double now);
-  void Save() const;
   // The month's full name that lies the period after "Started", or "Never".
   std::string NextReminder() const;
 };

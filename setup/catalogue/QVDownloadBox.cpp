@@ -107,7 +107,7 @@ std::string TQVDownloadBox::TargetPath(const TQVDlContents &item) const {
   std::string folder;
   const std::string starter = StripQuotes(StartingProgram);
   if (!starter.empty()) {
-    const std::string key = RegSafeName(AnsiUpperCase(starter));
+    const std::string key = SafeProgramName(starter);
     for (const TQVDlApp &app : Download.Installed)
       if (AnsiSameText(app.Key, key) && needs(app.Product)) {
         folder = FolderOfPath(starter);

@@ -92,17 +92,6 @@ void ApplyProgramFilesRule(bool allUsers) {
     gGlobals.ProgramFiles = Folders().Home + ".local/opt/";
 }
 
-std::string RegSafeName(std::string_view text) {
-  std::string out(text);
-  for (char &c : out) {
-    const bool safe = c == ' ' || c == '!' || c == '#' || c == '*' || c == '-' || c == '.' ||
-                      (c >= '0' && c <= ':') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                      (c >= 'a' && c <= 'z');
-    if (!safe) c = '_';
-  }
-  return Trim(out);
-}
-
 std::string ExpandMacros(std::string_view source) {
   // <pf> first, so that a moved program-files folder wins over the common one
   // and <qvui> below builds on the same value.
@@ -138,7 +127,7 @@ std::string ExpandMacros(std::string_view source) {
         return before + ReplaceAll("<short>", "", after, false);
       });
   text = ForEachLineWithTag(text, "<reg>", [](const std::string &before, const std::string &after) {
-    return before + RegSafeName(after);
+    return before + SafeIdentifier(after);
   });
   return text;
 }

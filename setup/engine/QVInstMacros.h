@@ -31,9 +31,6 @@ void ApplyProgramFilesRule(bool allUsers);
 
 // Every macro in its fixed order: the common path macros, <qvui>, <install>,
 // <group>, <setup>, <setupexe>, <old>, <logexe>, <logname>, <now>, <lowcase>,
-// <upcase>, <short> and <reg>; names without regard to case.
+// <upcase>, <short> and <reg> (SafeIdentifier of foundation/QVStrings.h);
+// names without regard to case.
 std::string ExpandMacros(std::string_view text);
-
-// The safe name of <reg>: characters outside space ! # * - . 0-9 : A-Z _ a-z
-// become "_", and the result is trimmed.
-std::string RegSafeName(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include "foundation/QVCodepage.h"
 #include "foundation/QVFiles.h"
+#include "foundation/QVReminderSchedule.h"
 #include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "platform/DesktopEntry.h"
@@ -13,6 +14,7 @@
 #include "setup/engine/QVPackageOffset.h"
 
 #include <climits>
+#include <utility>
 
 void LimitSetupCopies(TQVInstallList &list, std::uint32_t packageOffset) {
   if (packageOffset == QVNoPackage) return; // no package: the whole file is the program
@@ -69,8 +71,14 @@ std::string TQVSetupRun::AdministratorRefusal() const {
   return "You must have administrative privileges to install \r\n" + Main.Settings.ProgramName;
 }
 
-std::string TQVSetupRun::RunningRefusal() const {
-  for (const std::string &name : SplitLines(ExpandMacros(Main.Settings.RunningCheckNames))) {
+std::string TQVSetupRun::RunningRefusal(const std::string &directory) const {
+  // The names are expanded for the folder asked about, which need not be
+  // the one the macro values hold yet.
+  TQVInstallGlobals &g = InstallGlobals();
+  const std::string install = std::exchange(g.Install, directory);
+  const std::string names = ExpandMacros(Main.Settings.RunningCheckNames);
+  g.Install = install;
+  for (const std::string &name : SplitLines(names)) {
     if (Trim(name).empty() || !qvos::MutexExists(name)) continue;
     std::string program = Main.TaggedSection("mutex");
     if (Trim(program).empty()) program = Main.Settings.ProgramName;
@@ -126,7 +134,26 @@ void TQVSetupRun::InstallList(TQVInstallList &list, TQVUndoList &undo, TStream &
   TempUndo.Undo(false);
 }
 
-bool TQVSetupRun::Install() {
+TQVInstallChoices TQVSetupRun::DefaultChoices() const {
+  const TQVInstallGlobals &g = InstallGlobals();
+  TQVInstallChoices choices;
+  choices.Install = g.Install;
+  choices.Group = g.Group;
+  choices.DesktopShortcut = Main.OfferDesktopShortcut();
+  return choices;
+}
+
+std::string TQVSetupRun::FallbackInstallDir() const {
+  return IncludeDelimiter(ExpandMacros(Main.TaggedSection("inst dir")));
+}
+
+bool TQVSetupRun::Install(const TQVInstallChoices &choices) {
+  // The macros and the objects' conditions read the choices from here on.
+  TQVInstallGlobals &g = InstallGlobals();
+  g.Install = choices.Install;
+  g.Group = choices.Group;
+  g.DesktopShortcut = Main.OfferDesktopShortcut() && choices.DesktopShortcut;
+  g.Autostart = Main.OfferAutostart() && choices.Autostart;
   FailureText.clear();
   RollbackProblems.clear();
   try {
@@ -141,7 +168,7 @@ bool TQVSetupRun::Install() {
     // by the Assistant, and the product's own objects lie inside them.
     // Uninstalling the product leaves the shared ones to the Assistant's log,
     // which is undone last. Not while the Assistant runs.
-    if (assistantSecond_ && !qvos::NamedMutex(QVAssistantMutex).AlreadyExists()) {
+    if (assistantSecond_ && !qvos::NamedMutex(kQVAssistantMutex).AlreadyExists()) {
       TMemoryStream carried;
       carried.SetData(carried_);
       InstallList(Assistant, AssistantUndo, carried);

@@ -31,10 +31,18 @@ public:
   EQVInstCancelled() : std::runtime_error("Installation cancelled") {}
 };
 
-inline constexpr char QVAssistantMutex[] = "Quorvane Download Assistant";
 inline constexpr char QVAssistantName[] = "Quorvane Download Assistant"; // its uninstall name
 inline constexpr std::uint32_t QVAssistantProduct = 100210;
 inline constexpr char QVAssistantLog[] = "<qvui>QVDlAssist.ui2"; // its uninstall log
+
+// What the user chose for an installation: the wizard's pages or the
+// silent command line fill it, and Install takes it.
+struct TQVInstallChoices {
+  std::string Install;          // <install>, with a trailing "/"
+  std::string Group;            // <group>, the program folder of the menu
+  bool DesktopShortcut = false; // honoured only when the package offers one
+  bool Autostart = false;       // the same
+};
 
 class TQVSetupRun {
 public:
@@ -60,8 +68,9 @@ public:
   // privileges to install " CR LF + program name, else "".
   std::string AdministratorRefusal() const;
   // "<program> is running!" CR LF "Exit from <program> and then click OK."
-  // when a running-check mutex exists, else "".
-  std::string RunningRefusal() const;
+  // when a running-check mutex exists for an installation into directory
+  // (the names may hold <install>), else "".
+  std::string RunningRefusal(const std::string &directory) const;
   // "You are not allowed to install <program> here. ..." when an older
   // version lies in the directory, else "".
   std::string OldVersionRefusal(const std::string &directory);
@@ -76,11 +85,21 @@ public:
   // Called before every object; throwing EQVInstCancelled cancels the run.
   std::function<void()> CheckCancel;
 
-  // Installs the Download Assistant (unless it is running) and Main, writes
-  // the logs and undoes the temporary objects. On any failure, a cancel
-  // included, everything done so far is undone and every replaced file and
-  // value given back; then it returns false with the reason in FailureText.
-  bool Install();
+  // The package's own choices after Load: its (or the found old version's,
+  // or the updated installation's) folder and program folder, a desktop
+  // shortcut when offered, no start at login.
+  TQVInstallChoices DefaultChoices() const;
+  // The folder to install into when the choice left it empty: the package's
+  // "inst dir" section, expanded.
+  std::string FallbackInstallDir() const;
+
+  // Installs the Download Assistant (unless it is running) and Main with
+  // the choices, writes the logs and undoes the temporary objects. On any
+  // failure, a cancel included, everything done so far is undone and every
+  // replaced file and value given back; then it returns false with the
+  // reason in FailureText. Without choices: DefaultChoices().
+  bool Install(const TQVInstallChoices &choices);
+  bool Install() { return Install(DefaultChoices()); }
   std::string FailureText;
   // What the finish page's Close starts: the Download Assistant, then, when
   // launchProgram, the program that the installation named to launch.

@@ -5,6 +5,7 @@
 #include "foundation/QVRStream.h"
 #include "foundation/QVRegistry.h"
 #include "foundation/QVStrings.h"
+#include "platform/Autostart.h"
 #include "setup/engine/QVInstActions.h"
 #include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVInstRecord.h"
@@ -86,7 +87,7 @@ void RemoveRunEntries(const std::vector<std::string> &files) {
   try {
     TQVRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", false)) return;
+    if (!reg.OpenKey(qvos::kRunKeyPath, false)) return;
     std::vector<std::string> upper;
     for (const std::string &f : files)
       if (!f.empty()) upper.push_back(AnsiUpperCase(f));

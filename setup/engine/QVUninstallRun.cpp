@@ -81,6 +81,30 @@ std::string UnneededAssistantLog() {
   return FileOrDirectoryExists(log) && !DirectoryExists(log) ? log : std::string();
 }
 
+int UninstallWithAssistant(TQVUninstallRun &run, const TQVUninstallReport &report,
+                           std::string &problem) {
+  problem.clear();
+  auto undo = [&](TQVUninstallRun &one, bool assistant) {
+    if (report.Starting) report.Starting(one, assistant);
+    const bool all = one.Run();
+    if (report.Finished) report.Finished(one, all);
+    return all;
+  };
+  if (!undo(run, false)) return 1;
+  const std::string log = UnneededAssistantLog();
+  if (log.empty()) return 0;
+  TQVUninstallRun assistant;
+  try {
+    assistant.Load(log);
+    problem = assistant.RunningRefusal();
+    if (!problem.empty()) return 1;
+    return undo(assistant, true) ? 0 : 1;
+  } catch (const std::exception &e) {
+    problem = e.what();
+    return 1;
+  }
+}
+
 void TQVUninstallRun::Load(const std::string &argument) {
   path_ = StripQuotes(argument);
   try {

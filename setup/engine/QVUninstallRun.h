@@ -4,6 +4,7 @@
 
 #include "setup/engine/QVUndoList.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,23 @@ std::vector<unsigned> InstalledProducts();
 // the last program leaves nothing of the installation behind. Call it after
 // that program's run (its log set the macros).
 std::string UnneededAssistantLog();
+
+// What the caller of UninstallWithAssistant shows of each log's removal.
+struct TQVUninstallReport {
+  // Before a log is undone (assistant: the Download Assistant's, which
+  // follows the program's); the place to attach Log.OnProgress.
+  std::function<void(TQVUninstallRun &run, bool assistant)> Starting;
+  // After it, with Run's result.
+  std::function<void(TQVUninstallRun &run, bool removedAll)> Finished;
+};
+
+// The uninstaller's work once the user may go ahead: run (loaded, its
+// running check passed) is undone and, when that removed everything and no
+// Quorvane program is left to need it (UnneededAssistantLog), the Download
+// Assistant after it. Returns the exit status: 0 when everything is gone, 1
+// when something of the program or of the assistant stays. An assistant
+// that runs (its log's running check) or whose log cannot be loaded stays,
+// and problem says why; it is then removed on its own later. Raises nothing
+// from the assistant's part.
+int UninstallWithAssistant(TQVUninstallRun &run, const TQVUninstallReport &report,
+                           std::string &problem);

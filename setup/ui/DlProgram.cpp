@@ -2,6 +2,7 @@
 #include "setup/ui/DlProgram.h"
 
 #include "foundation/QVCodepage.h"
+#include "foundation/QVReminderSchedule.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "platform/NamedMutex.h"
@@ -20,7 +21,7 @@ std::string DlReminderMessage(const std::string &secondArgument) {
 }
 
 int RunDownloadAssistant(const std::vector<std::string> &args, const std::string &exeFolder) {
-  const qvos::NamedMutex running(QVAssistantMutex);
+  const qvos::NamedMutex running(kQVAssistantMutex);
   if (IsDownloadAssistantBatch(args)) {
     // A script asked for work that was not done: the other copy owns the
     // catalogue files, and its window is no answer to a script.

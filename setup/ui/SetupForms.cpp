@@ -67,6 +67,13 @@ TSMainForm::TSMainForm(QWidget *parent) : QWidget(parent) {
   }
 }
 
+void TSMainForm::SetTitles(const std::string &title, const std::string &copyright) {
+  TitleLabel->setText(AnsiToQString(title));
+  TitleLabel->adjustSize();
+  CopyLabel->setText(AnsiToQString(copyright));
+  CopyLabel->adjustSize();
+}
+
 void TSMainForm::SetBackground(unsigned color) {
   QPalette p = palette();
   p.setColor(QPalette::Window, ToQColor(color));
@@ -92,6 +99,10 @@ TSLoadingForm::TSLoadingForm(QWidget *parent) : QDialog(parent) {
   ProgressBar->setObjectName("ProgressBar");
   layout->addWidget(ProgressBar);
   setFixedSize(360, 90);
+}
+
+void TSLoadingForm::SetProgress(int percent) {
+  ProgressBar->setValue(percent);
 }
 
 // ---- Pages
@@ -125,6 +136,14 @@ TTmpForm::TTmpForm(const char *name, const char *caption, QWidget *parent) : QDi
   connect(NextBtn, &QPushButton::clicked, this, GuardSlot([this] { emit Next(); }));
   connect(CancelBtn, &QPushButton::clicked, this, GuardSlot([this] { emit Cancelled(); }));
   resize(kPageWidth, kPageHeight);
+}
+
+void TTmpForm::SetBackVisible(bool visible) {
+  BackBtn->setVisible(visible);
+}
+
+void TTmpForm::SetNextEnabled(bool enabled) {
+  NextBtn->setEnabled(enabled);
 }
 
 void TTmpForm::closeEvent(QCloseEvent *event) {
@@ -204,8 +223,12 @@ TDestForm::TDestForm(QWidget *parent)
   connect(BrowseBtn, &QPushButton::clicked, this, GuardSlot([this] { emit Browse(); }));
 }
 
+void TDestForm::SetText(const std::string &text) {
+  TextLabel->setText(AnsiToQString(text));
+}
+
 void TDestForm::ShowDirectory(const std::string &dir) {
-  Directory = dir;
+  directory_ = dir;
   DirLabel->setText(AnsiToQString(ShortenPathToWidth(dir, DirLabel->fontMetrics(), 360)));
   DirLabel->setToolTip(AnsiToQString(dir));
 }
@@ -236,6 +259,36 @@ TFolderForm::TFolderForm(QWidget *parent)
           GuardSlot([this](QListWidgetItem *item) { FolderEdit->setText(item->text()); }));
 }
 
+void TFolderForm::SetGroup(const std::string &group) {
+  FolderEdit->setText(AnsiToQString(group));
+}
+
+std::string TFolderForm::Group() const {
+  return QStringToAnsi(FolderEdit->text());
+}
+
+void TFolderForm::SetExistingFolders(const QStringList &folders) {
+  FolderList->clear();
+  FolderList->addItems(folders);
+}
+
+void TFolderForm::OfferDesktopShortcut(bool offered) {
+  DesktopCheck->setVisible(offered);
+}
+
+bool TFolderForm::DesktopShortcut() const {
+  return !DesktopCheck->isHidden() && DesktopCheck->isChecked();
+}
+
+void TFolderForm::OfferAutostart(bool offered, const std::string &programName) {
+  AutostartCheck->setText(AnsiToQString("Start " + programName + " when you log in"));
+  AutostartCheck->setVisible(offered);
+}
+
+bool TFolderForm::Autostart() const {
+  return !AutostartCheck->isHidden() && AutostartCheck->isChecked();
+}
+
 TStartCopyForm::TStartCopyForm(QWidget *parent)
     : TTmpForm("StartCopyForm", "Start Copying Files", parent) {
   auto *layout = new QVBoxLayout(Client);
@@ -250,6 +303,10 @@ TStartCopyForm::TStartCopyForm(QWidget *parent)
   Summary->setReadOnly(true);
   Summary->setTabStopDistance(140);
   layout->addWidget(Summary, 1);
+}
+
+void TStartCopyForm::SetSummary(const std::string &summary) {
+  Summary->setPlainText(AnsiToQString(summary));
 }
 
 // ---- Installing, finish, exit
@@ -280,6 +337,17 @@ TInstallingForm::TInstallingForm(QWidget *parent) : QDialog(parent) {
   layout->addLayout(row);
   connect(CancelBtn, &QPushButton::clicked, this, GuardSlot([this] { emit Cancelled(); }));
   setFixedSize(460, 150);
+}
+
+void TInstallingForm::ShowProgress(const std::string &section, const std::string &file,
+                                   int percent) {
+  SectionLabel->setText(AnsiToQString(section));
+  FileLabel->setText(AnsiToQString(ShortenPathToWidth(file, FileLabel->fontMetrics(), 420)));
+  ProgressBar->setValue(percent);
+}
+
+void TInstallingForm::SetProgress(int percent) {
+  ProgressBar->setValue(percent);
 }
 
 void TInstallingForm::closeEvent(QCloseEvent *event) {
@@ -343,6 +411,18 @@ bool TFinishForm::SetSkin(const std::string &skinData) {
   SkinMap->show();
   SkinMap->lower();
   return true;
+}
+
+void TFinishForm::SetLinkExpand(std::function<std::string(const std::string &)> expand) {
+  SkinMap->LinkExpand = std::move(expand);
+}
+
+void TFinishForm::OfferLaunch(bool offered) {
+  LaunchCheck->setVisible(offered);
+}
+
+bool TFinishForm::Launch() const {
+  return !LaunchCheck->isHidden() && LaunchCheck->isChecked();
 }
 
 void TFinishForm::closeEvent(QCloseEvent *event) {

@@ -134,14 +134,14 @@ bool TSetupWizard::Start() {
     End(1);
     return false;
   }
-  LoadingForm->ProgressBar->setValue(50);
+  LoadingForm->SetProgress(50);
   if (const std::string refusal = Run.AdministratorRefusal(); !refusal.empty()) {
     MessageDialog(refusal, "", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
     End(1);
     return false;
   }
   Fill();
-  LoadingForm->ProgressBar->setValue(100);
+  LoadingForm->SetProgress(100);
   LoadingForm->hide();
   // Over the whole screen also where no window manager makes it so.
   if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -159,29 +159,24 @@ bool TSetupWizard::Start() {
 
 void TSetupWizard::Fill() {
   const TQVInstallList &list = Run.Main;
-  const TQVInstallGlobals &g = InstallGlobals();
+  choices_ = Run.DefaultChoices();
   MainForm->SetBackground(list.Settings.BackgroundColor);
-  MainForm->TitleLabel->setText(AnsiToQString("Installing " + list.Settings.ProgramName));
-  MainForm->TitleLabel->adjustSize();
-  MainForm->CopyLabel->setText(AnsiToQString(list.Settings.Copyright));
-  MainForm->CopyLabel->adjustSize();
+  MainForm->SetTitles("Installing " + list.Settings.ProgramName, list.Settings.Copyright);
   const bool picture = !list.WelcomePicture.empty() && WelcomeForm->SetPicture(list.WelcomePicture);
-  FolderForm->DesktopCheck->setVisible(list.OfferDesktopShortcut());
-  FolderForm->AutostartCheck->setText(
-      AnsiToQString("Start " + list.Settings.ProgramName + " when you log in"));
-  FolderForm->AutostartCheck->setVisible(list.OfferAutostart());
+  FolderForm->OfferDesktopShortcut(list.OfferDesktopShortcut());
+  FolderForm->OfferAutostart(list.OfferAutostart(), list.Settings.ProgramName);
   // Licence and read-me texts are RTF or plain Windows-1252 text.
   LicenceForm->Viewer->SetRichText(list.LicenceText);
   ReadmeForm->Viewer->SetRichText(list.ReadmeText);
-  DestForm->TextLabel->setText(AnsiToQString(Run.DestinationText()));
-  DestForm->ShowDirectory(g.Install);
-  DestForm->NextBtn->setEnabled(!Run.UpdateDirMissing());
-  FolderForm->FolderEdit->setText(AnsiToQString(g.Group));
-  FolderForm->FolderList->addItems(ExistingFolders());
+  DestForm->SetText(Run.DestinationText());
+  DestForm->ShowDirectory(choices_.Install);
+  DestForm->SetNextEnabled(!Run.UpdateDirMissing());
+  FolderForm->SetGroup(choices_.Group);
+  FolderForm->SetExistingFolders(ExistingFolders());
   if (list.FinishSkin.empty() || !FinishForm->SetSkin(list.FinishSkin))
     FinishForm->SetPlain(list.Settings.ProgramName);
-  FinishForm->SkinMap->LinkExpand = [](const std::string &text) { return ExpandMacros(text); };
-  FinishForm->LaunchCheck->setVisible(list.OfferLaunch());
+  FinishForm->SetLinkExpand([](const std::string &text) { return ExpandMacros(text); });
+  FinishForm->OfferLaunch(list.OfferLaunch());
 
   pages_.clear();
   if (picture) pages_.push_back(WelcomeForm);
@@ -190,7 +185,7 @@ void TSetupWizard::Fill() {
   if (!list.Settings.DefaultInstallDir.empty()) pages_.push_back(DestForm);
   if (!list.Settings.DefaultGroup.empty()) pages_.push_back(FolderForm);
   pages_.push_back(StartCopyForm);
-  pages_.front()->BackBtn->hide();
+  pages_.front()->SetBackVisible(false);
 }
 
 int TSetupWizard::VersionCheck() {
@@ -288,34 +283,34 @@ void TSetupWizard::CancelPage() {
 }
 
 void TSetupWizard::BrowseDestination() {
-  TQVInstallGlobals &g = InstallGlobals();
+  std::string &install = choices_.Install;
   std::string chosen;
-  if (!ChooseDirectory || !ChooseDirectory(g.Install, chosen) || Trim(chosen).empty()) return;
-  g.Install = IncludeDelimiter(chosen);
+  if (!ChooseDirectory || !ChooseDirectory(install, chosen) || Trim(chosen).empty()) return;
+  install = IncludeDelimiter(chosen);
   // A folder that holds something else already (the home, Documents) gets a
   // folder of the program's own, so that uninstalling never meets the
   // user's files; an installation of this program there, current or old, is
   // met where it is (updated, or refused with its own message).
-  if (!Run.Main.UpdateMode() && !Run.Main.InstallationIn(g.Install) &&
-      !Run.Main.OldVersionIn(g.Install) && FolderHoldsAnything(g.Install)) {
+  if (!Run.Main.UpdateMode() && !Run.Main.InstallationIn(install) &&
+      !Run.Main.OldVersionIn(install) && FolderHoldsAnything(install)) {
     std::string name =
         NameOfPath(ExcludeDelimiter(ExpandMacros(Run.Main.Settings.DefaultInstallDir)));
     if (name.empty() || name == "..") name = Run.Main.Settings.ProgramName;
-    g.Install = IncludeDelimiter(g.Install + name);
+    install = IncludeDelimiter(install + name);
   }
-  DestForm->ShowDirectory(g.Install);
+  DestForm->ShowDirectory(install);
   if (Run.Main.UpdateMode()) {
-    const bool found = Run.Main.InstallationIn(g.Install);
-    DestForm->NextBtn->setEnabled(found);
+    const bool found = Run.Main.InstallationIn(install);
+    DestForm->SetNextEnabled(found);
     if (!found)
       MessageDialog("Application not found!", "Error", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
   }
 }
 
 bool TSetupWizard::DestinationAccepted() {
-  const std::string &install = InstallGlobals().Install;
+  const std::string &install = choices_.Install;
   for (const std::string &refusal :
-       {Run.RunningRefusal(), Run.OldVersionRefusal(install), Run.WriteRefusal(install)})
+       {Run.RunningRefusal(install), Run.OldVersionRefusal(install), Run.WriteRefusal(install)})
     if (!refusal.empty()) {
       MessageDialog(refusal, "Warning", mtWarning, MsgButtons(TQVButtonSet::OK), 0);
       return false;
@@ -326,7 +321,7 @@ bool TSetupWizard::DestinationAccepted() {
 bool TSetupWizard::ProgramFolderAccepted() {
   // The program folder is a folder of the desktop's menu; ".." would lead
   // its entries out of the menu.
-  const std::string folder = QStringToAnsi(FolderForm->FolderEdit->text());
+  const std::string folder = FolderForm->Group();
   if (HasParentPart(folder)) {
     MessageDialog("The program folder \"" + folder + "\" may not hold \"..\".", "Warning",
                   mtWarning, MsgButtons(TQVButtonSet::OK), 0);
@@ -336,39 +331,32 @@ bool TSetupWizard::ProgramFolderAccepted() {
 }
 
 void TSetupWizard::PrepareStartCopy() {
-  TQVInstallGlobals &g = InstallGlobals();
-  g.Group = QStringToAnsi(FolderForm->FolderEdit->text());
-  if (Trim(g.Install).empty())
-    g.Install = IncludeDelimiter(ExpandMacros(Run.Main.TaggedSection("inst dir")));
-  std::string summary =
-      "Destination directory:\t" + g.Install + "\n\nProgram Folders:\t" + g.Group + "\n\n";
-  if (Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked())
-    summary += "Create Desktop Shortcut";
-  if (Run.Main.OfferAutostart() && FolderForm->AutostartCheck->isChecked())
+  choices_.Group = FolderForm->Group();
+  choices_.DesktopShortcut = Run.Main.OfferDesktopShortcut() && FolderForm->DesktopShortcut();
+  choices_.Autostart = Run.Main.OfferAutostart() && FolderForm->Autostart();
+  if (Trim(choices_.Install).empty()) choices_.Install = Run.FallbackInstallDir();
+  std::string summary = "Destination directory:\t" + choices_.Install + "\n\nProgram Folders:\t" +
+                        choices_.Group + "\n\n";
+  if (choices_.DesktopShortcut) summary += "Create Desktop Shortcut";
+  if (choices_.Autostart)
     summary += (summary.back() == '\n' ? "" : "\n") +
                ("Start " + Run.Main.Settings.ProgramName + " when you log in");
-  StartCopyForm->Summary->setPlainText(AnsiToQString(summary));
+  StartCopyForm->SetSummary(summary);
 }
 
 void TSetupWizard::StartInstall() {
   StartCopyForm->hide();
-  TQVInstallGlobals &g = InstallGlobals();
-  g.DesktopShortcut = Run.Main.OfferDesktopShortcut() && FolderForm->DesktopCheck->isChecked();
-  g.Autostart = Run.Main.OfferAutostart() && FolderForm->AutostartCheck->isChecked();
   InstallingForm->show();
   CentreOnScreen(InstallingForm);
   Run.OnProgress = [this](TQVCustomUIList &, int stage, const std::string &text, int percent) {
-    InstallingForm->SectionLabel->setText(AnsiToQString(InstallStageText(stage)));
-    InstallingForm->FileLabel->setText(
-        AnsiToQString(ShortenPathToWidth(text, InstallingForm->FileLabel->fontMetrics(), 420)));
-    InstallingForm->ProgressBar->setValue(percent);
+    InstallingForm->ShowProgress(InstallStageText(stage), text, percent);
     QCoreApplication::processEvents();
   };
   Run.CheckCancel = [this] {
     if (cancelRequested_) throw EQVInstCancelled();
   };
   installing_ = true;
-  const bool done = Run.Install();
+  const bool done = Run.Install(choices_);
   installing_ = false;
   InstallingForm->hide();
   if (!done) {
@@ -382,7 +370,7 @@ void TSetupWizard::StartInstall() {
     End(1);
     return;
   }
-  InstallingForm->ProgressBar->setValue(100);
+  InstallingForm->SetProgress(100);
   FinishForm->show();
   CentreOnScreen(FinishForm);
 }
@@ -392,7 +380,7 @@ void TSetupWizard::CancelInstall() {
 }
 
 void TSetupWizard::CloseFinish() {
-  const bool launch = !FinishForm->LaunchCheck->isHidden() && FinishForm->LaunchCheck->isChecked();
+  const bool launch = FinishForm->Launch();
   FinishForm->hide();
   Run.StartAfterInstall(launch);
   End(0);

@@ -60,6 +60,9 @@ public:
   // the registry or the package names.
   std::string CatalogueServer;
 
+  // What the pages chose so far; Install hands it to the installation.
+  const TQVInstallChoices &Choices() const { return choices_; }
+
   const std::vector<TTmpForm *> &Pages() const { return pages_; }
   int PageIndex() const { return pageIndex_; }
   TTmpForm *CurrentPage() const;
@@ -94,6 +97,7 @@ private:
   std::uint32_t packageOffset_;
   std::string carried_;
   bool skipVersionCheck_;
+  TQVInstallChoices choices_;
   std::vector<TTmpForm *> pages_;
   int pageIndex_ = -1;
   int exitCode_ = 0;

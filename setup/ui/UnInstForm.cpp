@@ -205,19 +205,18 @@ void TUnInstForm::Remove() {
     ProgressBar->setValue(percent);
     QCoreApplication::processEvents();
   };
-  exitCode_ = Run.Run() ? 0 : 1;
   // The last program gone, the Download Assistant that came with it goes too
-  // (unless it runs: then it stays, to be removed on its own later).
-  if (const std::string log = exitCode_ == 0 ? UnneededAssistantLog() : std::string();
-      !log.empty()) {
-    GuardedQuietly([&] {
-      TQVUninstallRun assistant;
-      assistant.Load(log);
-      if (!assistant.RunningRefusal().empty()) return;
-      assistant.Log.OnProgress = Run.Log.OnProgress;
-      if (!assistant.Run()) exitCode_ = 1;
-    });
-  }
+  // (unless it runs: then it stays, to be removed on its own later, and the
+  // exit status says that not everything is gone).
+  TQVUninstallReport report;
+  report.Starting = [this](TQVUninstallRun &one, bool assistant) {
+    if (assistant) one.Log.OnProgress = Run.Log.OnProgress;
+  };
+  std::string problem;
+  exitCode_ = UninstallWithAssistant(Run, report, problem);
+  if (!problem.empty())
+    MessageDialog("Quorvane Download Assistant was not removed: " + problem, "Uninstall", mtWarning,
+                  MsgButtons(TQVButtonSet::OK), 0);
   ProgressBar->setValue(100);
   ProgressLabel->setText("Uninstall succesfully completed");
   if (const std::string kept = Run.KeptText(); !kept.empty())

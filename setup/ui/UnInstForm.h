@@ -46,6 +46,14 @@ public:
   bool Start(const std::vector<std::string> &args);
 
   TQVUninstallRun Run;
+
+  // The log's open-file dialog; tests put their own here.
+  std::function<std::string()> AskLogPath;
+
+signals:
+  void Finished(int exitCode); // 0: everything recorded removed
+
+private:
   QWidget *ConfirmPanel = nullptr;
   QLabel *QuestionLabel = nullptr;
   QPushButton *YesBtn = nullptr;
@@ -58,13 +66,6 @@ public:
   QPushButton *DeleteAllBtn = nullptr;
   QPushButton *CloseBtn = nullptr;
 
-  // The log's open-file dialog; tests put their own here.
-  std::function<std::string()> AskLogPath;
-
-signals:
-  void Finished(int exitCode); // 0: everything recorded removed
-
-private:
   void Remove();
   void DeleteSelected();
   void DeleteAll();

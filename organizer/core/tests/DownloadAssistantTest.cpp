@@ -6,6 +6,7 @@
 #include "foundation/QVClock.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVReminderSchedule.h"
 #include "platform/NamedMutex.h"
 #include "testsupport/TestSupport.h"
 
@@ -53,14 +54,14 @@ protected:
 
   static void SetSchedule(std::optional<double> startedAt, std::optional<int> options) {
     TQVRegistry reg;
-    reg.DeleteKey("\\" + std::string(kPwAssistantKey));
-    ASSERT_TRUE(reg.OpenKey(kPwAssistantKey, true));
+    reg.DeleteKey("\\" + std::string(kQVAssistantKey));
+    ASSERT_TRUE(reg.OpenKey(kQVAssistantKey, true));
     if (startedAt) reg.WriteDateTime("Started", *startedAt);
     if (options) reg.WriteInteger("StartOptions", *options);
   }
   static double Started() {
     TQVRegistry reg;
-    return reg.OpenKeyReadOnly(kPwAssistantKey) ? reg.ReadFloatDef("Started", -1) : -1;
+    return reg.OpenKeyReadOnly(kQVAssistantKey) ? reg.ReadFloatDef("Started", -1) : -1;
   }
   TPwReminderCheck Check(double now, const std::string &path) {
     TQVManualClock clock(now);
@@ -157,7 +158,7 @@ TEST_F(DownloadAssistantTest, TheReminderFollowsTheSchedule) {
 
 TEST_F(DownloadAssistantTest, ADamagedScheduleReadsAsItsDefaults) {
   TQVRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(kPwAssistantKey, true));
+  ASSERT_TRUE(reg.OpenKey(kQVAssistantKey, true));
   reg.WriteString("Started", "yesterday");
   reg.WriteString("StartOptions", "4");
   EXPECT_EQ(Check(At(2024, 3, 1), assistant), TPwReminderCheck::FirstStart);
@@ -189,7 +190,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
   const double jan15 = At(2024, 1, 15);
   SetSchedule(jan15, 1);
   {
-    qvos::NamedMutex running(kPwAssistantMutex);
+    qvos::NamedMutex running(kQVAssistantMutex);
     ASSERT_TRUE(running.Held());
     EXPECT_EQ(Check(At(2024, 5, 1), assistant), TPwReminderCheck::AssistantRunning);
   }
@@ -203,7 +204,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
 
   // The Download Assistant as another process: a shell locks the mutex's
   // file with flock(1) and becomes sleep(1), which then holds the lock.
-  const std::string lock = qvos::MutexLockPath(kPwAssistantMutex);
+  const std::string lock = qvos::MutexLockPath(kQVAssistantMutex);
   std::vector<std::string> argv = {"sh", "-c", "exec 9>'" + lock + "' && flock 9 && exec sleep 30"};
   std::vector<char *> args;
   for (std::string &arg : argv)
@@ -211,7 +212,7 @@ TEST_F(DownloadAssistantTest, NothingHappensWhileTheAssistantOrAnotherCheckRuns)
   args.push_back(nullptr);
   pid_t holder = 0;
   ASSERT_EQ(::posix_spawnp(&holder, "sh", nullptr, nullptr, args.data(), environ), 0);
-  for (int i = 0; i < 500 && !qvos::MutexExists(kPwAssistantMutex); ++i)
+  for (int i = 0; i < 500 && !qvos::MutexExists(kQVAssistantMutex); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Check(At(2024, 5, 1), assistant), TPwReminderCheck::AssistantRunning);
   ::kill(holder, SIGTERM);

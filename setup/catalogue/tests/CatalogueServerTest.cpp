@@ -12,10 +12,9 @@
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVVersionCheck.h"
 
-#include "foundation/QVCodepage.h"
 #include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
-#include "setup/engine/QVInstMacros.h"
+#include "foundation/QVStrings.h"
 #include "testsupport/RealServers.h"
 #include "testsupport/TestSupport.h"
 
@@ -84,7 +83,7 @@ protected:
     organizer = organizerDir + "penwick";
     // The organizer is installed: product 12 of the main group.
     TQVRegistry reg;
-    reg.OpenKey(std::string(kQVInstalledDataKey) + RegSafeName(AnsiUpperCase(organizer)), true);
+    reg.OpenKey(std::string(kQVInstalledDataKey) + SafeProgramName(organizer), true);
     reg.WriteInteger("Group", 0);
     reg.WriteInteger("Data", 12);
     reg.WriteString("PathInstall", "Penwick Lite");

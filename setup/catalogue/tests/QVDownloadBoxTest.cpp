@@ -3,13 +3,12 @@
 // damaged file among them.
 #include "setup/catalogue/QVDownloadBox.h"
 
-#include "foundation/QVCodepage.h"
 #include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVStrings.h"
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDownload.h"
 #include "setup/catalogue/QVDownloadDlg.h"
-#include "setup/engine/QVInstMacros.h"
 #include "testsupport/TestSupport.h"
 
 #include <filesystem>
@@ -25,8 +24,7 @@ protected:
     std::filesystem::create_directories(penwickDir);
     std::filesystem::create_directories(toolDir);
     // The product key: the installed program's path in the installer's safe form.
-    Install(RegSafeName(AnsiUpperCase(penwickDir + "penwick")), 12, "3.5.0.1", "Penwick",
-            penwickDir);
+    Install(SafeProgramName(penwickDir + "penwick"), 12, "3.5.0.1", "Penwick", penwickDir);
     Install("_TOOL_TOOL", 13, "2.0", "Tool", toolDir);
     download.LoadInstalled();
     box.InstalledNumbers = download.InstalledNumbers;

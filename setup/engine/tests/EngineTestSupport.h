@@ -6,7 +6,9 @@
 
 #include "foundation/QVPaths.h"
 #include "foundation/QVRegistry.h"
+#include "foundation/QVStream.h"
 #include "platform/Registry.h"
+#include "setup/engine/QVCustomUIList.h"
 #include "setup/engine/QVInstMacros.h"
 
 #include <algorithm>
@@ -16,6 +18,13 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// A list's container bytes, as a package or log file holds them.
+inline std::string Bytes(TQVCustomUIList &list) {
+  TMemoryStream out;
+  list.SaveToStream(out);
+  return out.DataString();
+}
 
 // A private home whose machine registry names <pf> inside it, so installs
 // never leave the temporary folder. Paths and macro values are fresh for

@@ -41,12 +41,6 @@ TEST(QVSetupRoleTest, RoleFromFileName) {
     EXPECT_EQ(SetupRoleOf(c.path), c.role) << c.path;
 }
 
-std::string Bytes(TQVCustomUIList &list) {
-  TMemoryStream out;
-  list.SaveToStream(out);
-  return out.DataString();
-}
-
 class QVSetupRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -231,7 +225,7 @@ TEST_F(QVSetupRunTest, RefusalsBeforeInstalling) {
   WriteProgram(false, false);
   TQVSetupRun run;
   Load(run);
-  EXPECT_EQ(run.RunningRefusal(), "");
+  EXPECT_EQ(run.RunningRefusal(R("programs/Tester/")), "");
   EXPECT_EQ(run.WriteRefusal(R("programs/Tester/deeper/")), "");
   home.Write("plain", "x"); // nothing below a plain file can be written
   EXPECT_EQ(run.WriteRefusal(R("plain/inst/")), "Setup cannot write to " + R("plain/"))

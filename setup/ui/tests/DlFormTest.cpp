@@ -4,13 +4,13 @@
 // program (and a tampered and an unsigned one), the proxy and reminder option
 // windows with the registry values they keep. Each window writes a screenshot.
 #include "setup/ui/DlForm.h"
+#include "foundation/QVReminderSchedule.h"
 #include "setup/ui/DlProgram.h"
 #include "setup/ui/OptionsForm.h"
 #include "setup/ui/ProxyForm.h"
 #include "setup/ui/QVDlPanel.h"
 #include "setup/ui/QVDownloadDlgForm.h"
 
-#include "foundation/QVCodepage.h"
 #include "foundation/QVDates.h"
 #include "foundation/QVHost.h"
 #include "foundation/QVPaths.h"
@@ -20,7 +20,6 @@
 #include "setup/catalogue/QVDlFile.h"
 #include "setup/catalogue/QVDlIntegrity.h"
 #include "setup/catalogue/QVDlSignature.h"
-#include "setup/engine/QVInstMacros.h"
 #include "setup/engine/QVSetupRun.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RealServers.h"
@@ -64,9 +63,7 @@ protected:
     std::filesystem::create_directories(exeDir);
     std::filesystem::create_directories(organizerDir);
     TQVRegistry reg;
-    reg.OpenKey(std::string(kQVInstalledDataKey) +
-                    RegSafeName(AnsiUpperCase(organizerDir + "penwick")),
-                true);
+    reg.OpenKey(std::string(kQVInstalledDataKey) + SafeProgramName(organizerDir + "penwick"), true);
     reg.WriteInteger("Group", 0);
     reg.WriteInteger("Data", kOrganizer);
     reg.WriteString("PathInstall", "Penwick Lite");
@@ -586,7 +583,7 @@ TEST(DlProgram, TheReminderMessageNamesWhoStartedIt) {
 // nothing, and says so.
 TEST_F(DlFormTest, TheWindowlessModeFailsWhileAnotherCopyRuns) {
   WriteCatalogueFile(exeDir + "main0_2.toc", {Item("Blue Skin", "Blue.")});
-  const qvos::NamedMutex other(QVAssistantMutex);
+  const qvos::NamedMutex other(kQVAssistantMutex);
   ASSERT_TRUE(other.Held());
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"--list"}, {"--update"}, {"--get", "Blue Skin"}}) {

@@ -48,12 +48,6 @@ namespace {
 const std::string kImage = "PROGRAM-IMAGE";
 constexpr std::uint32_t kTesterProduct = 100400;
 
-std::string Bytes(TQVCustomUIList &list) {
-  TMemoryStream out;
-  list.SaveToStream(out);
-  return out.DataString();
-}
-
 std::string Png(int w, int h, QColor color) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
@@ -174,13 +168,13 @@ protected:
   }
   void Next() {
     ASSERT_NE(wizard->CurrentPage(), nullptr);
-    wizard->CurrentPage()->NextBtn->click();
+    Part<QPushButton>(wizard->CurrentPage(), "NextBtn")->click();
     Settle();
   }
   // Clicks a button of the modal exit dialog once it is open.
   void AnswerExitDialog(bool exit) {
     QTimer::singleShot(50, [this, exit] {
-      (exit ? wizard->ExitForm->ExitBtn : wizard->ExitForm->ResumeBtn)->click();
+      Part<QPushButton>(wizard->ExitForm, exit ? "ExitBtn" : "ResumeBtn")->click();
     });
   }
 
@@ -219,11 +213,12 @@ TEST_F(SetupWizardTest, PageListFollowsThePackage) {
     EXPECT_EQ(Captions(), c.captions);
     EXPECT_EQ(wizard->PageIndex(), 0);
     EXPECT_TRUE(wizard->CurrentPage()->isVisible());
-    EXPECT_TRUE(wizard->CurrentPage()->BackBtn->isHidden()) << "the first page has no < Back";
+    EXPECT_TRUE(Part<QPushButton>(wizard->CurrentPage(), "BackBtn")->isHidden())
+        << "the first page has no < Back";
     if (wizard->Pages().size() > 1) {
       if (wizard->CurrentPage() == wizard->LicenceForm) wizard->LicenceForm->AcceptCheck->click();
       Next();
-      EXPECT_FALSE(wizard->CurrentPage()->BackBtn->isHidden());
+      EXPECT_FALSE(Part<QPushButton>(wizard->CurrentPage(), "BackBtn")->isHidden());
     }
   }
 }
@@ -237,14 +232,14 @@ TEST_F(SetupWizardTest, LicenceMustBeAcceptedAndBackReturns) {
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
   EXPECT_EQ(wizard->LicenceForm->Viewer->toPlainText().trimmed(), "The licence of the tester.");
-  EXPECT_FALSE(wizard->LicenceForm->NextBtn->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>(wizard->LicenceForm, "NextBtn")->isEnabled());
   WriteScreenshot(*wizard->LicenceForm, "setup-licence");
   wizard->LicenceForm->AcceptCheck->click();
-  EXPECT_TRUE(wizard->LicenceForm->NextBtn->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>(wizard->LicenceForm, "NextBtn")->isEnabled());
   Next();
   EXPECT_EQ(wizard->CurrentPage(), wizard->ReadmeForm);
   WriteScreenshot(*wizard->ReadmeForm, "setup-readme");
-  wizard->ReadmeForm->BackBtn->click();
+  Part<QPushButton>(wizard->ReadmeForm, "BackBtn")->click();
   EXPECT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
   EXPECT_TRUE(wizard->LicenceForm->AcceptCheck->isChecked());
 }
@@ -295,10 +290,10 @@ TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
   Make(parts);
   ASSERT_TRUE(wizard->Start());
   ASSERT_EQ(wizard->CurrentPage(), wizard->DestForm);
-  EXPECT_EQ(wizard->DestForm->TextLabel->text().toStdString(),
+  EXPECT_EQ(Part<QLabel>(wizard->DestForm, "TextLabel")->text().toStdString(),
             "Setup will install Tester in the following directory.\r\n\r\nTo install to a "
             "different directory, click Browse and select another.");
-  EXPECT_EQ(wizard->DestForm->Directory, R("programs/Tester/"));
+  EXPECT_EQ(wizard->DestForm->Directory(), R("programs/Tester/"));
   WriteScreenshot(*wizard->DestForm, "setup-destination");
 
   // An older version (a program with a version record) lies in old/.
@@ -308,8 +303,8 @@ TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
     chosen = R("old");
     return true;
   };
-  wizard->DestForm->BrowseBtn->click();
-  EXPECT_EQ(wizard->DestForm->Directory, R("old/"));
+  Part<QPushButton>(wizard->DestForm, "BrowseBtn")->click();
+  EXPECT_EQ(wizard->DestForm->Directory(), R("old/"));
   Next();
   EXPECT_EQ(wizard->CurrentPage(), wizard->DestForm);
   EXPECT_EQ(messages, "Warning: You are not allowed to install Tester here. Please select another "
@@ -321,9 +316,9 @@ TEST_F(SetupWizardTest, DestinationBrowseAndRefusals) {
     chosen = R("fresh/");
     return true;
   };
-  wizard->DestForm->BrowseBtn->click();
+  Part<QPushButton>(wizard->DestForm, "BrowseBtn")->click();
   {
-    qvos::NamedMutex running(ExpandMacros("<upcase><reg><install>prog"));
+    qvos::NamedMutex running(SafeProgramName(R("fresh/") + "prog"));
     ASSERT_TRUE(running.Held());
     Next();
     EXPECT_EQ(wizard->CurrentPage(), wizard->DestForm);
@@ -358,23 +353,23 @@ TEST_F(SetupWizardTest, ABusyFolderGetsAFolderOfItsOwnAndTheMenuFolderStaysInThe
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     pick = c.pick;
-    wizard->DestForm->BrowseBtn->click();
-    EXPECT_EQ(wizard->DestForm->Directory, c.install);
-    EXPECT_EQ(InstallGlobals().Install, c.install);
+    Part<QPushButton>(wizard->DestForm, "BrowseBtn")->click();
+    EXPECT_EQ(wizard->DestForm->Directory(), c.install);
+    EXPECT_EQ(wizard->Choices().Install, c.install);
   }
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
   for (const char *folder : {"../../autostart", "Tester/..", "..\\x"}) {
     SCOPED_TRACE(folder);
     messages.clear();
-    wizard->FolderForm->FolderEdit->setText(QString::fromLatin1(folder));
+    Part<QLineEdit>(wizard->FolderForm, "FolderEdit")->setText(QString::fromLatin1(folder));
     Next();
     EXPECT_EQ(wizard->CurrentPage(), wizard->FolderForm);
     EXPECT_EQ(messages,
               "Warning: The program folder \"" + std::string(folder) + "\" may not hold \"..\".\n");
   }
   messages.clear();
-  wizard->FolderForm->FolderEdit->setText("Quorvane/Tester");
+  Part<QLineEdit>(wizard->FolderForm, "FolderEdit")->setText("Quorvane/Tester");
   Next();
   EXPECT_NE(wizard->CurrentPage(), wizard->FolderForm) << messages;
 }
@@ -386,38 +381,39 @@ TEST_F(SetupWizardTest, UpdateModeNeedsAnInstallation) {
   Make(parts);
   ASSERT_TRUE(wizard->Start());
   ASSERT_EQ(wizard->CurrentPage(), wizard->DestForm);
-  EXPECT_EQ(wizard->DestForm->TextLabel->text().toStdString(), "No Tester was found to update.");
-  EXPECT_FALSE(wizard->DestForm->NextBtn->isEnabled());
+  EXPECT_EQ(Part<QLabel>(wizard->DestForm, "TextLabel")->text().toStdString(),
+            "No Tester was found to update.");
+  EXPECT_FALSE(Part<QPushButton>(wizard->DestForm, "NextBtn")->isEnabled());
   std::string pick = R("empty/");
   fs::create_directories(pick);
   wizard->ChooseDirectory = [&](const std::string &, std::string &chosen) {
     chosen = pick;
     return true;
   };
-  wizard->DestForm->BrowseBtn->click();
-  EXPECT_FALSE(wizard->DestForm->NextBtn->isEnabled());
+  Part<QPushButton>(wizard->DestForm, "BrowseBtn")->click();
+  EXPECT_FALSE(Part<QPushButton>(wizard->DestForm, "NextBtn")->isEnabled());
   EXPECT_EQ(messages, "Error: Application not found!\n");
   pick = R("installed/");
   fs::create_directories(pick);
   fs::copy_file(SETUP_PROGRAM, pick + "prog");
-  wizard->DestForm->BrowseBtn->click();
-  EXPECT_TRUE(wizard->DestForm->NextBtn->isEnabled());
+  Part<QPushButton>(wizard->DestForm, "BrowseBtn")->click();
+  EXPECT_TRUE(Part<QPushButton>(wizard->DestForm, "NextBtn")->isEnabled());
 }
 
 TEST_F(SetupWizardTest, CancelResumesOrEnds) {
   Make({});
   ASSERT_TRUE(wizard->Start());
   AnswerExitDialog(false);
-  wizard->CurrentPage()->CancelBtn->click();
+  Part<QPushButton>(wizard->CurrentPage(), "CancelBtn")->click();
   Settle();
   EXPECT_EQ(finished, -1);
   EXPECT_EQ(wizard->CurrentPage(), wizard->WelcomeForm);
   EXPECT_TRUE(wizard->WelcomeForm->isVisible());
   QTimer::singleShot(50, [this] {
     WriteScreenshot(*wizard->ExitForm, "setup-exit");
-    wizard->ExitForm->ExitBtn->click();
+    Part<QPushButton>(wizard->ExitForm, "ExitBtn")->click();
   });
-  wizard->CurrentPage()->CancelBtn->click();
+  Part<QPushButton>(wizard->CurrentPage(), "CancelBtn")->click();
   Settle();
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(fs::exists(R("programs/Tester"))) << "nothing is installed before the last page";
@@ -432,12 +428,12 @@ TEST_F(SetupWizardTest, WalksToThePlainFinishPage) {
   Next();
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
-  wizard->FolderForm->FolderEdit->setText("My Tester");
-  EXPECT_FALSE(wizard->FolderForm->DesktopCheck->isHidden());
+  Part<QLineEdit>(wizard->FolderForm, "FolderEdit")->setText("My Tester");
+  EXPECT_FALSE(Part<QCheckBox>(wizard->FolderForm, "DesktopCheck")->isHidden());
   WriteScreenshot(*wizard->FolderForm, "setup-folder");
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->StartCopyForm);
-  EXPECT_EQ(wizard->StartCopyForm->Summary->toPlainText().toStdString(),
+  EXPECT_EQ(Part<QTextEdit>(wizard->StartCopyForm, "Summary")->toPlainText().toStdString(),
             "Destination directory:\t" + R("programs/Tester/") +
                 "\n\nProgram Folders:\tMy Tester\n\nCreate Desktop Shortcut");
   WriteScreenshot(*wizard->StartCopyForm, "setup-startcopy");
@@ -447,16 +443,16 @@ TEST_F(SetupWizardTest, WalksToThePlainFinishPage) {
   EXPECT_EQ(home.Dir().Read("programs/Tester/prog"), "program bytes");
   EXPECT_TRUE(fs::exists(R("home/.local/share/applications/My Tester/Tester.desktop")));
   EXPECT_TRUE(fs::exists(R("home/Desktop/Tester.desktop")));
-  EXPECT_EQ(wizard->InstallingForm->ProgressBar->value(), 100);
-  EXPECT_FALSE(wizard->InstallingForm->SectionLabel->text().isEmpty());
-  EXPECT_FALSE(wizard->FinishForm->ProgramLabel->isHidden());
-  EXPECT_EQ(wizard->FinishForm->ProgramLabel->text(), "Tester");
-  EXPECT_TRUE(wizard->FinishForm->SkinMap->isHidden());
-  EXPECT_FALSE(wizard->FinishForm->LaunchCheck->isHidden());
-  EXPECT_EQ(wizard->FinishForm->LaunchCheck->y(), 164);
+  EXPECT_EQ(Part<QProgressBar>(wizard->InstallingForm, "ProgressBar")->value(), 100);
+  EXPECT_FALSE(Part<QLabel>(wizard->InstallingForm, "SectionLabel")->text().isEmpty());
+  EXPECT_FALSE(Part<QLabel>(wizard->FinishForm, "ProgramLabel")->isHidden());
+  EXPECT_EQ(Part<QLabel>(wizard->FinishForm, "ProgramLabel")->text(), "Tester");
+  EXPECT_TRUE(Part<QWidget>(wizard->FinishForm, "SkinMap")->isHidden());
+  EXPECT_FALSE(Part<QCheckBox>(wizard->FinishForm, "LaunchCheck")->isHidden());
+  EXPECT_EQ(Part<QCheckBox>(wizard->FinishForm, "LaunchCheck")->y(), 164);
   WriteScreenshot(*wizard->FinishForm, "setup-finish");
-  wizard->FinishForm->LaunchCheck->setChecked(false);
-  wizard->FinishForm->CloseBtn->click();
+  Part<QCheckBox>(wizard->FinishForm, "LaunchCheck")->setChecked(false);
+  Part<QPushButton>(wizard->FinishForm, "CloseBtn")->click();
   EXPECT_EQ(finished, 0);
 }
 
@@ -482,7 +478,7 @@ TEST_F(SetupWizardTest, TheStartAtLoginIsAChoiceOnTheFolderPage) {
     ASSERT_TRUE(wizard->Start());
     Next();
     ASSERT_EQ(wizard->CurrentPage(), wizard->FolderForm);
-    QCheckBox *check = wizard->FolderForm->AutostartCheck;
+    QCheckBox *check = Part<QCheckBox>(wizard->FolderForm, "AutostartCheck");
     EXPECT_EQ(check->isHidden(), !c.offered);
     EXPECT_EQ(check->text(), "Start Tester when you log in");
     EXPECT_FALSE(check->isChecked()) << "unticked at first";
@@ -491,7 +487,8 @@ TEST_F(SetupWizardTest, TheStartAtLoginIsAChoiceOnTheFolderPage) {
       WriteScreenshot(*wizard->FolderForm, "setup-folder-autostart");
     }
     Next();
-    const std::string summary = wizard->StartCopyForm->Summary->toPlainText().toStdString();
+    const std::string summary =
+        Part<QTextEdit>(wizard->StartCopyForm, "Summary")->toPlainText().toStdString();
     EXPECT_EQ(summary.substr(summary.rfind("\n\n") + 2), c.summaryEnd);
     Next();
     ASSERT_TRUE(wizard->FinishForm->isVisible()) << messages;
@@ -509,13 +506,14 @@ TEST_F(SetupWizardTest, InstallingShowsStagesAndCancelGivesBack) {
   Next();
   bool shot = false;
   // At the first progress report: Cancel, then Exit Setup in the dialog.
-  QObject::connect(wizard->InstallingForm->ProgressBar, &QProgressBar::valueChanged, [&](int) {
-    if (shot) return;
-    shot = true;
-    WriteScreenshot(*wizard->InstallingForm, "setup-installing");
-    AnswerExitDialog(true);
-    wizard->InstallingForm->CancelBtn->click();
-  });
+  QObject::connect(Part<QProgressBar>(wizard->InstallingForm, "ProgressBar"),
+                   &QProgressBar::valueChanged, [&](int) {
+                     if (shot) return;
+                     shot = true;
+                     WriteScreenshot(*wizard->InstallingForm, "setup-installing");
+                     AnswerExitDialog(true);
+                     Part<QPushButton>(wizard->InstallingForm, "CancelBtn")->click();
+                   });
   Next();
   EXPECT_TRUE(shot);
   EXPECT_EQ(finished, 1);
@@ -537,10 +535,11 @@ TEST_F(SetupWizardTest, SkinnedFinishPage) {
   ASSERT_TRUE(wizard->Start());
   Next();
   ASSERT_TRUE(wizard->FinishForm->isVisible());
-  EXPECT_TRUE(wizard->FinishForm->ProgramLabel->isHidden());
-  EXPECT_TRUE(wizard->FinishForm->SuccessLabel->isHidden());
-  EXPECT_FALSE(wizard->FinishForm->SkinMap->isHidden());
-  EXPECT_TRUE(wizard->FinishForm->LaunchCheck->isHidden()) << "launching is not offered";
+  EXPECT_TRUE(Part<QLabel>(wizard->FinishForm, "ProgramLabel")->isHidden());
+  EXPECT_TRUE(Part<QLabel>(wizard->FinishForm, "SuccessLabel")->isHidden());
+  EXPECT_FALSE(Part<QWidget>(wizard->FinishForm, "SkinMap")->isHidden());
+  EXPECT_TRUE(Part<QCheckBox>(wizard->FinishForm, "LaunchCheck")->isHidden())
+      << "launching is not offered";
   EXPECT_EQ(QColor(PixelAt(wizard->FinishForm, {100, 100})), QColor(0x33, 0x66, 0x99));
   WriteScreenshot(*wizard->FinishForm, "setup-finish-skinned");
 }

@@ -85,49 +85,52 @@ TEST_F(UnInstFormTest, ConfirmRemoveAndCleanUp) {
   QObject::connect(&form, &TUnInstForm::Finished, [&](int code) { finished = code; });
   ASSERT_TRUE(form.Start({log})) << messages;
   EXPECT_EQ(form.windowTitle(), "Confirm Uninstall");
-  EXPECT_EQ(form.QuestionLabel->text(),
+  EXPECT_EQ(Part<QLabel>(&form, "QuestionLabel")->text(),
             "Are you sure you want to completely remove Tester and all of it's components?");
   WriteScreenshot(form, "uninstall-confirm");
-  form.YesBtn->click();
+  Part<QPushButton>(&form, "YesBtn")->click();
   EXPECT_EQ(form.windowTitle(), "Removing Program From Your Computer");
-  EXPECT_EQ(form.ProgressLabel->text(), "Uninstall succesfully completed");
+  EXPECT_EQ(Part<QLabel>(&form, "ProgressLabel")->text(), "Uninstall succesfully completed");
   EXPECT_FALSE(fs::exists(R("programs/Tester/prog")));
   EXPECT_FALSE(fs::exists(log));
-  EXPECT_EQ(form.FileTree->Dump(), R("programs/Tester/data") + "/\n"
-                                                               "  Archive/\n"
-                                                               "    old.dat\n"
-                                                               "  Photos/\n"
-                                                               "    .hidden\n"
-                                                               "    a.jpg\n"
-                                                               "  notes.dat\n");
-  EXPECT_TRUE(form.DeleteBtn->isEnabled());
+  EXPECT_EQ(Part<TQVFileDirTreeView>(&form, "FileTree")->Dump(), R("programs/Tester/data") +
+                                                                     "/\n"
+                                                                     "  Archive/\n"
+                                                                     "    old.dat\n"
+                                                                     "  Photos/\n"
+                                                                     "    .hidden\n"
+                                                                     "    a.jpg\n"
+                                                                     "  notes.dat\n");
+  EXPECT_TRUE(Part<QPushButton>(&form, "DeleteBtn")->isEnabled());
   WriteScreenshot(form, "uninstall-cleanup");
 
   // Delete on a file, then on a folder (confirmed), then Delete All.
-  QTreeWidgetItem *root = form.FileTree->topLevelItem(0);
-  form.FileTree->setCurrentItem(root->child(2));
-  form.DeleteBtn->click();
+  QTreeWidgetItem *root = Part<TQVFileDirTreeView>(&form, "FileTree")->topLevelItem(0);
+  Part<TQVFileDirTreeView>(&form, "FileTree")->setCurrentItem(root->child(2));
+  Part<QPushButton>(&form, "DeleteBtn")->click();
   EXPECT_FALSE(fs::exists(R("programs/Tester/data/notes.dat")));
-  form.FileTree->setCurrentItem(form.FileTree->topLevelItem(0)->child(1));
-  form.DeleteBtn->click();
+  Part<TQVFileDirTreeView>(&form, "FileTree")
+      ->setCurrentItem(Part<TQVFileDirTreeView>(&form, "FileTree")->topLevelItem(0)->child(1));
+  Part<QPushButton>(&form, "DeleteBtn")->click();
   EXPECT_NE(messages.find("Are you sure you want to delete folder " +
                           R("programs/Tester/data/Photos") + " and its contents?"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(R("programs/Tester/data/Photos")));
-  EXPECT_EQ(form.FileTree->Dump(), R("programs/Tester/data") + "/\n  Archive/\n    old.dat\n");
+  EXPECT_EQ(Part<TQVFileDirTreeView>(&form, "FileTree")->Dump(),
+            R("programs/Tester/data") + "/\n  Archive/\n    old.dat\n");
   // Delete All asks first, counting what it removes; No keeps it all.
   answer = mrNo;
-  form.DeleteAllBtn->click();
+  Part<QPushButton>(&form, "DeleteAllBtn")->click();
   const std::string question = "Confirm: Are you sure you want to delete 1 file and 2 folders?"
                                "\r\n\r\n" +
                                R("programs/Tester/data") + "\n";
   EXPECT_NE(messages.find(question), std::string::npos) << messages;
   EXPECT_TRUE(fs::exists(R("programs/Tester/data/Archive/old.dat")));
   answer = mrYes;
-  form.DeleteAllBtn->click();
+  Part<QPushButton>(&form, "DeleteAllBtn")->click();
   EXPECT_FALSE(fs::exists(R("programs/Tester/data")));
-  EXPECT_EQ(form.FileTree->Dump(), "");
-  form.CloseBtn->click();
+  EXPECT_EQ(Part<TQVFileDirTreeView>(&form, "FileTree")->Dump(), "");
+  Part<QPushButton>(&form, "CloseBtn")->click();
   EXPECT_EQ(finished, 0) << "the user's data kept in the folder are no failure";
 }
 
@@ -149,18 +152,19 @@ TEST_F(UnInstFormTest, AnInstallationIntoTheUsersFolderLeavesTheUsersFiles) {
 
   TUnInstForm form;
   ASSERT_TRUE(form.Start({log})) << messages;
-  form.YesBtn->click();
+  Part<QPushButton>(&form, "YesBtn")->click();
   EXPECT_FALSE(fs::exists(R("programs/Tester/prog")));
   // Only the folder the program made is offered; the data folder was the
   // user's before the installation.
-  EXPECT_EQ(form.FileTree->Dump(), R("programs/Tester/cache") + "/\n  made.tmp\n");
+  EXPECT_EQ(Part<TQVFileDirTreeView>(&form, "FileTree")->Dump(),
+            R("programs/Tester/cache") + "/\n  made.tmp\n");
   messages.clear();
-  form.DeleteAllBtn->click();
+  Part<QPushButton>(&form, "DeleteAllBtn")->click();
   EXPECT_EQ(messages, "Confirm: Are you sure you want to delete 1 file and 1 folder?\r\n\r\n" +
                           R("programs/Tester/cache") + "\n");
   EXPECT_FALSE(fs::exists(R("programs/Tester/cache")));
   usersFilesThere();
-  form.CloseBtn->click();
+  Part<QPushButton>(&form, "CloseBtn")->click();
 
   // The same installation again, removed without a window.
   const std::string again = Install("<install>\r\n<install>data");
@@ -192,10 +196,10 @@ TEST_F(UnInstFormTest, AnOldLogNamingTheHomeOffersNothingToDelete) {
   home.Write("home/letters.txt", "Dear ...");
   TUnInstForm form;
   ASSERT_TRUE(form.Start({log})) << messages;
-  form.YesBtn->click();
-  EXPECT_EQ(form.FileTree->Dump(), "");
-  EXPECT_FALSE(form.DeleteAllBtn->isVisible());
-  form.DeleteAllBtn->click();
+  Part<QPushButton>(&form, "YesBtn")->click();
+  EXPECT_EQ(Part<TQVFileDirTreeView>(&form, "FileTree")->Dump(), "");
+  EXPECT_FALSE(Part<QPushButton>(&form, "DeleteAllBtn")->isVisible());
+  Part<QPushButton>(&form, "DeleteAllBtn")->click();
   EXPECT_EQ(home.Dir().Read("home/letters.txt"), "Dear ...");
 }
 
