@@ -1,7 +1,10 @@
 // A section kept by a notebook module.
 #include "organizer/ui/sections/NotebookSection.h"
 
+#include "foundation/QVFiles.h"
+#include "foundation/QVStream.h"
 #include "foundation/qt/QVSlotGuard.h"
+#include "notebook/NbCrypt.h"
 #include "notebook/qt/NbModule.h"
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/Settings.h"
@@ -11,9 +14,11 @@
 #include "skin/qt/QVImageMap.h"
 
 #include <QActionGroup>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <memory>
 
 TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
@@ -83,6 +88,19 @@ TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names,
               module_->NewEntryCommand();
               editor_->setFocus();
             }));
+  // A sync tool writes a file as a new one renamed over the old, which a
+  // watch on the file itself would not follow; the folder's watch sees it.
+  // The burst of changes one save makes is taken in once.
+  constexpr int kSyncDelayMs = 500;
+  watcher_ = new QFileSystemWatcher(this);
+  syncTimer_ = new QTimer(this);
+  syncTimer_->setSingleShot(true);
+  syncTimer_->setInterval(kSyncDelayMs);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+          GuardSlot([this] { syncTimer_->start(); }));
+  connect(syncTimer_, &QTimer::timeout, this, GuardSlot([this] {
+            if (IsOpen()) SyncWithFile();
+          }));
   editor_->OnURLClick = [this](TQVRichEditOLE *, const std::string &url, Qt::MouseButton button) {
     if (button != Qt::LeftButton || !context_.Links) return;
     Guarded([&] { context_.Links->OpenLink(url); });
@@ -98,6 +116,19 @@ std::string TNotebookSection::FilePath() const {
 void TNotebookSection::Load() {
   UseDataPassword(*module_, context_);
   module_->LoadFromFile(FilePath());
+  if (*names_.File && watcher_->directories().isEmpty() && !context_.DataDir.empty())
+    watcher_->addPath(QString::fromStdString(context_.DataDir));
+}
+
+void TNotebookSection::SyncWithFile() {
+  if (!*names_.File || !module_->Loaded()) return;
+  UseDataPassword(*module_, context_);
+  try {
+    module_->SyncWithFile(FilePath());
+  } catch (const ENbDataCrypt &) {
+  } catch (const EStreamError &) {
+  } catch (const EQVFileError &) {
+  }
 }
 
 bool TNotebookSection::IsOpen() const {
@@ -108,6 +139,7 @@ void TNotebookSection::Open() {
   if (IsOpen()) return;
   panel_->show();
   module_->SetEditVisible(true);
+  SyncWithFile();
   module_->ShowCurrent();
 }
 
