@@ -8,10 +8,13 @@
 #include "foundation/QVInputFile.h"
 #include "testsupport/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -272,3 +275,103 @@ TEST(Backup, ARestoreKilledAtAnyMomentIsUndoneOrDone) {
   EXPECT_TRUE(finished);
   EXPECT_GT(killed, 3);
 }
+
+// ---- a full disk -----------------------------------------------------------
+
+// Backups onto a 1 MB file system that the new backup does not fit: the
+// backup fails and says the disk is full, and the previous backup there
+// restores byte for byte.
+struct FullBackupCase {
+  const char *name;
+  bool archive;
+};
+
+class BackupOntoAFullDisk : public testing::TestWithParam<FullBackupCase> {};
+
+TEST_P(BackupOntoAFullDisk, FailsAndLeavesThePreviousBackupWhole) {
+  SmallTmpfs disk("1m");
+  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI(disk.Error());
+  const bool archive = GetParam().archive;
+  // The old backup fits (five files of 100 KB); the new one (five of 600 KB,
+  // a seventh of it random bytes) does not, even compressed.
+  TDataFolder before("old", 100 << 10), now("new", 600 << 10);
+  const std::string backup = disk.File(archive ? "b.tar.gz" : "b");
+  if (archive)
+    BackupToArchive(before.Path(), backup);
+  else
+    BackupToFolder(before.Path(), backup);
+  try {
+    if (archive)
+      BackupToArchive(now.Path(), backup);
+    else
+      BackupToFolder(now.Path(), backup);
+    ADD_FAILURE() << "a backup larger than the disk succeeded";
+  } catch (const EBackupError &e) {
+    EXPECT_NE(std::string(e.what()).find(disk.Path()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+  }
+  TDataFolder check("x");
+  RestoreBackup(backup, check.Path());
+  EXPECT_EQ(check.Holds({"old", "new"}, 100 << 10), kOld);
+  // Nothing of the failed attempt is left beside the backup.
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(disk.Path()))
+    names.push_back(entry.path().lexically_relative(disk.Path()).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(testing::PrintToString(names),
+            archive ? "{ \"b.tar.gz\" }"
+                    : "{ \"b\", \"b/address.dat\", \"b/diary.dat\", \"b/notes.dat\", "
+                      "\"b/photo.dat\", \"b/rem.dat\" }");
+}
+
+const FullBackupCase kFullBackupCases[] = {{"Folder", false}, {"Archive", true}};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupOntoAFullDisk, testing::ValuesIn(kFullBackupCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A good backup restored onto a data folder on a full 1 MB file system: the
+// restore fails and says so, and every data file is as it was, byte for byte.
+struct FullRestoreCase {
+  const char *name;
+  std::size_t filler; // bytes of another file on the disk beside the data files
+};
+
+class RestoreOntoAFullDisk : public testing::TestWithParam<FullRestoreCase> {};
+
+TEST_P(RestoreOntoAFullDisk, FailsAndLeavesEveryDataFileAsItWas) {
+  SmallTmpfs disk("1m");
+  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI(disk.Error());
+  constexpr std::size_t kSize = 150 << 10; // five: 750 KB of the 1 MB
+  TDataFolder backupFrom("new", kSize);
+  TempDir backups;
+  const std::string backup = backups.File("b.tar.gz");
+  BackupToArchive(backupFrom.Path(), backup);
+  const std::string data = disk.Path() + "/";
+  for (const std::string &name : BackupFileNames())
+    std::ofstream(data + name, std::ios::binary) << Contents("old" + name, kSize);
+  if (GetParam().filler)
+    std::ofstream(data + "filler", std::ios::binary) << std::string(GetParam().filler, 'f');
+  try {
+    RestoreBackup(backup, data);
+    ADD_FAILURE() << "a restore larger than the disk succeeded";
+  } catch (const EBackupError &e) {
+    EXPECT_NE(std::string(e.what()).find(disk.Path()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+  }
+  for (const std::string &name : BackupFileNames())
+    EXPECT_EQ(disk.Read(name), Contents("old" + name, kSize)) << name;
+  EXPECT_EQ(RecoverRestore(data), TRestoreRecovery::Nothing);
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(disk.Path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), BackupFileNames().size() + (GetParam().filler ? 1 : 0))
+      << testing::PrintToString(names);
+}
+
+const FullRestoreCase kFullRestoreCases[] = {
+    {"NoRoomForTheLastFile", 0},
+    {"NoRoomForTheFirstFile", 250 << 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, RestoreOntoAFullDisk, testing::ValuesIn(kFullRestoreCases),
+                         [](const auto &row) { return std::string(row.param.name); });
