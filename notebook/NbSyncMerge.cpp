@@ -4,8 +4,10 @@
 #include "notebook/NbData.h"
 #include "notebook/NbFindCache.h"
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -51,13 +53,33 @@ TNbFileStamp NbFileStamp(const std::string &path) {
   return stamp;
 }
 
+namespace {
+// The hash of what an entry's header holds; fields is a buffer to reuse.
+std::uint64_t FieldsHash(const TNbObject &entry, std::string &fields) {
+  fields.assign(entry.Id());
+  fields += '\0';
+  fields += entry.Title;
+  fields += '\0';
+  fields += std::to_string(entry.Color);
+  if (const auto *photo = dynamic_cast<const TNbThnObject *>(&entry)) {
+    fields += '\0';
+    fields += photo->ImageFile;
+    fields += photo->Local ? "\0L" : "\0-";
+  }
+  return NbContentHash(fields);
+}
+
+// The content as a save writes it: the trailing line end that a load keeps
+// and a save trims makes no difference.
+std::uint64_t Fingerprint(std::uint64_t fields, std::string_view content) {
+  const std::uint64_t both[2] = {fields, NbContentHash(NbTrimmedContent(content))};
+  return NbContentHash(std::string_view(reinterpret_cast<const char *>(both), sizeof both));
+}
+} // namespace
+
 std::uint64_t NbEntryFingerprint(const TNbObject &entry) {
-  // The record as a save writes it: the content's trailing line end that a
-  // load keeps and a save trims makes no difference.
-  thread_local std::string record;
-  record.clear();
-  entry.WriteToText(record);
-  return NbContentHash(record);
+  std::string fields;
+  return Fingerprint(FieldsHash(entry, fields), entry.Content.View());
 }
 
 std::string NbConflictTitle(const std::string &title) {
@@ -67,18 +89,37 @@ std::string NbConflictTitle(const std::string &title) {
 void TNbSyncBase::Take(const TNbData &folder, const TNbFileStamp &stamp,
                        const std::vector<std::string> &idsToSkip) {
   const std::unordered_set<std::string> skip(idsToSkip.begin(), idsToSkip.end());
-  fingerprints_.clear();
-  fingerprints_.reserve(static_cast<std::size_t>(folder.Count()));
+  entries_.clear();
+  entries_.reserve(static_cast<std::size_t>(folder.Count()));
+  std::string fields;
   for (int i = 0; i < folder.Count(); ++i) {
     const TNbObject *entry = folder.Items(i);
-    if (!skip.count(entry->Id())) fingerprints_.emplace(entry->Id(), NbEntryFingerprint(*entry));
+    if (!skip.empty() && skip.count(entry->Id())) continue;
+    const auto [it, added] = entries_.try_emplace(entry->Id());
+    if (!added) continue; // a later duplicate is not loaded
+    TEntry &kept = it->second;
+    kept.Fields = FieldsHash(*entry, fields);
+    if (entry->Content.Shared()) {
+      kept.Content = entry->Content;
+    } else {
+      // Content of its own (edited, or read with other line ends) would
+      // have to be copied: hashed now instead.
+      kept.Print = Fingerprint(kept.Fields, entry->Content.View());
+      kept.Hashed = true;
+    }
   }
   stamp_ = stamp;
 }
 
 const std::uint64_t *TNbSyncBase::Find(const std::string &id) const {
-  const auto it = fingerprints_.find(id);
-  return it == fingerprints_.end() ? nullptr : &it->second;
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return nullptr;
+  const TEntry &kept = it->second;
+  if (!kept.Hashed) {
+    kept.Print = Fingerprint(kept.Fields, kept.Content.View());
+    kept.Hashed = true;
+  }
+  return &kept.Print;
 }
 
 bool TNbSyncBase::SameEntries(const TNbData &folder) const {
@@ -89,7 +130,7 @@ bool TNbSyncBase::SameEntries(const TNbData &folder) const {
     const std::uint64_t *base = Find(entry->Id());
     if (!base || *base != NbEntryFingerprint(*entry)) return false;
   }
-  return seen.size() == fingerprints_.size();
+  return seen.size() == entries_.size();
 }
 
 TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase &base,
@@ -121,9 +162,7 @@ TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase 
     if (found == theirsIndex.end()) {
       // Gone from the file: deleted there. Unchanged here, it goes too.
       if (was && *was == now) {
-        int f = -1, e = -1;
-        list.LocateEntry(entry, f, e);
-        folder.Delete(e);
+        folder.Delete(folder.IndexOf(entry));
         report.Deleted.push_back(id);
       }
       continue;

@@ -18,6 +18,8 @@
 // date in front). Entries are compared by NbEntryFingerprint.
 #pragma once
 
+#include "notebook/NbContent.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -38,9 +40,9 @@ struct TNbFileStamp {
 };
 TNbFileStamp NbFileStamp(const std::string &path);
 
-// The hash of the record an entry writes (id, title, colour, picture file,
-// trimmed content), so an entry read back from its own save has the
-// fingerprint it was saved with.
+// A hash of what an entry's record holds (id, title, colour, picture file,
+// content trimmed as a save trims it), so an entry read back from its own
+// save has the fingerprint it was saved with.
 std::uint64_t NbEntryFingerprint(const TNbObject &entry);
 
 // The title of a conflicting copy: "<title> (conflicting copy from another
@@ -48,7 +50,10 @@ std::uint64_t NbEntryFingerprint(const TNbObject &entry);
 std::string NbConflictTitle(const std::string &title);
 
 // A folder's entries as its file held them: each id's fingerprint (the first
-// entry of an id, as loading keeps it), and the file's stamp.
+// entry of an id, as loading keeps it), and the file's stamp. Taking it costs
+// next to nothing per entry: a content that is a slice of the loaded text is
+// kept (that text then lives as long as the base) and hashed only when a
+// merge first asks for it, as most loads never meet a changed file.
 class TNbSyncBase {
 public:
   // Takes the folder's entries, leaving out idsToSkip (entries never
@@ -65,7 +70,13 @@ public:
   bool SameEntries(const TNbData &folder) const;
 
 private:
-  std::unordered_map<std::string, std::uint64_t> fingerprints_;
+  struct TEntry {
+    std::uint64_t Fields = 0;        // id, title, colour, picture
+    TNbContent Content;              // the slice to hash (kept after it)
+    mutable std::uint64_t Print = 0; // the fingerprint, once hashed
+    mutable bool Hashed = false;
+  };
+  std::unordered_map<std::string, TEntry> entries_;
   TNbFileStamp stamp_;
 };
 

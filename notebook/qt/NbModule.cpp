@@ -293,6 +293,8 @@ bool TNbModule::SaveToFile(const std::string &path, bool force) {
       } catch (const EStreamError &) {
       } catch (const EQVFileError &) {
       }
+      // Nothing to write, nothing lost: no question then.
+      if (!force && !folder.Modified) return true;
       const TNbSaveErrorHandler &ask = dataList_->OnSaveError;
       if (!(ask ? ask(path) : AskRetrySave(path))) return false;
     }

@@ -721,12 +721,15 @@ TEST_F(NbModuleSyncTest, FileUnderAnotherPasswordIsNotWrittenOver) {
   ASSERT_TRUE(recrypt.SaveFolder(path, {}, 0));
   const std::string theirs = dir.Read("notes.dat");
   s.Pick("Apples");
-  s.Type(" here");
   std::vector<std::string> asked;
   s.module.DataList().OnSaveError = [&](const std::string &file) {
     asked.push_back(file);
     return false;
   };
+  // Unchanged here: nothing to write, so no question.
+  EXPECT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_TRUE(asked.empty());
+  s.Type(" here");
   EXPECT_FALSE(s.module.SaveToFile(path, false));
   EXPECT_EQ(asked, std::vector<std::string>{path});
   EXPECT_EQ(dir.Read("notes.dat"), theirs);
