@@ -134,7 +134,8 @@ bool TNbSyncBase::SameEntries(const TNbData &folder) const {
 }
 
 TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase &base,
-                          TNbData &theirs, const std::vector<std::string> &idsToSkip) {
+                          TNbData &theirs, const std::vector<std::string> &idsToSkip,
+                          const TNbSyncDeleting &deleting) {
   TNbData &folder = list.Folders(folderIndex);
   const std::unordered_set<std::string> skip(idsToSkip.begin(), idsToSkip.end());
   TNbSyncReport report;
@@ -162,6 +163,7 @@ TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase 
     if (found == theirsIndex.end()) {
       // Gone from the file: deleted there. Unchanged here, it goes too.
       if (was && *was == now) {
+        if (deleting) deleting(*entry);
         folder.Delete(folder.IndexOf(entry));
         report.Deleted.push_back(id);
       }
@@ -210,7 +212,8 @@ TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase 
 }
 
 TNbSyncReport NbSyncWithFile(TNbDataList &list, int folderIndex, const std::string &path,
-                             TNbSyncBase &base, const std::vector<std::string> &idsToSkip) {
+                             TNbSyncBase &base, const std::vector<std::string> &idsToSkip,
+                             const TNbSyncDeleting &deleting) {
   const TNbFileStamp stamp = NbFileStamp(path);
   if (stamp == base.Stamp() || !stamp.Exists) return {};
   TNbDataList theirsList(list.Photo());
@@ -225,7 +228,7 @@ TNbSyncReport NbSyncWithFile(TNbDataList &list, int folderIndex, const std::stri
   read.Take(theirs, stamp);
   TNbData &folder = list.Folders(folderIndex);
   const bool modified = folder.Modified;
-  TNbSyncReport report = NbSyncMerge(list, folderIndex, base, theirs, idsToSkip);
+  TNbSyncReport report = NbSyncMerge(list, folderIndex, base, theirs, idsToSkip, deleting);
   folder.Modified = modified;
   base = std::move(read);
   return report;

@@ -21,6 +21,7 @@
 #include "notebook/NbContent.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,8 +97,11 @@ struct TNbSyncReport {
 // Entries are moved out of theirs. Entries of mine keep their objects and
 // their order; what comes from theirs is appended in theirs' order, the
 // conflicting copies last. Marks the folder modified when anything changed.
+// deleting, when set, is told of each entry of mine before it is freed.
+using TNbSyncDeleting = std::function<void(TNbObject &entry)>;
 TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase &base,
-                          TNbData &theirs, const std::vector<std::string> &idsToSkip = {});
+                          TNbData &theirs, const std::vector<std::string> &idsToSkip = {},
+                          const TNbSyncDeleting &deleting = {});
 
 // The check before a save and at a quiet reload: when the file at path is no
 // longer the one base was taken from (stamp, then entries), reads it with
@@ -108,4 +112,5 @@ TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase 
 // when the file is under another password now, EReadError) pass on and leave
 // the folder and base as they were.
 TNbSyncReport NbSyncWithFile(TNbDataList &list, int folderIndex, const std::string &path,
-                             TNbSyncBase &base, const std::vector<std::string> &idsToSkip = {});
+                             TNbSyncBase &base, const std::vector<std::string> &idsToSkip = {},
+                             const TNbSyncDeleting &deleting = {});

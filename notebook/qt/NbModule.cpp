@@ -314,8 +314,10 @@ std::vector<std::string> TNbModule::DefaultIds() const {
 bool TNbModule::SyncWithFile(const std::string &path) {
   if (!SyncsWithFile() || path.empty()) return false;
   StoreEntry(currentId_);
-  const TNbSyncReport report = NbSyncWithFile(*dataList_, 0, path, syncBase_, DefaultIds());
+  const TNbSyncReport report = NbSyncWithFile(*dataList_, 0, path, syncBase_, DefaultIds(),
+                                              [this](TNbObject &entry) { EntryDeleting(&entry); });
   if (!report.Changed()) return false;
+  AfterMerge(report);
   ShowMerged(report);
   emit OnFileMerged();
   return true;

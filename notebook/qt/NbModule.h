@@ -95,8 +95,8 @@ public:
   // module then holds the file as it is, quietly) and shown; the current
   // entry stays current unless the other copy deleted it. The editor is
   // stored first. True when entries changed. Errors of reading the file pass
-  // on and change nothing. Nothing for a module that failed to load, works
-  // on a directory, or keeps photos.
+  // on and change nothing. Nothing for a module that failed to load or works
+  // on a directory.
   bool SyncWithFile(const std::string &path);
   void ShowId(const std::string &id);
   // Entries were added to the data list from outside (an import): every
@@ -177,8 +177,11 @@ protected:
   // with no undo and not modified (ClearEditor without the read-only rule).
   void ResetEditor(TQVRichEditOLE *editor);
   void DeleteListed(const std::vector<int> &rows);
-  // Called for each entry the Delete key removes, before it is freed.
+  // Called for each entry the Delete key removes, or a merge with the data
+  // file (SyncWithFile), before it is freed.
   virtual void EntryDeleting(TNbObject *) {}
+  // After a merge with the data file, before the entries are listed again.
+  virtual void AfterMerge(const TNbSyncReport &) {}
 
   std::unique_ptr<TNbDataList> dataList_;
   std::unordered_set<std::string> defaultIds_;
@@ -194,7 +197,7 @@ protected:
   TNbSyncBase syncBase_;
 
 private:
-  bool SyncsWithFile() const { return !folderMode_ && !dataList_->Photo() && !loadFailed_; }
+  bool SyncsWithFile() const { return !folderMode_ && !loadFailed_; }
   std::vector<std::string> DefaultIds() const;
   // Lists the entries again after a merge and shows what became of the
   // current one.

@@ -1,10 +1,7 @@
 // A section kept by a notebook module.
 #include "organizer/ui/sections/NotebookSection.h"
 
-#include "foundation/QVFiles.h"
-#include "foundation/QVStream.h"
 #include "foundation/qt/QVSlotGuard.h"
-#include "notebook/NbCrypt.h"
 #include "notebook/qt/NbModule.h"
 #include "organizer/core/LinkOpener.h"
 #include "organizer/core/Settings.h"
@@ -121,14 +118,7 @@ void TNotebookSection::Load() {
 }
 
 void TNotebookSection::SyncWithFile() {
-  if (!*names_.File || !module_->Loaded()) return;
-  UseDataPassword(*module_, context_);
-  try {
-    module_->SyncWithFile(FilePath());
-  } catch (const ENbDataCrypt &) {
-  } catch (const EStreamError &) {
-  } catch (const EQVFileError &) {
-  }
+  if (*names_.File) SyncWithDataFile(*module_, context_, FilePath());
 }
 
 bool TNotebookSection::IsOpen() const {

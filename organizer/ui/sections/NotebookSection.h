@@ -66,10 +66,7 @@ protected:
   // width x height; the diary puts its calendar under a shorter list.
   virtual void PlaceControls(int width, int height);
   std::string FilePath() const;
-  // Takes in what another copy of the book (a sync tool's) wrote to the file
-  // since it was read: quietly when nothing here is unsaved, else merged
-  // with what is (TNbModule::SyncWithFile). A file that cannot be read now
-  // is left alone; the next save says so and does not write over it.
+  // SyncWithDataFile for the section's file.
   void SyncWithFile();
 
   TSectionContext context_;
