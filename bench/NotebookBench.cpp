@@ -1,9 +1,11 @@
 // Notebook data files: loading and saving a 100,000-entry notes file (about
-// 100 MB of RTF), and the cipher's speed. With --make FILE it writes that file,
-// with --load-save FILE OUT it prints the best load and save times for
+// 100 MB of RTF), what a shared data folder adds to them (the entries'
+// fingerprints, a merge with a changed file), and the cipher's speed. With --make FILE it writes
+// that file, with --load-save FILE OUT it prints the best load and save times for
 // notebook-vs-tools.sh, which sets them beside wc -l and cp.
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
+#include "notebook/NbSyncMerge.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +89,45 @@ void BM_SaveNotes100k(benchmark::State &state) {
   ::unlink(out.c_str());
 }
 BENCHMARK(BM_SaveNotes100k)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// What a module adds to each load for a data folder that a sync tool shares:
+// every entry's fingerprint (to set beside BM_LoadNotes100k).
+void BM_SyncBaseTake100k(benchmark::State &state) {
+  TNbDataList list;
+  list.LoadFolder(Notes().path, 0);
+  for (auto _ : state) {
+    TNbSyncBase base;
+    base.Take(list.Folders(0), NbFileStamp(Notes().path));
+    benchmark::DoNotOptimize(base.Stamp().Size);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Notes().size));
+}
+BENCHMARK(BM_SyncBaseTake100k)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A save's look at a file that another device changed in one entry: the file
+// read again, compared and merged (one entry taken).
+void BM_SyncWithChangedFile100k(benchmark::State &state) {
+  const std::string theirs = TempFile("qv-bench-notes-theirs.dat");
+  {
+    TNbDataList other;
+    other.LoadFolder(Notes().path, 0);
+    other.PutEntry("500", "Changed there", nbmReplace, 0, 0, "{\\rtf1 there\\par}");
+    other.SaveFolder(theirs, {}, 0);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    TNbDataList list;
+    list.LoadFolder(Notes().path, 0);
+    TNbSyncBase base;
+    base.Take(list.Folders(0), NbFileStamp(Notes().path));
+    state.ResumeTiming();
+    const TNbSyncReport report = NbSyncWithFile(list, 0, theirs, base);
+    benchmark::DoNotOptimize(report.Taken.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Notes().size));
+  ::unlink(theirs.c_str());
+}
+BENCHMARK(BM_SyncWithChangedFile100k)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 std::string &CipherBuffer() {
   static std::string bytes = [] {

@@ -138,6 +138,10 @@ std::string_view NbMarkerValue(std::string_view line, std::string_view marker) {
   return line.substr(start, end - start);
 }
 
+std::string_view NbTrimmedContent(std::string_view content) {
+  return TrimView(content);
+}
+
 bool NbReadFlag(std::string_view text) {
   if (text.empty()) return false;
   if (text[0] == 'T' || text[0] == 't') return true;

@@ -159,6 +159,9 @@ std::string_view NbMarkerValue(std::string_view headerLine, std::string_view mar
 // A flag as headers write it ("true"/"false"): empty is false, a first letter
 // T/t true, F/f false, else a decimal number that is not 0.
 bool NbReadFlag(std::string_view text);
+// Content as a record writes it: the characters up to the space removed at
+// both ends.
+std::string_view NbTrimmedContent(std::string_view content);
 
 // Handler of a failed save: true to try again, false to give up.
 using TNbSaveErrorHandler = std::function<bool(const std::string &fileName)>;

@@ -1,8 +1,11 @@
 // Import of text, RTF, delimited text, vCards and older data files into a folder.
 #include "notebook/NbImport.h"
 
+#include "foundation/QVSysUtils.h"
+
 #include "foundation/QVCodepage.h"
 #include "foundation/QVInputFile.h"
+#include "foundation/QVSysUtils.h"
 #include "notebook/NbData.h"
 #include "notebook/NbVCard.h"
 #include "richedit/RtfDocument.h"
@@ -427,8 +430,87 @@ bool IsHeaderName(std::string_view name) {
   return flush() && any;
 }
 
-std::string ReadSource(const std::string &source) {
-  return ReadWholeFile(source, kNbMaxImportFileSize);
+// The progress of one file's import: reading is the first half of the work,
+// making the entries the second. Raises EAbort when the callback cancels.
+class TImportSteps {
+public:
+  explicit TImportSteps(const TNbImportProgress &progress) : progress_(progress) {}
+  void Read(std::uint64_t done, std::uint64_t size) {
+    size_ = size;
+    Tell(done);
+  }
+  // made of count entries made.
+  void Made(std::size_t made, std::size_t count) {
+    if (count == 0) return Tell(2 * size_);
+    const std::size_t every = count / 256 + 1;
+    if (made % every == 0 || made == count)
+      Tell(size_ + static_cast<std::uint64_t>(static_cast<double>(size_) * made / count));
+  }
+  void Done() { Tell(2 * size_); }
+
+private:
+  void Tell(std::uint64_t done) {
+    if (progress_ && !progress_(done, 2 * size_)) throw EAbort();
+  }
+  const TNbImportProgress &progress_;
+  std::uint64_t size_ = 0;
+};
+
+// A source file read whole, in pieces so the reading shows its progress.
+std::string ReadSource(const std::string &source, TImportSteps &steps,
+                       std::size_t maxSize = kNbMaxImportFileSize) {
+  TQVInputFile file(source, maxSize);
+  std::string bytes(file.Size(), '\0');
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  std::size_t got = 0;
+  steps.Read(0, bytes.size());
+  while (got < bytes.size()) {
+    const std::size_t count =
+        file.ReadInto(bytes.data() + got, std::min(kPiece, bytes.size() - got));
+    if (count == 0) break; // shrunk while read: the bytes that were there
+    got += count;
+    steps.Read(got, bytes.size());
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// An entry made from text lines, not added yet.
+struct TMadeEntry {
+  std::string Title; // Windows-1252
+  std::string Rtf;
+};
+
+// The slow part of adding text entries, apart from the list, so a cancel
+// leaves nothing half-added.
+std::vector<TMadeEntry> MakeTextEntries(const std::vector<std::vector<std::string>> &entries,
+                                        const TNbImportOptions &options, TImportSteps *steps) {
+  std::vector<TMadeEntry> made;
+  made.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto &lines = entries[i];
+    if (steps) steps->Made(i, entries.size());
+    if (lines.empty()) continue;
+    std::string first = lines.front().substr(0, lines.front().find('\n'));
+    first.erase(std::remove_if(first.begin(), first.end(),
+                               [](char c) { return BelowSpace(c) && c != '\t'; }),
+                first.end());
+    made.push_back({Utf8ToAnsi(first), NbPlainLinesToRtf(lines, options)});
+  }
+  if (steps) steps->Done();
+  return made;
+}
+
+std::vector<std::string> AddMadeEntries(TNbDataList &list, const std::vector<TMadeEntry> &made,
+                                        const TNbImportOptions &options) {
+  std::vector<std::string> ids;
+  ids.reserve(made.size());
+  for (const TMadeEntry &entry : made) {
+    std::string id = list.NewId();
+    list.PutEntry(id, entry.Title, nbmReplace, 0, options.FontColor, entry.Rtf);
+    ids.push_back(std::move(id));
+  }
+  return ids;
 }
 
 // The lines of a text: CR, LF and CR LF end a line; a last line end makes no
@@ -460,8 +542,8 @@ std::string FirstLineAnsi(const std::string &utf8) {
 }
 
 TNbImportReport ImportRtf(TNbDataList &list, const std::string &source,
-                          const TNbImportOptions &options) {
-  const std::string bytes = ReadSource(source);
+                          const TNbImportOptions &options, TImportSteps &steps) {
+  const std::string bytes = ReadSource(source, steps);
   TNbImportReport report;
   if (!IsRtf(bytes)) {
     // The editor shows bytes that are not RTF as plain text.
@@ -472,7 +554,7 @@ TNbImportReport ImportRtf(TNbDataList &list, const std::string &source,
       report.EmptyRows = 1;
       return report;
     }
-    report.Ids = NbAddTextEntries(list, {lines}, options);
+    report.Ids = AddMadeEntries(list, MakeTextEntries({lines}, options, &steps), options);
     report.Added = static_cast<int>(report.Ids.size());
     return report;
   }
@@ -490,15 +572,17 @@ TNbImportReport ImportRtf(TNbDataList &list, const std::string &source,
     color = first == RtfAutoColor ? options.FontColor : first;
     break;
   }
+  const std::string rtf = WriteRtf(document);
+  steps.Done();
   const std::string id = list.NewId();
-  list.PutEntry(id, FirstLineAnsi(plain), nbmReplace, 0, color, WriteRtf(document));
+  list.PutEntry(id, FirstLineAnsi(plain), nbmReplace, 0, color, rtf);
   report.Ids.push_back(id);
   report.Added = 1;
   return report;
 }
 
-TNbImportReport ImportDataFile(TNbDataList &list, const std::string &source) {
-  std::string bytes = ReadWholeFile(source, kNbMaxDataFileSize);
+TNbImportReport ImportDataFile(TNbDataList &list, const std::string &source, TImportSteps &steps) {
+  std::string bytes = ReadSource(source, steps, kNbMaxDataFileSize);
   // Read apart first, so a wrong password or damage leaves the list alone.
   TNbDataList read(list.Photo());
   read.Password = list.Password;
@@ -507,7 +591,9 @@ TNbImportReport ImportDataFile(TNbDataList &list, const std::string &source) {
   report.Encoding = "Windows-1252";
   TNbData &target = list.Folders(0);
   const int before = target.Count();
-  list.ReadEntriesFromText(read.FolderText(0, {}), 0, nbmRenumber);
+  const std::string text = read.FolderText(0, {});
+  steps.Done();
+  list.ReadEntriesFromText(text, 0, nbmRenumber);
   for (int i = before; i < target.Count(); ++i)
     report.Ids.push_back(target.Items(i)->Id());
   report.Added = static_cast<int>(report.Ids.size());
@@ -686,39 +772,27 @@ std::string NbPlainLinesToRtf(const std::vector<std::string> &lines,
 std::vector<std::string> NbAddTextEntries(TNbDataList &list,
                                           const std::vector<std::vector<std::string>> &entries,
                                           const TNbImportOptions &options) {
-  std::vector<std::string> ids;
-  ids.reserve(entries.size());
-  for (const auto &lines : entries) {
-    if (lines.empty()) continue;
-    const std::string rtf = NbPlainLinesToRtf(lines, options);
-    std::string first = lines.front().substr(0, lines.front().find('\n'));
-    first.erase(std::remove_if(first.begin(), first.end(),
-                               [](char c) { return BelowSpace(c) && c != '\t'; }),
-                first.end());
-    std::string id = list.NewId();
-    list.PutEntry(id, Utf8ToAnsi(first), nbmReplace, 0, options.FontColor, rtf);
-    ids.push_back(std::move(id));
-  }
-  return ids;
+  return AddMadeEntries(list, MakeTextEntries(entries, options, nullptr), options);
 }
 
 TNbImportReport NbImportFile(TNbDataList &list, const std::string &source, TNbImportFormat format,
-                             const TNbImportOptions &options) {
+                             const TNbImportOptions &options, const TNbImportProgress &progress) {
+  TImportSteps steps(progress);
   switch (format) {
   case TNbImportFormat::Rtf:
-    return ImportRtf(list, source, options);
+    return ImportRtf(list, source, options, steps);
   case TNbImportFormat::DataFile:
-    return ImportDataFile(list, source);
+    return ImportDataFile(list, source, steps);
   default:
     break;
   }
-  const std::string bytes = ReadSource(source);
+  const std::string bytes = ReadSource(source, steps);
   TNbImportReport report;
   std::vector<std::vector<std::string>> entries;
   if (format == TNbImportFormat::VCard) {
     report.Encoding = "vCard";
     entries = NbVCardEntries(bytes, source);
-    report.Ids = NbAddTextEntries(list, entries, options);
+    report.Ids = AddMadeEntries(list, MakeTextEntries(entries, options, &steps), options);
     report.Added = static_cast<int>(report.Ids.size());
     return report;
   }
@@ -737,7 +811,7 @@ TNbImportReport NbImportFile(TNbDataList &list, const std::string &source, TNbIm
     report.EmptyRows = rows.EmptyRows;
     entries = std::move(rows.Entries);
   }
-  report.Ids = NbAddTextEntries(list, entries, options);
+  report.Ids = AddMadeEntries(list, MakeTextEntries(entries, options, &steps), options);
   report.Added = static_cast<int>(report.Ids.size());
   return report;
 }

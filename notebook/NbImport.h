@@ -10,6 +10,8 @@
 
 #include "foundation/QVTypes.h"
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,12 +49,22 @@ struct TNbImportReport {
   std::vector<std::string> Ids; // of the added entries, in order
 };
 
+// How far an import of one file has come: done of total, where total is
+// twice the file's size; reading the file counts its bytes read, making its
+// entries the other half in proportion to the entries made. Called often
+// enough for a progress bar (about every 4 MB read and every 1/256 of the
+// entries), and once with done == total before anything is added. False
+// cancels: the import raises EAbort and nothing is added.
+using TNbImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
 // Reads source and appends its entries to folder 0 under ids from the list's
 // id generator. Source files are read whole, at most kNbMaxImportFileSize
 // bytes. A data file is read with the list's password (ENbDataCrypt for a wrong
-// one). Raises ENbImport, EFOpenError or EReadError, the list unchanged.
+// one). Raises ENbImport, EFOpenError, EReadError or (cancelled) EAbort, the
+// list unchanged.
 TNbImportReport NbImportFile(TNbDataList &list, const std::string &source, TNbImportFormat format,
-                             const TNbImportOptions &options = {});
+                             const TNbImportOptions &options = {},
+                             const TNbImportProgress &progress = {});
 
 // The largest source file an import reads.
 inline constexpr std::size_t kNbMaxImportFileSize = std::size_t{1} << 30;

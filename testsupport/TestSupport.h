@@ -2,7 +2,9 @@
 // restored afterwards, and the skip that becomes a failure in CI.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +138,38 @@ private:
     saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
   }
   std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A small tmpfs mounted on a new temporary folder for the life of the object,
+// to fill a disk on purpose (mounting needs root). When it could not be
+// mounted, Mounted() is false and Error() says why.
+class SmallTmpfs {
+public:
+  explicit SmallTmpfs(const std::string &size) : path_(dir_.File("small")) {
+    std::filesystem::create_directory(path_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0)
+      mounted_ = true;
+    else
+      error_ = "cannot mount a " + size + " tmpfs (needs root): " + std::strerror(errno);
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  SmallTmpfs(const SmallTmpfs &) = delete;
+  SmallTmpfs &operator=(const SmallTmpfs &) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string &Error() const { return error_; }
+  // The mount point, without a trailing "/".
+  const std::string &Path() const { return path_; }
+  std::string File(const std::string &name) const { return path_ + "/" + name; }
+  std::string Read(const std::string &name) const { return dir_.Read("small/" + name); }
+
+private:
+  TempDir dir_;
+  std::string path_;
+  bool mounted_ = false;
+  std::string error_;
 };
 
 // A private home: HOME, the XDG folders, TMPDIR and both registries point into

@@ -1,7 +1,9 @@
 // The notebook module: current entry, storing, showing, listing, deleting.
 #include "notebook/qt/NbModule.h"
 
+#include "foundation/QVFiles.h"
 #include "foundation/QVRes.h"
+#include "foundation/QVStream.h"
 #include "foundation/QVStrings.h"
 #include "foundation/QVSysUtils.h"
 #include "foundation/qt/QVQtConvert.h"
@@ -144,6 +146,9 @@ void TNbModule::LoadFromFile(const std::string &path) {
   dataList_->Reset();
   activeFolder_ = 0;
   loadFailed_ = false;
+  // Taken before the read: a file rewritten while it is read shows as
+  // changed at the next look.
+  const TNbFileStamp stamp = NbFileStamp(path);
   try {
     ReadFiles(path);
   } catch (...) {
@@ -160,6 +165,7 @@ void TNbModule::LoadFromFile(const std::string &path) {
   }
   for (int i = 0; i < dataList_->Count(); ++i)
     dataList_->Folders(i).Modified = false;
+  if (SyncsWithFile()) syncBase_.Take(dataList_->Folders(0), stamp, DefaultIds());
   // The texts for finding are kept beside a plain data file, and beside a
   // strong one under its own cipher; a legacy one keeps none.
   std::string keptTexts;
@@ -276,13 +282,73 @@ bool TNbModule::SaveToFile(const std::string &path, bool force) {
   StoreEntry(currentId_);
   if (loadFailed_) return false;
   TNbData &folder = dataList_->Folders(0);
+  if (SyncsWithFile() && !path.empty()) {
+    // What another copy wrote must be in memory before this one writes; a
+    // file that cannot be read now is not written over either.
+    for (;;) {
+      try {
+        SyncWithFile(path);
+        break;
+      } catch (const ENbDataCrypt &) {
+      } catch (const EStreamError &) {
+      } catch (const EQVFileError &) {
+      }
+      // Nothing to write, nothing lost: no question then.
+      if (!force && !folder.Modified) return true;
+      const TNbSaveErrorHandler &ask = dataList_->OnSaveError;
+      if (!(ask ? ask(path) : AskRetrySave(path))) return false;
+    }
+  }
   if (!force && !folder.Modified) return true;
-  const std::vector<std::string> skip(defaultIds_.begin(), defaultIds_.end());
+  const std::vector<std::string> skip = DefaultIds();
   // Kept texts under the strong cipher stay beside a strong file; a legacy
   // file keeps none.
   if (!dataList_->Password.empty() && dataList_->Cipher != TNbCipher::Strong)
     NbForgetFindCache(path);
-  return dataList_->SaveFolder(path, skip, 0);
+  if (!dataList_->SaveFolder(path, skip, 0)) return false;
+  if (SyncsWithFile()) syncBase_.Take(folder, NbFileStamp(path), skip);
+  return true;
+}
+
+std::vector<std::string> TNbModule::DefaultIds() const {
+  return {defaultIds_.begin(), defaultIds_.end()};
+}
+
+bool TNbModule::SyncWithFile(const std::string &path) {
+  if (!SyncsWithFile() || path.empty()) return false;
+  StoreEntry(currentId_);
+  const TNbSyncReport report = NbSyncWithFile(*dataList_, 0, path, syncBase_, DefaultIds(),
+                                              [this](TNbObject &entry) { EntryDeleting(&entry); });
+  if (!report.Changed()) return false;
+  AfterMerge(report);
+  ShowMerged(report);
+  emit OnFileMerged();
+  return true;
+}
+
+void TNbModule::ShowMerged(const TNbSyncReport &report) {
+  RecolorAll();
+  if (showAll_)
+    ListAll();
+  else
+    FindEntries();
+  const auto has = [this](const std::vector<std::string> &ids) {
+    return std::find(ids.begin(), ids.end(), currentId_) != ids.end();
+  };
+  TNbObject *entry = currentId_.empty() ? nullptr : dataList_->FindEntryById(currentId_);
+  if (!entry) {
+    // Deleted by the other copy (nothing of it was changed here).
+    if (has(report.Deleted)) ShowEntry(nullptr);
+    return;
+  }
+  // A blank page whose id the other copy has taken meanwhile moves on to a
+  // fresh id, rather than showing as that entry's page.
+  if (newPage_) {
+    NewEntry();
+    return;
+  }
+  if (has(report.Taken)) ShowEntry(entry);
+  SelectInList(entry, activeFolder_);
 }
 
 void TNbModule::LoadDefaultEntries() {

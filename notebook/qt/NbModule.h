@@ -7,6 +7,7 @@
 #include "foundation/QVColors.h"
 #include "notebook/NbData.h"
 #include "notebook/NbFind.h"
+#include "notebook/NbSyncMerge.h"
 
 #include <QFont>
 #include <QObject>
@@ -83,7 +84,20 @@ public:
   virtual void LoadFromFile(const std::string &path);
   // Stores the editor, then writes the file when forced or modified. False
   // when nothing could be written (the user gave up, or the load had failed).
+  // A file that another copy of the book changed since it was loaded (a sync
+  // tool brought it) is merged first (SyncWithFile), so the save never
+  // writes over the other copy's entries; when it cannot be read (another
+  // password, damaged) the save-error handler is asked and nothing is
+  // written meanwhile.
   virtual bool SaveToFile(const std::string &path, bool force);
+  // When the data file is not the one loaded or last saved, its entries are
+  // merged into the module's (NbSyncWithFile: with nothing unsaved, the
+  // module then holds the file as it is, quietly) and shown; the current
+  // entry stays current unless the other copy deleted it. The editor is
+  // stored first. True when entries changed. Errors of reading the file pass
+  // on and change nothing. Nothing for a module that failed to load or works
+  // on a directory.
+  bool SyncWithFile(const std::string &path);
   void ShowId(const std::string &id);
   // Entries were added to the data list from outside (an import): every
   // entry is listed and id shown. The blank page of an empty book may have
@@ -129,6 +143,8 @@ public:
 signals:
   void OnActiveChanging();
   void OnActiveChanged();
+  // Entries came, changed or went from the data file (SyncWithFile).
+  void OnFileMerged();
 
 protected:
   explicit TNbModule(bool photo, QObject *parent);
@@ -161,8 +177,11 @@ protected:
   // with no undo and not modified (ClearEditor without the read-only rule).
   void ResetEditor(TQVRichEditOLE *editor);
   void DeleteListed(const std::vector<int> &rows);
-  // Called for each entry the Delete key removes, before it is freed.
+  // Called for each entry the Delete key removes, or a merge with the data
+  // file (SyncWithFile), before it is freed.
   virtual void EntryDeleting(TNbObject *) {}
+  // After a merge with the data file, before the entries are listed again.
+  virtual void AfterMerge(const TNbSyncReport &) {}
 
   std::unique_ptr<TNbDataList> dataList_;
   std::unordered_set<std::string> defaultIds_;
@@ -174,8 +193,15 @@ protected:
   int activeFolder_ = 0;
   bool loadFailed_ = false;
   bool folderMode_ = false;
+  // The data file's entries and stamp as loaded, saved or last merged.
+  TNbSyncBase syncBase_;
 
 private:
+  bool SyncsWithFile() const { return !folderMode_ && !loadFailed_; }
+  std::vector<std::string> DefaultIds() const;
+  // Lists the entries again after a merge and shows what became of the
+  // current one.
+  void ShowMerged(const TNbSyncReport &report);
   // Shows entry with the new page in the editor after its own text, as what
   // the editor then stores.
   void AppendPageTo(TNbObject &entry);

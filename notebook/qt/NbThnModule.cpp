@@ -178,6 +178,14 @@ void TNbThnModule::EntryDeleting(TNbObject *entry) {
   std::filesystem::remove(NbThnPath(PicturePath(*photo)), ignored);
 }
 
+void TNbThnModule::AfterMerge(const TNbSyncReport &report) {
+  if (!ThnList) return;
+  for (const auto *ids : {&report.Taken, &report.Added, &report.Conflicts})
+    for (const std::string &id : *ids)
+      if (auto *photo = dynamic_cast<TNbThnObject *>(DataList().FindEntryById(id)))
+        MakeThumbnail(*photo, TNbThnCache::Use, false);
+}
+
 void TNbThnModule::NewEntry() {
   if (!OnNewPhoto) return;
   const std::string file = OnNewPhoto();

@@ -62,6 +62,8 @@ signals:
 
 protected:
   void EntryDeleting(TNbObject *entry) override;
+  // Photos that came or changed get their thumbnails.
+  void AfterMerge(const TNbSyncReport &report) override;
 
 private:
   void ResetThumbnails();

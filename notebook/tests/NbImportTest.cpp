@@ -4,6 +4,7 @@
 #include "notebook/NbImport.h"
 
 #include "foundation/QVStream.h"
+#include "foundation/QVSysUtils.h"
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
 #include "richedit/RtfPlainText.h"
@@ -435,5 +436,105 @@ TEST(NbImportCorpus, CommaRowsAsPythonsCsvReadsThem) {
   EXPECT_GE(files, 20);
   EXPECT_EQ(differing, "");
 }
+
+// ---- progress inside one file ----------------------------------------------
+
+// Every call of the progress callback, and a cancel at the call that first
+// reaches cancelAt (of the total).
+struct TProgressLog {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Calls;
+  double CancelAt = 2; // past the end: never
+  TNbImportProgress Callback() {
+    return [this](std::uint64_t done, std::uint64_t total) {
+      Calls.emplace_back(done, total);
+      return static_cast<double>(done) < CancelAt * static_cast<double>(total);
+    };
+  }
+};
+
+// A comma file of rows rows, about 100 bytes each.
+std::string ManyRows(int rows) {
+  std::string text;
+  for (int i = 0; i < rows; ++i)
+    text += "Name " + std::to_string(i) + ",Street " + std::string(60, 'x') + ",555-" +
+            std::to_string(i) + "\r\n";
+  return text;
+}
+
+struct ProgressCase {
+  const char *name;
+  TNbImportFormat format;
+  std::string file; // written as "source"
+  std::size_t minCalls;
+};
+
+class NbImportProgressCases : public NbImportFileTest,
+                              public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(NbImportProgressCases, ClimbsThroughTheFileToItsEnd) {
+  const ProgressCase &c = GetParam();
+  const std::string source = dir.Write("source", c.file);
+  TProgressLog log;
+  NbImportFile(list, source, c.format, {}, log.Callback());
+  ASSERT_GE(log.Calls.size(), c.minCalls);
+  const std::uint64_t total = 2 * c.file.size();
+  EXPECT_EQ(log.Calls.front(), std::make_pair(std::uint64_t{0}, total));
+  EXPECT_EQ(log.Calls.back(), std::make_pair(total, total));
+  bool readWhole = false;
+  for (std::size_t i = 1; i < log.Calls.size(); ++i) {
+    EXPECT_LE(log.Calls[i - 1].first, log.Calls[i].first) << "call " << i;
+    EXPECT_EQ(log.Calls[i].second, total);
+    readWhole = readWhole || log.Calls[i].first == c.file.size();
+  }
+  EXPECT_TRUE(readWhole) << "the reading's end is told";
+}
+
+const ProgressCase kProgressCases[] = {
+    // 12 MB: three pieces read, then the entries in steps of 1/256.
+    {"LargeCommaFile", TNbImportFormat::Comma, ManyRows(120000), 4 + 256},
+    {"SmallTextFile", TNbImportFormat::Text, "one line\r\n", 3},
+    {"RtfFile", TNbImportFormat::Rtf, "{\\rtf1\\ansi Hello\\par}", 3},
+    {"DataFile", TNbImportFormat::DataFile,
+     "<!--*NB*1*--><!--*NBT*A*--><!--*NBC*clBlack*-->\r\n{\\rtf1 A\\par}\r\n", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, NbImportProgressCases, testing::ValuesIn(kProgressCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+struct CancelCase {
+  const char *name;
+  double cancelAt; // of the total: reading is the first half
+};
+
+class NbImportCancelCases : public NbImportFileTest,
+                            public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(NbImportCancelCases, LeavesTheListAsItWas) {
+  const std::string source = dir.Write("big.csv", ManyRows(60000));
+  list.Folders(0).Modified = false;
+  TProgressLog log;
+  log.CancelAt = GetParam().cancelAt;
+  try {
+    NbImportFile(list, source, TNbImportFormat::Comma, {}, log.Callback());
+    ADD_FAILURE() << "not cancelled";
+  } catch (const EAbort &e) {
+    EXPECT_STREQ(e.what(), "Operation aborted");
+  }
+  EXPECT_EQ(Entries(list), "1 Old: Old/\n");
+  EXPECT_FALSE(list.Folders(0).Modified);
+  // The cancel was heard at once: no call after the one answered false.
+  ASSERT_FALSE(log.Calls.empty());
+  EXPECT_GE(static_cast<double>(log.Calls.back().first),
+            GetParam().cancelAt * static_cast<double>(log.Calls.back().second));
+}
+
+const CancelCase kCancelCases[] = {
+    {"WhileReading", 0.1},
+    {"WhileMakingTheEntries", 0.75},
+    {"AtTheLastCallBeforeAdding", 1.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, NbImportCancelCases, testing::ValuesIn(kCancelCases),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

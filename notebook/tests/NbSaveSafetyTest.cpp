@@ -85,19 +85,10 @@ TEST(NbSaveSafety, KilledDuringSaveLeavesTheOldFile) {
 class TmpfsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    mountPoint_ = dir_.File("small");
-    fs::create_directory(mountPoint_);
-    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      QV_SKIP_OR_FAIL_IN_CI(std::string("cannot mount a 1 MB tmpfs (needs root): ") +
-                            std::strerror(errno));
-    mounted_ = true;
+    if (!tmpfs_.Mounted()) QV_SKIP_OR_FAIL_IN_CI(tmpfs_.Error());
   }
-  void TearDown() override {
-    if (mounted_) ::umount(mountPoint_.c_str());
-  }
-  TempDir dir_;
-  std::string mountPoint_;
-  bool mounted_ = false;
+  SmallTmpfs tmpfs_{"1m"};
+  std::string mountPoint_ = tmpfs_.Path();
 };
 
 TEST_F(TmpfsFixture, FullDiskKeepsTheOldFileAndTheModifiedFlag) {
@@ -105,7 +96,7 @@ TEST_F(TmpfsFixture, FullDiskKeepsTheOldFileAndTheModifiedFlag) {
   TNbDataList list;
   Fill(list, 300, "old", 1000); // about 300 KB
   ASSERT_TRUE(list.SaveFolder(path, {}, 0));
-  const std::string oldBytes = dir_.Read("small/notes.dat");
+  const std::string oldBytes = tmpfs_.Read("notes.dat");
 
   Fill(list, 2000, "more", 1000); // about 2 MB: more than the disk holds besides the old file
   std::vector<std::string> asked;
@@ -117,7 +108,7 @@ TEST_F(TmpfsFixture, FullDiskKeepsTheOldFileAndTheModifiedFlag) {
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], path);
   EXPECT_TRUE(list.Folders(0).Modified);
-  EXPECT_EQ(dir_.Read("small/notes.dat"), oldBytes);
+  EXPECT_EQ(tmpfs_.Read("notes.dat"), oldBytes);
   EXPECT_TRUE(TemporaryFiles(mountPoint_, path).empty()); // nothing left behind
 
   TNbDataList back;
@@ -157,9 +148,9 @@ TEST_F(TmpfsFixture, FullDiskExportRemovesEachFileItCouldNotFinishAndGoesOn) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"five" + ext, "one" + ext, "three" + ext, "two" + ext}));
-    const std::string three = dir_.Read("small/three" + ext);
+    const std::string three = tmpfs_.Read("three" + ext);
     EXPECT_EQ(three, format == nbxRtfEach ? big('c') : std::string(300000, 'c'));
-    EXPECT_EQ(dir_.Read("small/five" + ext), format == nbxRtfEach ? "{\\rtf1 small}" : "small");
+    EXPECT_EQ(tmpfs_.Read("five" + ext), format == nbxRtfEach ? "{\\rtf1 small}" : "small");
     for (const auto &name : names)
       fs::remove(mountPoint_ + "/" + name);
   }
@@ -202,7 +193,7 @@ TEST_F(TmpfsFixture, FullDiskExportToOneFileKeepsTheOldFile) {
     events.OnFileError = [&](const std::string &name) { failed.push_back(name); };
     EXPECT_EQ(NbExportEntries(Entries(list), path, format, events), 0);
     EXPECT_EQ(failed, std::vector<std::string>{path});
-    EXPECT_EQ(dir_.Read("small/all"), old);
+    EXPECT_EQ(tmpfs_.Read("all"), old);
     EXPECT_TRUE(TemporaryFiles(mountPoint_, path).empty()); // nothing left behind
   }
 }

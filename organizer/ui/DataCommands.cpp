@@ -192,15 +192,25 @@ void TDataCommands::Import() {
   int added = 0;
   std::string lastId, failed;
   WithProgress(host_.Window, QStringLiteral("Importing..."), [&](const TBackupProgress &progress) {
+    // Each file has an equal share of the bar, and moves within it as it is
+    // read and its entries are made, so one large file shows progress too.
+    constexpr std::uint64_t kFileShare = 1000;
+    const std::uint64_t total = files.size() * kFileShare;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!progress(i, files.size())) break;
+      if (!progress(i * kFileShare, total)) break;
+      const TNbImportProgress within = [&](std::uint64_t done, std::uint64_t of) {
+        return progress(i * kFileShare + (of ? done * kFileShare / of : 0), total);
+      };
       // Text files are told from RTF by their extension, as the dialog lists them.
       TNbImportFormat format = chosen.Format;
       if (format == TNbImportFormat::Text && IsRtfName(files[i])) format = TNbImportFormat::Rtf;
       try {
-        const TNbImportReport report = NbImportFile(module->DataList(), files[i], format, options);
+        const TNbImportReport report =
+            NbImportFile(module->DataList(), files[i], format, options, within);
         added += report.Added;
         if (!report.Ids.empty()) lastId = report.Ids.back();
+      } catch (const EAbort &) {
+        break; // cancelled: the file's entries were not added, the files before stay
       } catch (const std::exception &e) {
         failed += std::string("\r\n") + e.what();
       }

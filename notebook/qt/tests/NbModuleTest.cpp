@@ -218,11 +218,17 @@ TEST(NbModule, SavingWithoutChangesWritesNothingUntilForced) {
   TSection s;
   s.module.TitleFormat = "t";
   s.module.LoadFromFile(path);
-  dir.Write("notes.dat", Record("7", "Changed elsewhere", "x"));
+  // Another program's file, with line ends a save would not write: the
+  // entries are merged in, the file stays as it is.
+  std::string other = Record("7", "Changed elsewhere", "x");
+  for (std::size_t at; (at = other.find("\r\n")) != std::string::npos;)
+    other.replace(at, 2, "\n");
+  dir.Write("notes.dat", other);
   ASSERT_TRUE(s.module.SaveToFile(path, false));
-  EXPECT_EQ(FileEntries(path), "7=Changed elsewhere") << "nothing modified, nothing written";
+  EXPECT_EQ(dir.Read("notes.dat"), other) << "nothing modified, nothing written";
+  EXPECT_EQ(Captions(*s.list), "Changed elsewhere");
   ASSERT_TRUE(s.module.SaveToFile(path, true));
-  EXPECT_EQ(FileEntries(path), "1=One");
+  EXPECT_EQ(dir.Read("notes.dat"), Record("7", "Changed elsewhere", "x"));
 }
 
 TEST(NbModule, DeleteKeyAsksAndDeletesTheSelectedEntry) {
@@ -264,8 +270,9 @@ TEST(NbModule, DeleteKeyAsksAndDeletesTheSelectedEntry) {
 
 // What the file holds: "id=text" per entry, the text plain with its line
 // ends as "/", and "|" between entries.
-std::string FileTexts(const std::string &path) {
+std::string FileTexts(const std::string &path, const std::string &password = "") {
   TNbDataList list;
+  list.Password = password;
   list.LoadFolder(path, 0);
   std::string out;
   for (int i = 0; i < list.Folders(0).Count(); ++i) {
@@ -632,6 +639,147 @@ TEST(NbModule, MarginsInTwips) {
   TNbPrintOptions centimetres{1, 2.54, 0, 10, true, false, 1};
   // 0.3937 inch to the centimetre, truncated: 566.928 and 1439.99...
   EXPECT_EQ(NbMarginTwips(centimetres), QMargins(566, 1439, 0, 5669));
+}
+
+// ---- a data file that another copy of the book also writes ----------------
+
+// Another device: the same file read, changed and written back whole through a
+// rename, as a sync tool brings it. puts: {id, text} (an empty text deletes).
+void OtherDevice(const std::string &path,
+                 const std::vector<std::pair<std::string, std::string>> &puts,
+                 const std::string &password = "", TNbCipher cipher = TNbCipher::Legacy) {
+  TNbDataList list;
+  list.Password = password;
+  list.Cipher = cipher;
+  list.LoadFolder(path, 0);
+  for (const auto &[id, text] : puts) {
+    int index = -1;
+    if (text.empty()) {
+      if (list.Folders(0).FindFirst(id, index)) list.Folders(0).Delete(index);
+      continue;
+    }
+    const std::string record = Record(id, text, text);
+    const std::size_t content = record.find("\r\n") + 2;
+    list.PutEntry(id, text, nbmReplace, 0, 0, record.substr(content));
+  }
+  ASSERT_TRUE(list.SaveFolder(path, {}, 0));
+}
+
+class NbModuleSyncTest : public testing::Test {
+protected:
+  void Load(const std::string &records, const std::string &password = "",
+            TNbCipher cipher = TNbCipher::Legacy) {
+    TNbDataList writer;
+    writer.Password = password;
+    writer.Cipher = cipher;
+    writer.ReadEntriesFromText(records, 0, nbmKeep);
+    ASSERT_TRUE(writer.SaveFolder(path, {}, 0));
+    s.module.TitleFormat = "t";
+    s.module.DataList().Password = password;
+    s.module.DataList().Cipher = cipher;
+    s.module.LoadFromFile(path);
+  }
+
+  TempDir dir;
+  std::string path = dir.File("notes.dat");
+  TSection s;
+};
+
+TEST_F(NbModuleSyncTest, SaveKeepsTheOtherDevicesEditsBesideMine) {
+  Load(Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears") +
+       Record("3", "Plums", "Plums"));
+  OtherDevice(path, {{"1", "Apples from the phone"}, {"3", ""}, {"4", "Figs"}});
+  s.Pick("Pears");
+  s.Type(" ripe");
+  TAnswer none(mrCancel);
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(none.asked, 0);
+  EXPECT_EQ(FileTexts(path), "1=Apples from the phone|2=Pears ripe|4=Figs");
+  // The book shows what the file holds, and the entry typed on stays current.
+  EXPECT_EQ(Captions(*s.list), "Apples from the phone|Pears ripe|Figs");
+  EXPECT_EQ(s.module.CurrentId(), "2");
+  EXPECT_EQ(s.Text(), "Pears ripe");
+}
+
+TEST_F(NbModuleSyncTest, EntryEditedOnBothDevicesIsKeptTwice) {
+  Load(Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears"));
+  s.Pick("Pears");
+  s.Type(" here");
+  OtherDevice(path, {{"2", "Pears there"}});
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileEntries(path),
+            "1=Apples 2=Pears here 3=Pears there (conflicting copy from another device)");
+  EXPECT_EQ(FileTexts(path), "1=Apples|2=Pears here|3=Pears there");
+  EXPECT_EQ(Captions(*s.list),
+            "Apples|Pears here|Pears there (conflicting copy from another device)");
+  EXPECT_EQ(s.module.CurrentId(), "2");
+  // Saved again, nothing is copied a second time.
+  s.Type("!");
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileTexts(path), "1=Apples|2=Pears here!|3=Pears there");
+}
+
+TEST_F(NbModuleSyncTest, StrongFileMergesUnderItsPasswordAndStaysStrong) {
+  const TCheapStrongCost cost;
+  Load(Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears"), "pw", TNbCipher::Strong);
+  s.Pick("Apples");
+  s.Type(" here");
+  OtherDevice(path, {{"2", "Pears there"}, {"5", "Kiwis"}}, "pw", TNbCipher::Strong);
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(FileTexts(path, "pw"), "1=Apples here|2=Pears there|5=Kiwis");
+  const std::string bytes = dir.Read("notes.dat");
+  EXPECT_TRUE(NbIsStrongFile(bytes.data(), bytes.size()));
+}
+
+TEST_F(NbModuleSyncTest, UnchangedBookTakesTheFileQuietly) {
+  Load(Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears"));
+  s.Pick("Pears");
+  OtherDevice(path, {{"2", "Pears there"}, {"1", ""}});
+  const std::string written = dir.Read("notes.dat");
+  EXPECT_TRUE(s.module.SyncWithFile(path));
+  EXPECT_EQ(Captions(*s.list), "Pears there");
+  EXPECT_EQ(s.Text(), "Pears there");
+  EXPECT_FALSE(s.module.DataList().Folders(0).Modified);
+  EXPECT_FALSE(s.module.SyncWithFile(path));
+  // Nothing here to write: the other device's file stays as it came.
+  ASSERT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(dir.Read("notes.dat"), written);
+}
+
+TEST_F(NbModuleSyncTest, CurrentEntryDeletedThereGivesANewPage) {
+  Load(Record("1", "Apples", "Apples") + Record("2", "Pears", "Pears"));
+  s.Pick("Pears");
+  OtherDevice(path, {{"2", ""}});
+  EXPECT_TRUE(s.module.SyncWithFile(path));
+  EXPECT_EQ(Captions(*s.list), "Apples");
+  EXPECT_EQ(s.Text(), "");
+  EXPECT_EQ(s.module.CurrentId(), "2"); // the id is free again
+}
+
+TEST_F(NbModuleSyncTest, FileUnderAnotherPasswordIsNotWrittenOver) {
+  Load(Record("1", "Apples", "Apples"), "old");
+  OtherDevice(path, {}, "old"); // read under the old password...
+  TNbDataList recrypt;
+  recrypt.Password = "old";
+  recrypt.LoadFolder(path, 0);
+  recrypt.Password = "new"; // ...and written under a new one
+  ASSERT_TRUE(recrypt.SaveFolder(path, {}, 0));
+  const std::string theirs = dir.Read("notes.dat");
+  s.Pick("Apples");
+  std::vector<std::string> asked;
+  s.module.DataList().OnSaveError = [&](const std::string &file) {
+    asked.push_back(file);
+    return false;
+  };
+  // Unchanged here: nothing to write, so no question.
+  EXPECT_TRUE(s.module.SaveToFile(path, false));
+  EXPECT_TRUE(asked.empty());
+  s.Type(" here");
+  EXPECT_FALSE(s.module.SaveToFile(path, false));
+  EXPECT_EQ(asked, std::vector<std::string>{path});
+  EXPECT_EQ(dir.Read("notes.dat"), theirs);
+  EXPECT_TRUE(s.module.DataList().Folders(0).Modified);
+  EXPECT_EQ(s.Text(), "Apples here");
 }
 
 } // namespace

@@ -161,6 +161,43 @@ TEST_F(NbThnModuleTest, DeletingAPhotoRemovesItsThumbnailNeverThePicture) {
   EXPECT_TRUE(album.image->pixmap().isNull());
 }
 
+// The data file shared with another device: it deleted one photo and added
+// one while this album's first photo got a description. The save keeps both
+// sides, the photo gone there stays gone here, and the new one gets its
+// thumbnail.
+TEST_F(NbThnModuleTest, SaveMergesThePhotosAnotherDeviceChanged) {
+  const std::string path =
+      dir.Write("photo.dat", PhotoRecord(1, "wide.jpg", true) + PhotoRecord(2, "broken.jpg", true));
+  TAlbum album;
+  album.module.LoadFromFile(path);
+  album.WaitForThumbnails();
+  ASSERT_EQ(album.module.CurrentId(), "1");
+  {
+    TNbDataList other(true);
+    other.LoadFolder(path, 0);
+    int index = -1;
+    ASSERT_NE(other.Folders(0).FindFirst("2", index), nullptr);
+    other.Folders(0).Delete(index);
+    other.ReadEntriesFromText(PhotoRecord(3, "sub/small.png", true), 0, nbmKeep);
+    ASSERT_TRUE(other.SaveFolder(path, {}, 0));
+  }
+  album.editor->setFocus();
+  QTest::keyClicks(album.editor, "Sunset");
+  ASSERT_TRUE(album.module.SaveToFile(path, false));
+  album.WaitForThumbnails();
+  TNbDataList saved(true);
+  saved.LoadFolder(path, 0);
+  std::string records;
+  for (int i = 0; i < saved.Folders(0).Count(); ++i) {
+    const auto &photo = dynamic_cast<const TNbThnObject &>(*saved.Folders(0).Items(i));
+    records += photo.Id() + "=" + photo.ImageFile + ":" + photo.Title + " ";
+  }
+  EXPECT_EQ(records, "1=wide.jpg:Sunset 3=sub/small.png: ");
+  EXPECT_EQ(album.list->count(), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("sub/small.png.thn")));
+  EXPECT_GT(album.Entry("3").ThumbIndex, nbUnreadableIcon);
+}
+
 TEST_F(NbThnModuleTest, AddingPhotosKeepsLocalOnesRelative) {
   const std::string path = dir.File("photo.dat");
   TAlbum album;

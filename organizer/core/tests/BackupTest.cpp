@@ -1,8 +1,8 @@
 // Backups of the five data files and restoring them: round trips through a
 // folder and through the archive (read back by tar and sha256sum as well),
 // damaged and hostile archives that change nothing, a cancelled backup that
-// leaves the previous one whole, a restore killed at any moment that is
-// wholly undone or wholly done, and a full disk that changes nothing.
+// leaves the previous one whole, and a restore killed at any moment that is
+// wholly undone or wholly done.
 #include "organizer/core/Backup.h"
 
 #include "foundation/QVInputFile.h"
@@ -12,13 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -277,113 +276,102 @@ TEST(Backup, ARestoreKilledAtAnyMomentIsUndoneOrDone) {
   EXPECT_GT(killed, 3);
 }
 
-namespace {
+// ---- a full disk -----------------------------------------------------------
 
-// A 128 KB tmpfs, filled to its last byte after the caller has put its files
-// in (needs root, as CI runs the tests).
-class FullDisk {
-public:
-  FullDisk() {
-    root_ = dir_.File("small");
-    fs::create_directory(root_);
-    mounted_ = ::mount("tmpfs", root_.c_str(), "tmpfs", 0, "size=128k") == 0;
-  }
-  ~FullDisk() {
-    if (mounted_) ::umount2(root_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  std::string File(const std::string &name) const { return root_ + "/" + name; }
-  // Writes a filler file until the disk refuses another byte.
-  void Fill() const {
-    const int fd = ::open(File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string block(512, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-  // The bytes of each file of folder (filler left out), "name:size:hash".
-  static std::string State(const std::string &folder) {
-    std::vector<std::string> lines;
-    for (const auto &entry : fs::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "filler" || entry.is_directory()) continue;
-      const std::string bytes = ReadWholeFile(entry.path().string(), 1 << 20);
-      lines.push_back(name + ":" + std::to_string(bytes.size()) + ":" +
-                      std::to_string(std::hash<std::string>{}(bytes)));
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    for (const std::string &line : lines)
-      out += line + "\n";
-    return out;
-  }
-
-private:
-  TempDir dir_;
-  std::string root_;
-  bool mounted_ = false;
+// Backups onto a 1 MB file system that the new backup does not fit: the
+// backup fails and says the disk is full, and the previous backup there
+// restores byte for byte.
+struct FullBackupCase {
+  const char *name;
+  bool archive;
 };
 
-// The message of the EBackupError work raises, or "" when it raises none.
-std::string BackupFailure(const std::function<void()> &work) {
+class BackupOntoAFullDisk : public testing::TestWithParam<FullBackupCase> {};
+
+TEST_P(BackupOntoAFullDisk, FailsAndLeavesThePreviousBackupWhole) {
+  SmallTmpfs disk("1m");
+  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI(disk.Error());
+  const bool archive = GetParam().archive;
+  // The old backup fits (five files of 100 KB); the new one (five of 600 KB,
+  // a seventh of it random bytes) does not, even compressed.
+  TDataFolder before("old", 100 << 10), now("new", 600 << 10);
+  const std::string backup = disk.File(archive ? "b.tar.gz" : "b");
+  if (archive)
+    BackupToArchive(before.Path(), backup);
+  else
+    BackupToFolder(before.Path(), backup);
   try {
-    work();
+    if (archive)
+      BackupToArchive(now.Path(), backup);
+    else
+      BackupToFolder(now.Path(), backup);
+    ADD_FAILURE() << "a backup larger than the disk succeeded";
   } catch (const EBackupError &e) {
-    return e.what();
+    EXPECT_NE(std::string(e.what()).find(disk.Path()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
   }
-  return "";
-}
-
-} // namespace
-
-// A full disk under a backup or a restore: the work fails with a message that
-// names the file and says why, and neither the previous backup nor a single
-// data file changes by a byte; nothing half-written stays behind.
-TEST(Backup, AFullDiskChangesNeitherTheBackupNorTheData) {
-  FullDisk disk;
-  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI("cannot mount a 128 KB tmpfs (needs root)");
-  TDataFolder before("old", 3000), now("new", 6000);
-  const std::string folder = disk.File("backup");
-  BackupToFolder(before.Path(), folder);
-  BackupToArchive(before.Path(), disk.File("book.tar.gz"));
-  const std::string data = disk.File("data");
-  fs::create_directory(data);
-  for (const std::string &name : BackupFileNames())
-    fs::copy_file(before.dir.File(name), data + "/" + name);
-  TempDir elsewhere;
-  const std::string newer = elsewhere.File("newer.tar.gz");
-  BackupToArchive(now.Path(), newer);
-  disk.Fill();
-  const std::string full =
-      FullDisk::State(folder) + "|" + FullDisk::State(data) + "|" + FullDisk::State(disk.File(""));
-
-  const struct {
-    const char *name;
-    std::function<void()> work;
-  } kCases[] = {
-      {"backup into a folder", [&] { BackupToFolder(now.Path(), folder); }},
-      {"backup as an archive", [&] { BackupToArchive(now.Path(), disk.File("book.tar.gz")); }},
-      {"restore from an archive", [&] { RestoreBackup(newer, data); }},
-      {"restore from a folder", [&] { RestoreBackup(now.Path(), data); }},
-  };
-  for (const auto &c : kCases) {
-    const std::string message = BackupFailure(c.work);
-    EXPECT_NE(message.find("No space left on device"), std::string::npos)
-        << c.name << ": " << message;
-    EXPECT_NE(message.find(disk.File("")), std::string::npos) << c.name << ": " << message;
-    EXPECT_EQ(FullDisk::State(folder) + "|" + FullDisk::State(data) + "|" +
-                  FullDisk::State(disk.File("")),
-              full)
-        << c.name;
-  }
-  // The old backups still restore, byte for byte.
   TDataFolder check("x");
-  RestoreBackup(folder, check.Path());
-  EXPECT_EQ(check.Holds({"old", "new"}), kOld);
-  TDataFolder fromArchive("x");
-  RestoreBackup(disk.File("book.tar.gz"), fromArchive.Path());
-  EXPECT_EQ(fromArchive.Holds({"old", "new"}), kOld);
+  RestoreBackup(backup, check.Path());
+  EXPECT_EQ(check.Holds({"old", "new"}, 100 << 10), kOld);
+  // Nothing of the failed attempt is left beside the backup.
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(disk.Path()))
+    names.push_back(entry.path().lexically_relative(disk.Path()).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(testing::PrintToString(names),
+            archive ? "{ \"b.tar.gz\" }"
+                    : "{ \"b\", \"b/address.dat\", \"b/diary.dat\", \"b/notes.dat\", "
+                      "\"b/photo.dat\", \"b/rem.dat\" }");
 }
+
+const FullBackupCase kFullBackupCases[] = {{"Folder", false}, {"Archive", true}};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupOntoAFullDisk, testing::ValuesIn(kFullBackupCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A good backup restored onto a data folder on a full 1 MB file system: the
+// restore fails and says so, and every data file is as it was, byte for byte.
+struct FullRestoreCase {
+  const char *name;
+  std::size_t filler; // bytes of another file on the disk beside the data files
+};
+
+class RestoreOntoAFullDisk : public testing::TestWithParam<FullRestoreCase> {};
+
+TEST_P(RestoreOntoAFullDisk, FailsAndLeavesEveryDataFileAsItWas) {
+  SmallTmpfs disk("1m");
+  if (!disk.Mounted()) QV_SKIP_OR_FAIL_IN_CI(disk.Error());
+  constexpr std::size_t kSize = 150 << 10; // five: 750 KB of the 1 MB
+  TDataFolder backupFrom("new", kSize);
+  TempDir backups;
+  const std::string backup = backups.File("b.tar.gz");
+  BackupToArchive(backupFrom.Path(), backup);
+  const std::string data = disk.Path() + "/";
+  for (const std::string &name : BackupFileNames())
+    std::ofstream(data + name, std::ios::binary) << Contents("old" + name, kSize);
+  if (GetParam().filler)
+    std::ofstream(data + "filler", std::ios::binary) << std::string(GetParam().filler, 'f');
+  try {
+    RestoreBackup(backup, data);
+    ADD_FAILURE() << "a restore larger than the disk succeeded";
+  } catch (const EBackupError &e) {
+    EXPECT_NE(std::string(e.what()).find(disk.Path()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+  }
+  for (const std::string &name : BackupFileNames())
+    EXPECT_EQ(disk.Read(name), Contents("old" + name, kSize)) << name;
+  EXPECT_EQ(RecoverRestore(data), TRestoreRecovery::Nothing);
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(disk.Path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), BackupFileNames().size() + (GetParam().filler ? 1 : 0))
+      << testing::PrintToString(names);
+}
+
+const FullRestoreCase kFullRestoreCases[] = {
+    {"NoRoomForTheLastFile", 0},
+    {"NoRoomForTheFirstFile", 250 << 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, RestoreOntoAFullDisk, testing::ValuesIn(kFullRestoreCases),
+                         [](const auto &row) { return std::string(row.param.name); });

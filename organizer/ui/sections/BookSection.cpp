@@ -1,7 +1,10 @@
 // What the sections share.
 #include "organizer/ui/sections/BookSection.h"
 
+#include "foundation/QVFiles.h"
+#include "foundation/QVStream.h"
 #include "foundation/qt/QVQtConvert.h"
+#include "notebook/NbCrypt.h"
 #include "notebook/NbPassword.h"
 #include "notebook/qt/NbModule.h"
 #include "organizer/core/Settings.h"
@@ -53,6 +56,17 @@ void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color) {
 void ApplyWordWrap(TQVRichEditOLE &editor, bool on) {
   editor.SetWordWrap(on);
   editor.setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void SyncWithDataFile(TNbModule &module, const TSectionContext &context, const std::string &path) {
+  if (path.empty() || !module.Loaded()) return;
+  UseDataPassword(module, context);
+  try {
+    module.SyncWithFile(path);
+  } catch (const ENbDataCrypt &) {
+  } catch (const EStreamError &) {
+  } catch (const EQVFileError &) {
+  }
 }
 
 void UseDataPassword(TNbModule &module, const TSectionContext &context) {

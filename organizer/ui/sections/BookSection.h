@@ -113,6 +113,11 @@ QFont ApplyEditorFont(TQVRichEditOLE &editor, const TPwSettings &settings);
 // The context's data password (none when it has none) given to a module's
 // data list, before it reads or writes its file.
 void UseDataPassword(TNbModule &module, const TSectionContext &context);
+// Takes in what another copy of the book (a sync tool's) wrote to path since
+// it was read: quietly when nothing here is unsaved, else merged with what
+// is (TNbModule::SyncWithFile). A file that cannot be read now is left
+// alone; the next save says so and does not write over it.
+void SyncWithDataFile(TNbModule &module, const TSectionContext &context, const std::string &path);
 // The calendar's title bar (month and year) in the skin's colour.
 void ColourCalendarTitle(QCalendarWidget &calendar, const QColor &color);
 // Wrapped, an editor scrolls only up and down; unwrapped, also sideways.

@@ -65,6 +65,7 @@ TDiarySection::TDiarySection(const TSectionContext &context, QObject *parent)
   connect(calendar_, &QCalendarWidget::selectionChanged, this, GuardSlot([this] { SelectDay(); }));
   connect(calendar_, &QCalendarWidget::clicked, this, GuardSlot([this] { SelectDay(); }));
   connect(module_, &TNbModule::OnActiveChanged, this, GuardSlot([this] { FollowEntry(); }));
+  connect(module_, &TNbModule::OnFileMerged, this, GuardSlot([this] { MarkDaysWithEntries(); }));
 }
 
 void TDiarySection::Load() {

@@ -11,9 +11,11 @@
 #include "skin/qt/QVImageMap.h"
 
 #include <QActionGroup>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <memory>
 
 TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names, TNbModule *module,
@@ -83,6 +85,19 @@ TNotebookSection::TNotebookSection(const TSectionContext &context, TNames names,
               module_->NewEntryCommand();
               editor_->setFocus();
             }));
+  // A sync tool writes a file as a new one renamed over the old, which a
+  // watch on the file itself would not follow; the folder's watch sees it.
+  // The burst of changes one save makes is taken in once.
+  constexpr int kSyncDelayMs = 500;
+  watcher_ = new QFileSystemWatcher(this);
+  syncTimer_ = new QTimer(this);
+  syncTimer_->setSingleShot(true);
+  syncTimer_->setInterval(kSyncDelayMs);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+          GuardSlot([this] { syncTimer_->start(); }));
+  connect(syncTimer_, &QTimer::timeout, this, GuardSlot([this] {
+            if (IsOpen()) SyncWithFile();
+          }));
   editor_->OnURLClick = [this](TQVRichEditOLE *, const std::string &url, Qt::MouseButton button) {
     if (button != Qt::LeftButton || !context_.Links) return;
     Guarded([&] { context_.Links->OpenLink(url); });
@@ -98,6 +113,12 @@ std::string TNotebookSection::FilePath() const {
 void TNotebookSection::Load() {
   UseDataPassword(*module_, context_);
   module_->LoadFromFile(FilePath());
+  if (*names_.File && watcher_->directories().isEmpty() && !context_.DataDir.empty())
+    watcher_->addPath(QString::fromStdString(context_.DataDir));
+}
+
+void TNotebookSection::SyncWithFile() {
+  if (*names_.File) SyncWithDataFile(*module_, context_, FilePath());
 }
 
 bool TNotebookSection::IsOpen() const {
@@ -108,6 +129,7 @@ void TNotebookSection::Open() {
   if (IsOpen()) return;
   panel_->show();
   module_->SetEditVisible(true);
+  SyncWithFile();
   module_->ShowCurrent();
 }
 

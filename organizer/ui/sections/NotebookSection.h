@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
 class QLineEdit;
+class QTimer;
 class TQVCustomImageMap;
 class TQVCustomListBox;
 
@@ -64,6 +66,8 @@ protected:
   // width x height; the diary puts its calendar under a shorter list.
   virtual void PlaceControls(int width, int height);
   std::string FilePath() const;
+  // SyncWithDataFile for the section's file.
+  void SyncWithFile();
 
   TSectionContext context_;
   TNames names_;
@@ -76,4 +80,8 @@ protected:
   TQVCustomImageMap *all_;
   TQVCustomImageMap *new_ = nullptr;
   std::vector<QWidget *> buttons_; // under the list, left to right: All, New
+  // The data folder, watched while the section shows: a file that another
+  // program renamed over the data file is taken in shortly after.
+  QFileSystemWatcher *watcher_;
+  QTimer *syncTimer_;
 };

@@ -202,6 +202,7 @@ bool TPhotoSection::IsOpen() const {
 void TPhotoSection::Open() {
   if (IsOpen()) return;
   panel_->show();
+  SyncWithDataFile(*module_, context_, context_.DataDir + kPhotoFile);
   module_->ShowCurrent();
   module_->SetEditVisible(true);
 }

@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -284,6 +287,44 @@ TEST(DataCommands, ImportListsTheNewEntriesAtOnce) {
   book.ClickArea("OptionsProMap", "import");
   EXPECT_EQ(book.messages, std::vector<std::string>{
                                "You can import information only to notes and address sections!"});
+}
+
+// One large file: the bar moves inside it, and Cancel while its entries are
+// being made adds none of them and writes nothing.
+TEST(DataCommands, ImportShowsProgressInsideAFileAndCancelAddsNothing) {
+  TBook book;
+  TempDir in;
+  std::string rows = "First Name,Last Name\r\n";
+  for (int i = 0; i < 200000; ++i)
+    rows += "Ada" + std::to_string(i) + ",Lovelace\r\n";
+  in.Write("contacts.csv", rows);
+  book.data.Write("address.dat", Note(1, "Alan Turing", "Alan Turing"));
+  const std::string before = book.data.Read("address.dat");
+  ASSERT_TRUE(book.Show());
+  book.form->PressTab("address");
+  ChooseRow("ImportTypeBox", ikComma);
+  book.openFiles = {in.File("contacts.csv")};
+  // Looks at the bar each time the import lets events through; past 60%
+  // (the entries are being made) it presses Cancel.
+  std::vector<int> values;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget *widget : QApplication::allWidgets())
+      if (auto *bar = qobject_cast<QProgressDialog *>(widget); bar && bar->value() >= 0) {
+        values.push_back(bar->value());
+        if (bar->value() >= 600) bar->cancel();
+      }
+  });
+  watch.start();
+  book.ClickArea("OptionsProMap", "import");
+  watch.stop();
+  EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 600; }))
+      << "no step inside the one file";
+  EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v >= 600; }));
+  EXPECT_EQ(book.Child<TQVCustomListBox>("AddressListBox")->count(), 1);
+  EXPECT_EQ(book.data.Read("address.dat"), before);
+  EXPECT_TRUE(book.messages.empty()) << book.messages[0];
 }
 
 // Into an address book that has no file yet: the entries are listed too.

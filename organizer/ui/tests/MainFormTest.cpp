@@ -210,7 +210,7 @@ TEST(MainForm, PressingAnotherTabSavesTheSectionThatWasOpen) {
   EXPECT_NE(book.data.Read("notes.dat").find("Shopping"), std::string::npos);
 }
 
-TEST(MainForm, TheFirstOpeningReadsEveryFileAndLaterOnesDoNot) {
+TEST(MainForm, TheFirstOpeningReadsEveryFileAndLaterOnesOnlyWhatChanged) {
   TBook book;
   book.data.Write("notes.dat", Record("1", "Apples") + Record("2", "Pears"));
   book.data.Write("address.dat", Record("1", "Ada Lovelace"));
@@ -224,10 +224,12 @@ TEST(MainForm, TheFirstOpeningReadsEveryFileAndLaterOnesDoNot) {
             std::string::npos);
   EXPECT_GT(book.Child<TQVCustomListBox>("HelpListBox")->count(), 0) << "the built-in topics";
 
-  book.data.Write("notes.dat", Record("9", "Changed on disk"));
+  // Later openings read no file again; one that another device changed on
+  // disk meanwhile is merged in, by entry: Pears went there, Figs came.
+  book.data.Write("notes.dat", Record("1", "Apples") + Record("9", "Figs"));
   book.form->CloseBook();
   book.form->PressTab("notes");
-  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("NotesListBox")), "Apples|Pears");
+  EXPECT_EQ(Captions(*book.Child<TQVCustomListBox>("NotesListBox")), "Apples|Figs");
   EXPECT_TRUE(WriteScreenshot(*book.form, "mainform-open-notes"));
 }
 

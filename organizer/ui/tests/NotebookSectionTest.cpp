@@ -4,13 +4,16 @@
 // mode, over RTF that writes its accents as \'hh and \uN.
 #include "organizer/ui/sections/NotebookSection.h"
 
+#include "notebook/NbData.h"
 #include "notebook/NbFindCache.h"
 #include "notebook/qt/NbModule.h"
 #include "organizer/ui/tests/BookFixture.h"
+#include "richedit/qt/QVRichEdOLE.h"
 #include "skin/qt/QVCtrl.h"
 #include "testsupport/QtTestApp.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,6 +94,48 @@ TEST(NotebookSection, FindsTheSameAtOnceLaterAndFromTheKeptTexts) {
   ASSERT_TRUE(next.Show());
   FindAll(next, "with the kept texts");
   EXPECT_TRUE(next.messages.empty());
+}
+
+// Another device's copy of the book, brought into the data folder by a sync
+// tool: the file read, the records put in (same id: replaced) and written
+// back through a rename.
+void OtherDevice(const std::string &path, const std::string &records) {
+  TNbDataList list;
+  list.LoadFolder(path, 0);
+  list.ReadEntriesFromText(records, 0, nbmReplace);
+  ASSERT_TRUE(list.SaveFolder(path, {}, 0));
+}
+
+std::string FileTitles(const std::string &path) {
+  TNbDataList list;
+  list.LoadFolder(path, 0);
+  std::string out;
+  for (int i = 0; i < list.Folders(0).Count(); ++i)
+    out += (i ? " " : "") + list.Folders(0).Items(i)->Id() + "=" + list.Folders(0).Items(i)->Title;
+  return out;
+}
+
+TEST(NotebookSection, TakesInWhatAnotherDeviceWroteAndSavesBothSides) {
+  TBook book;
+  const std::string path =
+      book.data.Write("notes.dat", Note(1, "Apples", "Apples") + Note(2, "Pears", "Pears"));
+  ASSERT_TRUE(book.Show());
+  book.ClickArea("TabMap", "notes");
+  auto *notes = dynamic_cast<TNotebookSection *>(book.form->Section("notes"));
+  ASSERT_NE(notes, nullptr);
+  // Nothing unsaved here: the other device's note shows on its own.
+  OtherDevice(path, Note(3, "Figs", "Figs"));
+  EXPECT_TRUE(WaitFor([&] { return Listed(*notes) == "Apples|Pears|Figs"; })) << Listed(*notes);
+  // Typed here while the other device changes another note; the notes are
+  // saved as their tab is left.
+  notes->Module()->ShowId("2");
+  notes->Editor()->setFocus();
+  notes->Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(notes->Editor(), " ripe");
+  OtherDevice(path, Note(1, "Apples there", "Apples there"));
+  book.ClickArea("TabMap", "diary");
+  EXPECT_EQ(FileTitles(path), "1=Apples there 2=Pears ripe 3=Figs");
+  EXPECT_TRUE(book.messages.empty());
 }
 
 } // namespace
