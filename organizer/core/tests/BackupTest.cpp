@@ -1,8 +1,9 @@
 // Backups of the five data files and restoring them: round trips through a
 // folder and through the archive (read back by tar and sha256sum as well),
 // damaged and hostile archives that change nothing, a cancelled backup that
-// leaves the previous one whole, and a restore killed at any moment that is
-// wholly undone or wholly done.
+// leaves the previous one whole, a restore killed at any moment that is
+// wholly undone or wholly done, and a full disk under either that changes
+// nothing.
 #include "organizer/core/Backup.h"
 
 #include "foundation/QVInputFile.h"
