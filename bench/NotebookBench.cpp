@@ -97,7 +97,7 @@ void BM_SyncBaseTake100k(benchmark::State &state) {
   list.LoadFolder(Notes().path, 0);
   for (auto _ : state) {
     TNbSyncBase base;
-    base.Take(list.Folders(0), NbFileStamp(Notes().path));
+    base.Take(list.Folders(0), QVFileStamp(Notes().path));
     benchmark::DoNotOptimize(base.Stamp().Size);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Notes().size));
@@ -119,7 +119,7 @@ void BM_SyncWithChangedFile100k(benchmark::State &state) {
     TNbDataList list;
     list.LoadFolder(Notes().path, 0);
     TNbSyncBase base;
-    base.Take(list.Folders(0), NbFileStamp(Notes().path));
+    base.Take(list.Folders(0), QVFileStamp(Notes().path));
     state.ResumeTiming();
     const TNbSyncReport report = NbSyncWithFile(list, 0, theirs, base);
     benchmark::DoNotOptimize(report.Taken.size());

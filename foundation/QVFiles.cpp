@@ -76,6 +76,17 @@ bool DeleteInside(int dirFd, const std::string &mask, bool recurse) {
 
 } // namespace
 
+TQVFileStamp QVFileStamp(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  TQVFileStamp stamp;
+  stamp.Exists = true;
+  stamp.Size = static_cast<std::uint64_t>(st.st_size);
+  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+  return stamp;
+}
+
 std::string FolderOfPath(const std::string &path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

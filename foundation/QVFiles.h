@@ -16,6 +16,18 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A file as stat sees it, to tell that another program (a sync tool) wrote
+// it since: a rename over it, as safe saves do, gives it a new inode even when
+// size and time happen to match. A missing file's stamp is all zero.
+struct TQVFileStamp {
+  bool Exists = false;
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::uint64_t Inode = 0;
+  friend bool operator==(const TQVFileStamp &, const TQVFileStamp &) = default;
+};
+TQVFileStamp QVFileStamp(const std::string &path);
+
 // The folder part of a path with its trailing "/" ("" when there is none),
 // and the name after it.
 std::string FolderOfPath(const std::string &path);

@@ -42,17 +42,6 @@ void TakeValues(TNbObject &mine, TNbObject &theirs) {
 }
 } // namespace
 
-TNbFileStamp NbFileStamp(const std::string &path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  TNbFileStamp stamp;
-  stamp.Exists = true;
-  stamp.Size = static_cast<std::uint64_t>(st.st_size);
-  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
-  return stamp;
-}
-
 namespace {
 // The hash of what an entry's header holds; fields is a buffer to reuse.
 std::uint64_t FieldsHash(const TNbObject &entry, std::string &fields) {
@@ -86,7 +75,7 @@ std::string NbConflictTitle(const std::string &title) {
   return title + kConflictSuffix;
 }
 
-void TNbSyncBase::Take(const TNbData &folder, const TNbFileStamp &stamp,
+void TNbSyncBase::Take(const TNbData &folder, const TQVFileStamp &stamp,
                        const std::vector<std::string> &idsToSkip) {
   const std::unordered_set<std::string> skip(idsToSkip.begin(), idsToSkip.end());
   entries_.clear();
@@ -214,7 +203,7 @@ TNbSyncReport NbSyncMerge(TNbDataList &list, int folderIndex, const TNbSyncBase 
 TNbSyncReport NbSyncWithFile(TNbDataList &list, int folderIndex, const std::string &path,
                              TNbSyncBase &base, const std::vector<std::string> &idsToSkip,
                              const TNbSyncDeleting &deleting) {
-  const TNbFileStamp stamp = NbFileStamp(path);
+  const TQVFileStamp stamp = QVFileStamp(path);
   if (stamp == base.Stamp() || !stamp.Exists) return {};
   TNbDataList theirsList(list.Photo());
   theirsList.Password = list.Password;

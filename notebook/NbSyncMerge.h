@@ -18,6 +18,7 @@
 // date in front). Entries are compared by NbEntryFingerprint.
 #pragma once
 
+#include "foundation/QVFiles.h"
 #include "notebook/NbContent.h"
 
 #include <cstdint>
@@ -29,17 +30,6 @@
 class TNbData;
 class TNbDataList;
 class TNbObject;
-
-// A file as stat sees it: a rename over it (a sync tool's and our own saves)
-// gives it a new inode even when size and time happen to match.
-struct TNbFileStamp {
-  bool Exists = false;
-  std::uint64_t Size = 0;
-  std::int64_t ModifiedNs = 0;
-  std::uint64_t Inode = 0;
-  friend bool operator==(const TNbFileStamp &, const TNbFileStamp &) = default;
-};
-TNbFileStamp NbFileStamp(const std::string &path);
 
 // A hash of what an entry's record holds (id, title, colour, picture file,
 // content trimmed as a save trims it), so an entry read back from its own
@@ -60,10 +50,10 @@ public:
   // Takes the folder's entries, leaving out idsToSkip (entries never
   // written, such as the built-in ones). stamp: the file's, taken before it
   // was read, so a change during the read still shows.
-  void Take(const TNbData &folder, const TNbFileStamp &stamp,
+  void Take(const TNbData &folder, const TQVFileStamp &stamp,
             const std::vector<std::string> &idsToSkip = {});
-  const TNbFileStamp &Stamp() const { return stamp_; }
-  void SetStamp(const TNbFileStamp &stamp) { stamp_ = stamp; }
+  const TQVFileStamp &Stamp() const { return stamp_; }
+  void SetStamp(const TQVFileStamp &stamp) { stamp_ = stamp; }
   // The fingerprint of id, or nullptr when the base had no such entry.
   const std::uint64_t *Find(const std::string &id) const;
   // Whether folder holds exactly the base's entries (ids and fingerprints):
@@ -78,7 +68,7 @@ private:
     mutable bool Hashed = false;
   };
   std::unordered_map<std::string, TEntry> entries_;
-  TNbFileStamp stamp_;
+  TQVFileStamp stamp_;
 };
 
 // What a merge did, by id (the ids after the merge).

@@ -148,7 +148,7 @@ void TNbModule::LoadFromFile(const std::string &path) {
   loadFailed_ = false;
   // Taken before the read: a file rewritten while it is read shows as
   // changed at the next look.
-  const TNbFileStamp stamp = NbFileStamp(path);
+  const TQVFileStamp stamp = QVFileStamp(path);
   try {
     ReadFiles(path);
   } catch (...) {
@@ -306,7 +306,7 @@ bool TNbModule::SaveToFile(const std::string &path, bool force) {
   if (!dataList_->Password.empty() && dataList_->Cipher != TNbCipher::Strong)
     NbForgetFindCache(path);
   if (!dataList_->SaveFolder(path, skip, 0)) return false;
-  if (SyncsWithFile()) syncBase_.Take(folder, NbFileStamp(path), skip);
+  if (SyncsWithFile()) syncBase_.Take(folder, QVFileStamp(path), skip);
   return true;
 }
 

@@ -149,16 +149,16 @@ TEST(NbEntryFingerprint, LoadedEntryMatchesTheEntryItWasSavedFrom) {
   EXPECT_NE(NbEntryFingerprint(*read.Folders(0).Items(0)), saved);
 }
 
-TEST(NbFileStamp, RenameOverTheFileIsSeenEvenAtTheSameSizeAndTime) {
+TEST(QVFileStamp, RenameOverTheFileIsSeenEvenAtTheSameSizeAndTime) {
   TempDir dir;
   const std::string path = dir.Write("n.dat", "1234");
-  const TNbFileStamp before = NbFileStamp(path);
+  const TQVFileStamp before = QVFileStamp(path);
   EXPECT_TRUE(before.Exists);
   EXPECT_EQ(before.Size, 4u);
   dir.Write("n.dat.new", "5678");
   ASSERT_EQ(std::rename(dir.File("n.dat.new").c_str(), path.c_str()), 0);
-  EXPECT_NE(NbFileStamp(path), before);
-  EXPECT_FALSE(NbFileStamp(dir.File("none.dat")).Exists);
+  EXPECT_NE(QVFileStamp(path), before);
+  EXPECT_FALSE(QVFileStamp(dir.File("none.dat")).Exists);
 }
 
 // A data file in a folder that a sync tool also writes: this device has the
@@ -176,7 +176,7 @@ protected:
   // This device loads the file, as a module does, base taken first.
   void Load(const std::string &password = {}) {
     mine.Password = password;
-    const TNbFileStamp stamp = NbFileStamp(path);
+    const TQVFileStamp stamp = QVFileStamp(path);
     mine.LoadFolder(path, 0);
     base.Take(mine.Folders(0), stamp);
   }
@@ -198,9 +198,9 @@ TEST_F(NbSyncWithFileTest, FileUntouchedOrRewrittenAlikeIsNoChange) {
   Load();
   EXPECT_FALSE(NbSyncWithFile(mine, 0, path, base).Changed());
   Write("1:A=a;2:B=b;"); // the sync tool brings the same entries back
-  EXPECT_NE(NbFileStamp(path), base.Stamp());
+  EXPECT_NE(QVFileStamp(path), base.Stamp());
   EXPECT_FALSE(NbSyncWithFile(mine, 0, path, base).Changed());
-  EXPECT_EQ(NbFileStamp(path), base.Stamp());
+  EXPECT_EQ(QVFileStamp(path), base.Stamp());
   EXPECT_FALSE(mine.Folders(0).Modified);
 }
 
@@ -253,7 +253,7 @@ TEST_F(NbSyncWithFileTest, FileUnderAnotherPasswordIsRefusedAndNothingChanges) {
   Load("old");
   Write("1:A=there;", "new");
   mine.PutEntry("1", "A", nbmReplace, 0, 0, "here");
-  const TNbFileStamp loaded = base.Stamp();
+  const TQVFileStamp loaded = base.Stamp();
   try {
     NbSyncWithFile(mine, 0, path, base);
     ADD_FAILURE() << "read under the old password";

@@ -210,8 +210,13 @@ void TOrganizerSession::StartAlarms() {
     alarms_.erase(std::remove(alarms_.begin(), alarms_.end(), nullptr), alarms_.end());
     alarms_.emplace_back(ShowAlarm(alarmSetup_, title, note, snooze, loop, sound));
   };
-  connect(this, &TOrganizerSession::ClockTimerMinute, this,
-          GuardSlot([this] { schedule_->ClockTimerMinute(); }));
+  // Each minute, first what another copy of the program (a sync tool's) wrote
+  // to rem.dat, so that its reminders ring here too.
+  connect(this, &TOrganizerSession::ClockTimerMinute, this, GuardSlot([this] {
+            if (reminders_->SyncWithFile(dataDir_ + "rem.dat") && organizer_)
+              organizer_->RemindersMerged();
+            schedule_->ClockTimerMinute();
+          }));
   connect(this, &TOrganizerSession::ClockTimerDay, this,
           GuardSlot([this] { schedule_->ClockTimerDay(); }));
   schedule_->Start();

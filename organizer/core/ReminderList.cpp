@@ -351,6 +351,7 @@ void TReminderList::LoadFromFile(const std::string &fileName) {
   if (status == qvos::TInputStatus::Ok) status = file.ReadAll(bytes);
   if (status == qvos::TInputStatus::Ok) {
     ReadBlocks(bytes, source);
+    TakeBase(fileName);
     return;
   }
   Clear();
@@ -363,6 +364,7 @@ void TReminderList::LoadFromFile(const std::string &fileName) {
     const bool entry = ::lstat(fileName.c_str(), &st) == 0;
     if (file.Error() == ENOENT && !entry) {
       RebuildToday(); // no file yet: an empty list
+      TakeBase(fileName);
       return;
     }
     if (file.Error() == ENOENT && S_ISLNK(st.st_mode))
@@ -406,13 +408,140 @@ bool TReminderList::SaveToFile(const std::string &fileName) {
   // A file that did not read whole holds more than the list: writing the
   // list would lose the rest. Only OverwriteDamaged, on the user's word.
   if (fileState_ != TReminderFileState::Whole) return false;
+  if (!SameAsFile(fileName)) {
+    SyncWithFile(fileName);
+    // Still not merged (unreadable, damaged): the other copy's reminders
+    // would be lost.
+    if (!SameAsFile(fileName) && QVFileStamp(fileName).Exists) return false;
+  }
   return WriteFile(fileName);
 }
 
 bool TReminderList::WriteFile(const std::string &fileName) {
   const std::string bytes = SaveToBytes();
-  return SaveWithRetry(
+  const bool saved = SaveWithRetry(
       fileName, [&] { WriteFileSafely(fileName, bytes); }, OnSaveError);
+  if (saved) TakeBase(fileName);
+  return saved;
+}
+
+std::string ReminderConflictTitle(const std::string &title) {
+  return (title + " (conflicting copy from another device)").substr(0, 255);
+}
+
+std::uint64_t ReminderFingerprint(const TReminderItem &item) {
+  TReminderBlock block = item.Block;
+  block.Rang = 0;
+  block.LastRung = 0;
+  block.NoteLength = static_cast<std::uint32_t>(item.Note.size());
+  std::string bytes(reinterpret_cast<const char *>(&block), sizeof block);
+  bytes += item.Note;
+  return std::hash<std::string>{}(bytes);
+}
+
+void TReminderList::TakeBase(const std::string &fileName) {
+  fileStamp_ = QVFileStamp(fileName);
+  base_.clear();
+  for (const auto &e : items_)
+    base_.emplace(e.Item->Block.Id, ReminderFingerprint(*e.Item));
+}
+
+bool TReminderList::SyncWithFile(const std::string &fileName) {
+  if (SameAsFile(fileName)) return false;
+  TReminderList other;
+  other.Clock = Clock;
+  other.LoadFromFile(fileName);
+  if (other.FileState() != TReminderFileState::Whole || !other.fileStamp_.Exists) return false;
+  const bool changed = Merge(other);
+  // The file as read is what this list now stands on; a save writes the
+  // merged list over it.
+  fileStamp_ = other.fileStamp_;
+  base_ = std::move(other.base_);
+  if (changed) RebuildToday();
+  return changed;
+}
+
+bool TReminderList::Merge(TReminderList &other) {
+  bool changed = false;
+  const auto baseOf = [this](std::uint16_t id) -> const std::uint64_t * {
+    const auto found = base_.find(id);
+    return found == base_.end() ? nullptr : &found->second;
+  };
+  // Whether a rang after b: a later day, or the same day marked rung (a
+  // reminder's last rung day starts as the day it was made, not rung).
+  const auto rangLater = [](const TReminderBlock &a, const TReminderBlock &b) {
+    return a.LastRung > b.LastRung || (a.LastRung == b.LastRung && a.Rang > b.Rang);
+  };
+  // The later ring of two alike reminders.
+  const auto keepLaterRing = [&](TReminderItem &mine, const TReminderItem &theirs) {
+    if (rangLater(theirs.Block, mine.Block)) {
+      mine.Block.LastRung = theirs.Block.LastRung;
+      mine.Block.Rang = theirs.Block.Rang;
+      changed = true;
+    }
+  };
+  std::vector<std::unique_ptr<TReminderItem>> added; // the file's, under new ids
+  std::vector<bool> seen(items_.size(), false);
+  for (auto &e : other.items_) {
+    TReminderItem &theirs = *e.Item;
+    const std::uint64_t theirPrint = ReminderFingerprint(theirs);
+    const std::uint64_t *base = baseOf(theirs.Block.Id);
+    const int index = IndexOfId(theirs.Block.Id);
+    if (index < 0) {
+      // Not here: new there, or deleted here (it goes unless changed there).
+      if (!base || *base != theirPrint) {
+        items_.push_back(TEntry{e.Caption, std::move(e.Item)});
+        seen.push_back(true);
+        changed = true;
+      }
+      continue;
+    }
+    seen[static_cast<std::size_t>(index)] = true;
+    TReminderItem &mine = *items_[static_cast<std::size_t>(index)].Item;
+    const std::uint64_t myPrint = ReminderFingerprint(mine);
+    if (myPrint == theirPrint) {
+      keepLaterRing(mine, theirs);
+    } else if (base && *base == myPrint) {
+      // Changed there only: theirs, in the same object (alarms point to it).
+      const TReminderBlock ours = mine.Block;
+      mine.Block = theirs.Block;
+      mine.Note = theirs.Note;
+      if (rangLater(ours, mine.Block)) {
+        mine.Block.LastRung = ours.LastRung;
+        mine.Block.Rang = ours.Rang;
+      }
+      items_[static_cast<std::size_t>(index)].Caption = e.Caption;
+      changed = true;
+    } else if (base && *base == theirPrint) {
+      keepLaterRing(mine, theirs); // changed here only: ours stays
+    } else {
+      // Changed on both sides, or added on both under one id: both stay.
+      if (base) theirs.SetTitle(ReminderConflictTitle(theirs.Title()));
+      added.push_back(std::move(e.Item));
+    }
+  }
+  // Here but not there: new here, or deleted there (it goes unless changed here).
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (seen[static_cast<std::size_t>(i)]) continue;
+    const TReminderItem &mine = *items_[static_cast<std::size_t>(i)].Item;
+    const std::uint64_t *base = baseOf(mine.Block.Id);
+    if (base && *base == ReminderFingerprint(mine)) {
+      Delete(i);
+      changed = true;
+    }
+  }
+  for (auto &item : added) {
+    item->Block.Id = static_cast<std::uint16_t>(FreeId());
+    std::string caption;
+    try {
+      caption = item->MakeCaption();
+    } catch (const EConvertError &) {
+      continue; // read whole, so its caption was made once already
+    }
+    items_.push_back(TEntry{std::move(caption), std::move(item)});
+    changed = true;
+  }
+  return changed;
 }
 
 bool TReminderList::OverwriteDamaged(const std::string &fileName) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "foundation/QVDates.h"
+#include "foundation/QVFiles.h"
 #include "foundation/QVPersistent.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,7 +144,25 @@ public:
   void LoadFromBytes(std::string_view bytes);
   // Through a temporary file and a rename; false when the handler gave up.
   // While the list is not Whole: false at once, nothing written, nobody asked.
+  // A file that another copy of the program (a sync tool's) wrote since this
+  // list last read or wrote it is merged first (SyncWithFile), never written
+  // over; one that cannot be read whole then is not written either.
   bool SaveToFile(const std::string &fileName);
+
+  // When the file is no longer as this list last read or wrote it, merges
+  // what it holds now by reminder id against the reminders as they were
+  // then: a reminder changed on one side only takes that side; changed on
+  // both, this list's stays and the file's is added under a new id, titled
+  // ReminderConflictTitle; added on either side, it is kept (under a new id
+  // when both added one with the same id); deleted on one side and unchanged
+  // on the other, it goes; deleted on one side and changed on the other, the
+  // changed one stays. Ringing is no change: a reminder that rang on either
+  // side keeps the later ring. Then RebuildToday. True when the list changed.
+  // A file gone or unreadable changes nothing and returns false (FileStamp
+  // stays, so the next call tries again); raises nothing.
+  bool SyncWithFile(const std::string &fileName);
+  // Whether the file is as this list last read or wrote it.
+  bool SameAsFile(const std::string &fileName) const { return QVFileStamp(fileName) == fileStamp_; }
   std::string SaveToBytes();
 
   TReminderFileState FileState() const { return fileState_; }
@@ -198,6 +218,10 @@ private:
   void AddAlarmsForToday(TReminderItem *item);
   void SetAlarmsRang(const TReminderItem *item, bool rang);
   int FreeId() const;
+  // The file's stamp and each reminder's fingerprint, as now read or written.
+  void TakeBase(const std::string &fileName);
+  // Merges other (the file as it is now) into this list; true when it changed.
+  bool Merge(TReminderList &other);
   // Reads the blocks; the state and, unless Whole, the sentence about what
   // stopped the reader, with source ("the reminder file \"x\"") as its subject.
   void ReadBlocks(std::string_view bytes, const std::string &source);
@@ -209,4 +233,15 @@ private:
   TReminderFileState fileState_ = TReminderFileState::Whole;
   std::string fileProblem_;
   std::string damagedCopy_;
+  // The file as this list last read or wrote it: its stamp, and each
+  // reminder's fingerprint (ReminderFingerprint) by id.
+  TQVFileStamp fileStamp_;
+  std::map<std::uint16_t, std::uint64_t> base_;
 };
+
+// The title of a reminder kept twice: "<title> (conflicting copy from another
+// device)", cut to the 255 characters a title holds.
+std::string ReminderConflictTitle(const std::string &title);
+// A hash of what a reminder's block and note hold, but for its ring state
+// (rang, last rung): two reminders alike but for when they rang are the same.
+std::uint64_t ReminderFingerprint(const TReminderItem &item);

@@ -90,6 +90,11 @@ TMainForm::TMainForm(TOrganizerContext context, QWidget *parent)
   resize(320, 480);
 }
 
+void TMainForm::RemindersMerged() {
+  if (auto *reminders = dynamic_cast<TReminderSection *>(Section("reminder")))
+    reminders->ShowMergedFile();
+}
+
 TMainForm::~TMainForm() {
   // The sections go first: their modules still reach their editors, lists and
   // the album's thumbnails while they are freed.

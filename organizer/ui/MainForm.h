@@ -45,6 +45,7 @@ public:
   void CloseSaved() override;
   void ApplySettings() override;
   void ShowLogoPlate() override;
+  void RemindersMerged() override;
   bool LoadSkin(const std::string &skinFile) override;
   void ApplySkinColor(TColor color) override;
   // The cover's menu (right click on the cover, its clock or the logo plate).

@@ -68,6 +68,10 @@ public:
   // ends after one save).
   virtual void CloseSaved() = 0;
 
+  // The reminder list took in what another copy of the program wrote to
+  // rem.dat: the reminder section lists it again (nothing by default).
+  virtual void RemindersMerged() {}
+
   // What the Options dialog changes in the window (nothing by default).
   // The settings given to the sections, the editors' menu and the clocks again.
   virtual void ApplySettings() {}

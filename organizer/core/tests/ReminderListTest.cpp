@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -651,6 +652,121 @@ TEST_F(ReminderTest, ReadersPastTheEnd) {
   EXPECT_EQ(list.GetFlag(5, rfEnabled), 0);
   EXPECT_EQ(list.GetKind(5), 0);
   list.SetFlag(5, rfEnabled, true); // nothing to do, no crash
+}
+
+// The file as another copy of the program (a sync tool's) left it while this
+// list was open: merged by reminder id, never written over. Each case starts
+// from Dentist (1), Gym (2) and Call mum (3) read by both sides; "there"
+// changes and saves the file, then "here" changes and saves; the file then
+// holds, in the order of their ids, "id:title" ("*" for one marked rung).
+TEST_F(ReminderTest, AFileChangedByAnotherCopyIsMergedNotWrittenOver) {
+  using TChange = std::function<void(TReminderList &)>;
+  const auto retitle = [](int id, const std::string &title) {
+    return [id, title](TReminderList &l) { l.Objects(l.IndexOfId(id))->SetTitle(title); };
+  };
+  const auto remove = [](int id) { return [id](TReminderList &l) { l.Delete(l.IndexOfId(id)); }; };
+  const auto add = [](const std::string &title) {
+    return [title](TReminderList &l) {
+      l.AddReminder(rkDaily, title, "", false, 0, 1, 0, 9, 1, 6, 5, 2004, "", "");
+    };
+  };
+  const TChange nothing = [](TReminderList &) {};
+  const std::string conflict = " (conflicting copy from another device)";
+  const struct {
+    const char *name;
+    TChange there, here;
+    std::string holds;
+  } kCases[] = {
+      {"changed there only", retitle(2, "Gym at six"), nothing,
+       "1:Dentist 2:Gym at six 3:Call mum"},
+      {"changed here only", nothing, retitle(1, "Dentist at ten"),
+       "1:Dentist at ten 2:Gym 3:Call mum"},
+      {"changed on both sides alike", retitle(1, "Dentist"), retitle(1, "Dentist"),
+       "1:Dentist 2:Gym 3:Call mum"},
+      {"changed on both sides", retitle(1, "Dentist, Mon"), retitle(1, "Dentist, Tue"),
+       "1:Dentist, Tue 2:Gym 3:Call mum 4:Dentist, Mon" + conflict},
+      {"each side changed another", retitle(1, "Dentist, Mon"), retitle(3, "Call dad"),
+       "1:Dentist, Mon 2:Gym 3:Call dad"},
+      {"added on both sides under one id", add("Keys"), add("Taxes"),
+       "1:Dentist 2:Gym 3:Call mum 4:Taxes 5:Keys"},
+      {"deleted there", remove(2), nothing, "1:Dentist 3:Call mum"},
+      {"deleted there, changed here", remove(2), retitle(2, "Gym at six"),
+       "1:Dentist 2:Gym at six 3:Call mum"},
+      {"deleted here, changed there", retitle(2, "Gym at six"), remove(2),
+       "1:Dentist 2:Gym at six 3:Call mum"},
+      {"deleted on both sides", remove(3), remove(3), "1:Dentist 2:Gym"},
+      {"rang there", [](TReminderList &l) { l.MarkRung(l.IndexOfId(1)); }, retitle(3, "Call dad"),
+       "1:Dentist* 2:Gym 3:Call dad"},
+  };
+  for (const auto &c : kCases) {
+    TempDir dir;
+    const std::string path = dir.File("rem.dat");
+    {
+      TReminderList start;
+      start.Clock = &clock;
+      for (const char *title : {"Dentist", "Gym", "Call mum"})
+        start.AddReminder(rkDaily, title, "", false, 0, 1, 0, 9, 1, 6, 5, 2004, "", "");
+      ASSERT_TRUE(start.SaveToFile(path));
+    }
+    TReminderList here, there;
+    here.Clock = there.Clock = &clock;
+    here.LoadFromFile(path);
+    there.LoadFromFile(path);
+    c.there(there);
+    ASSERT_TRUE(there.SaveToFile(path)) << c.name;
+    c.here(here);
+    ASSERT_TRUE(here.SaveToFile(path)) << c.name;
+    TReminderList file;
+    file.Clock = &clock;
+    file.LoadFromFile(path);
+    std::map<int, std::string> byId;
+    for (int i = 0; i < file.Count(); ++i)
+      byId[file.GetId(i)] = file.Objects(i)->Title() + (file.GetFlag(i, rfRang) ? "*" : "");
+    std::string holds;
+    for (const auto &[id, title] : byId)
+      holds += (holds.empty() ? "" : " ") + std::to_string(id) + ":" + title;
+    EXPECT_EQ(holds, c.holds) << c.name;
+    // Here shows what the file holds, and a second save changes nothing.
+    EXPECT_EQ(here.Count(), file.Count()) << c.name;
+    EXPECT_TRUE(here.SameAsFile(path)) << c.name;
+    EXPECT_FALSE(here.SyncWithFile(path)) << c.name;
+  }
+}
+
+// A file that another copy left unreadable or damaged is not written over;
+// one rewritten with the same reminders is no change; the minute's check
+// takes a new reminder in and its alarm rings today.
+TEST_F(ReminderTest, SyncWithFileTakesInWhatTheOtherCopyAdded) {
+  TempDir dir;
+  const std::string path = dir.File("rem.dat");
+  Add(rkDaily, 9, 0, "Dentist");
+  ASSERT_TRUE(list.SaveToFile(path));
+  EXPECT_FALSE(list.SyncWithFile(path)) << "as written";
+  {
+    TReminderList other;
+    other.Clock = &clock;
+    other.LoadFromFile(path);
+    ASSERT_TRUE(other.SaveToFile(path)); // the same reminders, a new file
+  }
+  EXPECT_FALSE(list.SyncWithFile(path)) << "rewritten alike";
+  {
+    TReminderList other;
+    other.Clock = &clock;
+    other.LoadFromFile(path);
+    other.AddReminder(rkDaily, "Lunch", "", false, 0, 1, 30, 12, 1, 6, 5, 2004, "", "");
+    ASSERT_TRUE(other.SaveToFile(path));
+  }
+  EXPECT_TRUE(list.SyncWithFile(path));
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(Keys(), "0900#1 1230#2") << "today's alarms rebuilt";
+
+  // Cut short by the other copy: nothing is merged and nothing written.
+  const std::string whole = dir.Read("rem.dat");
+  dir.Write("rem.dat", whole.substr(0, 900));
+  const std::string cut = dir.Read("rem.dat");
+  Add(rkDaily, 18, 0, "Gym");
+  EXPECT_FALSE(list.SaveToFile(path));
+  EXPECT_EQ(dir.Read("rem.dat"), cut);
 }
 
 // Days on which the clocks change, in zones that change them: "now" is what

@@ -406,7 +406,26 @@ void TReminderSection::StopSound() {
 
 bool TReminderSection::Save() {
   if (!context_.Reminders || ReadOnly() || !IsOpen()) return true;
-  return context_.Reminders->SaveToFile(FilePath());
+  return SaveMerged();
+}
+
+// Saves the list; when another copy of the program wrote the file meanwhile,
+// the save merged its reminders first, and the list shows them.
+bool TReminderSection::SaveMerged() {
+  TReminderList &reminders = *context_.Reminders;
+  const int before = reminders.Count();
+  const bool merging = !reminders.SameAsFile(FilePath());
+  const bool saved = reminders.SaveToFile(FilePath());
+  if (merging && (reminders.Count() != before || saved)) ShowMergedFile();
+  return saved;
+}
+
+void TReminderSection::ShowMergedFile() {
+  const int id = chosenId_;
+  Load();
+  if (!context_.Reminders || id == 0) return;
+  const int index = context_.Reminders->IndexOfId(id);
+  if (index >= 0) list_->setCurrentRow(index);
 }
 
 bool TReminderSection::SaveCommand() {
@@ -414,7 +433,7 @@ bool TReminderSection::SaveCommand() {
   if (!reminders) return true;
   switch (reminders->FileState()) {
   case TReminderFileState::Whole:
-    return reminders->SaveToFile(FilePath());
+    return SaveMerged();
   case TReminderFileState::Unreadable:
     MessageDialog(reminders->FileProblem() + "\r\nNothing is saved there.", "", mtWarning,
                   MsgButtons(TQVButtonSet::OK), 0);

@@ -33,6 +33,8 @@ public:
   std::string Name() const override { return "reminder"; }
   // Lists the reminders.
   void Load() override;
+  // Lists the reminders again after the file was merged, the chosen one kept.
+  void ShowMergedFile();
   void Open() override;
   void Close() override;
   // Writes "rem.dat" while the section shows; a file that did not read whole
@@ -56,6 +58,7 @@ public:
   void DeleteChosen();
   // Shows the reminder of the chosen line in the editor.
   void ShowChosen();
+  bool SaveMerged();
   // Stores the editor into the chosen reminder; "Invalid time!" or "Invalid
   // date!" refuse it.
   void StoreEditor();
