@@ -184,19 +184,32 @@ TLicenceForm::TLicenceForm(QWidget *parent)
     : TTmpForm("LicenceForm", "Software Licence Agreement", parent) {
   auto *layout = new QVBoxLayout(Client);
   layout->addWidget(WrappedLabel("Please read the following Licence Agreement.", Client));
-  Viewer = TextViewer(Client);
-  layout->addWidget(Viewer, 1);
-  AcceptCheck = new QCheckBox("I accept all the terms of the preceding Licence Agreement.", Client);
-  AcceptCheck->setObjectName("AcceptCheck");
-  layout->addWidget(AcceptCheck);
+  viewer_ = TextViewer(Client);
+  layout->addWidget(viewer_, 1);
+  acceptCheck_ =
+      new QCheckBox("I accept all the terms of the preceding Licence Agreement.", Client);
+  acceptCheck_->setObjectName("AcceptCheck");
+  layout->addWidget(acceptCheck_);
   NextBtn->setEnabled(false);
-  connect(AcceptCheck, &QCheckBox::toggled, NextBtn, &QPushButton::setEnabled);
+  connect(acceptCheck_, &QCheckBox::toggled, NextBtn, &QPushButton::setEnabled);
 }
 
 TReadmeForm::TReadmeForm(QWidget *parent) : TTmpForm("ReadmeForm", "Readme", parent) {
   auto *layout = new QVBoxLayout(Client);
-  Viewer = TextViewer(Client);
-  layout->addWidget(Viewer);
+  viewer_ = TextViewer(Client);
+  layout->addWidget(viewer_);
+}
+
+void TLicenceForm::SetText(const std::string &text) {
+  viewer_->SetRichText(text);
+}
+
+bool TLicenceForm::Accepted() const {
+  return acceptCheck_->isChecked();
+}
+
+void TReadmeForm::SetText(const std::string &text) {
+  viewer_->SetRichText(text);
 }
 
 TDestForm::TDestForm(QWidget *parent)

@@ -88,15 +88,23 @@ class TLicenceForm : public TTmpForm {
   Q_OBJECT
 public:
   explicit TLicenceForm(QWidget *parent = nullptr);
-  TQVRichEdit *Viewer = nullptr; // read-only: RTF with its formatting, or plain text
-  QCheckBox *AcceptCheck = nullptr;
+  // RTF with its formatting, or plain Windows-1252 text; read-only.
+  void SetText(const std::string &text);
+  bool Accepted() const;
+
+private:
+  TQVRichEdit *viewer_ = nullptr;
+  QCheckBox *acceptCheck_ = nullptr;
 };
 
 class TReadmeForm : public TTmpForm {
   Q_OBJECT
 public:
   explicit TReadmeForm(QWidget *parent = nullptr);
-  TQVRichEdit *Viewer = nullptr; // as the licence's
+  void SetText(const std::string &text); // as the licence's
+
+private:
+  TQVRichEdit *viewer_ = nullptr;
 };
 
 class TDestForm : public TTmpForm {

@@ -166,8 +166,8 @@ void TSetupWizard::Fill() {
   FolderForm->OfferDesktopShortcut(list.OfferDesktopShortcut());
   FolderForm->OfferAutostart(list.OfferAutostart(), list.Settings.ProgramName);
   // Licence and read-me texts are RTF or plain Windows-1252 text.
-  LicenceForm->Viewer->SetRichText(list.LicenceText);
-  ReadmeForm->Viewer->SetRichText(list.ReadmeText);
+  LicenceForm->SetText(list.LicenceText);
+  ReadmeForm->SetText(list.ReadmeText);
   DestForm->SetText(Run.DestinationText());
   DestForm->ShowDirectory(choices_.Install);
   DestForm->SetNextEnabled(!Run.UpdateDirMissing());

@@ -216,7 +216,8 @@ TEST_F(SetupWizardTest, PageListFollowsThePackage) {
     EXPECT_TRUE(Part<QPushButton>(wizard->CurrentPage(), "BackBtn")->isHidden())
         << "the first page has no < Back";
     if (wizard->Pages().size() > 1) {
-      if (wizard->CurrentPage() == wizard->LicenceForm) wizard->LicenceForm->AcceptCheck->click();
+      if (wizard->CurrentPage() == wizard->LicenceForm)
+        Part<QCheckBox>(wizard->LicenceForm, "AcceptCheck")->click();
       Next();
       EXPECT_FALSE(Part<QPushButton>(wizard->CurrentPage(), "BackBtn")->isHidden());
     }
@@ -231,17 +232,18 @@ TEST_F(SetupWizardTest, LicenceMustBeAcceptedAndBackReturns) {
   EXPECT_EQ(wizard->WelcomeForm->size(), QSize(420, 340)) << "sized to the picture";
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
-  EXPECT_EQ(wizard->LicenceForm->Viewer->toPlainText().trimmed(), "The licence of the tester.");
+  EXPECT_EQ(Part<TQVRichEdit>(wizard->LicenceForm, "Viewer")->toPlainText().trimmed(),
+            "The licence of the tester.");
   EXPECT_FALSE(Part<QPushButton>(wizard->LicenceForm, "NextBtn")->isEnabled());
   WriteScreenshot(*wizard->LicenceForm, "setup-licence");
-  wizard->LicenceForm->AcceptCheck->click();
+  Part<QCheckBox>(wizard->LicenceForm, "AcceptCheck")->click();
   EXPECT_TRUE(Part<QPushButton>(wizard->LicenceForm, "NextBtn")->isEnabled());
   Next();
   EXPECT_EQ(wizard->CurrentPage(), wizard->ReadmeForm);
   WriteScreenshot(*wizard->ReadmeForm, "setup-readme");
   Part<QPushButton>(wizard->ReadmeForm, "BackBtn")->click();
   EXPECT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
-  EXPECT_TRUE(wizard->LicenceForm->AcceptCheck->isChecked());
+  EXPECT_TRUE(wizard->LicenceForm->Accepted());
 }
 
 namespace {
@@ -270,16 +272,16 @@ TEST_F(SetupWizardTest, TheTextPagesShowRichTextFormattedAndPlainTextAsItIs) {
   Make(parts);
   ASSERT_TRUE(wizard->Start()) << messages;
   ASSERT_EQ(wizard->CurrentPage(), wizard->LicenceForm);
-  const TQVRichEdit &licence = *wizard->LicenceForm->Viewer;
+  const TQVRichEdit &licence = *Part<TQVRichEdit>(wizard->LicenceForm, "Viewer");
   EXPECT_EQ(BoldDump(*licence.document()), "Read *the terms* first.|Then *accept* them.");
   EXPECT_EQ(licence.toPlainText().toStdString().find('\\'), std::string::npos)
       << "no control word shows";
   EXPECT_TRUE(licence.isReadOnly());
   WriteScreenshot(*wizard->LicenceForm, "setup-licence-rtf");
-  wizard->LicenceForm->AcceptCheck->click();
+  Part<QCheckBox>(wizard->LicenceForm, "AcceptCheck")->click();
   Next();
   ASSERT_EQ(wizard->CurrentPage(), wizard->ReadmeForm);
-  const TQVRichEdit &readme = *wizard->ReadmeForm->Viewer;
+  const TQVRichEdit &readme = *Part<TQVRichEdit>(wizard->ReadmeForm, "Viewer");
   EXPECT_EQ(BoldDump(*readme.document()), "Copy C:\\bin\\{tool} as is.|{\\b not bold}");
   EXPECT_TRUE(readme.isReadOnly());
 }
@@ -423,7 +425,7 @@ TEST_F(SetupWizardTest, WalksToThePlainFinishPage) {
   Make({});
   ASSERT_TRUE(wizard->Start());
   Next();
-  wizard->LicenceForm->AcceptCheck->click();
+  Part<QCheckBox>(wizard->LicenceForm, "AcceptCheck")->click();
   Next();
   Next();
   Next();
