@@ -8,6 +8,7 @@
 #include "notebook/NbCrypt.h"
 #include "notebook/NbData.h"
 #include "richedit/RtfPlainText.h"
+#include "testsupport/LibreOffice.h"
 #include "testsupport/TestJson.h"
 #include "testsupport/TestSupport.h"
 
@@ -344,7 +345,7 @@ namespace {
 // (UTF-8), imported: the header row labels the fields, the cell with a line
 // break stays one field, quotes and commas inside cells are kept.
 TEST(NbImportLibreOffice, CalcCsvAndTsv) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  if (!HaveLibreOffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
   TempDir dir;
   const auto cell = [](const std::string &xml) {
     return "<table:table-cell office:value-type=\"string\">" + xml + "</table:table-cell>";
@@ -372,12 +373,9 @@ TEST(NbImportLibreOffice, CalcCsvAndTsv) {
       {"csv", "csv:Text - txt - csv (StarCalc):44,34,76"},
       {"tsv", "tsv:Text - txt - csv (StarCalc):9,34,76"}};
   for (const auto &[extension, filter] : kConversions) {
-    const std::string command = "cd '" + dir.Path() + "' && soffice -env:UserInstallation=file://" +
-                                dir.Path() + "profile --headless --convert-to '" + filter +
-                                "' book.fods >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << extension;
-    const std::string path = dir.File(std::string("book.") + extension);
-    ASSERT_TRUE(std::filesystem::exists(path)) << extension;
+    const TLibreOfficeConversion converted = LibreOfficeConvert(dir, "book.fods", filter);
+    ASSERT_EQ(converted.failure, "") << extension;
+    const std::string path = dir.File(std::string("out/book.") + extension);
     TNbDataList list;
     const TNbImportReport report = NbImportFile(
         list, path, extension[0] == 'c' ? TNbImportFormat::Comma : TNbImportFormat::Tab);
@@ -386,7 +384,7 @@ TEST(NbImportLibreOffice, CalcCsvAndTsv) {
                              "St/Apt 2/Notes: says \"hi\", often/\n"
                              "2 Bob: Bob/Notes: x;y, z/\n")
         << extension << ":\n"
-        << dir.Read(std::string("book.") + extension);
+        << converted.bytes;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
 
+#include "testsupport/LibreOffice.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,48 +16,8 @@
 
 namespace {
 
-bool HaveSoffice() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
-
-// One LibreOffice conversion of dir/input into dir/out/ with a private
-// profile in dir: the converted file's bytes, or "" with what LibreOffice said
-// in failure. A first start on a new profile sets the profile up and may end
-// without converting (exit status 81 asks for a restart, and its launcher
-// does not always give one); that is retried once, saying so, and a second
-// failure keeps both attempts' output.
-struct TConversion {
-  std::string bytes;
-  std::string failure;
-};
-
-TConversion Convert(const TempDir &dir, const std::string &input, const std::string &format) {
-  const std::string extension = format.substr(0, format.find(':'));
-  const std::string output = "out/" + input.substr(0, input.rfind('.')) + "." + extension;
-  const std::string command = "cd '" + dir.Path() + "' && mkdir -p out && timeout 120 soffice " +
-                              "-env:UserInstallation=file://" + dir.Path() +
-                              "profile --headless --convert-to '" + format + "' --outdir out '" +
-                              input + "' >soffice.log 2>&1";
-  std::string failure;
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    const int status = std::system(command.c_str());
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::string bytes = dir.Read(output);
-    if (exitCode == 0 && !bytes.empty()) return {std::move(bytes), ""};
-    failure += "attempt " + std::to_string(attempt) + ": soffice exited with " +
-               std::to_string(exitCode) + (bytes.empty() ? ", no " + output : "") +
-               "; it said: " + dir.Read("soffice.log") + "\n";
-    if (attempt == 1)
-      std::fprintf(stderr,
-                   "RtfInterop: LibreOffice did not convert on its first try, retrying "
-                   "once (a new profile's first start): %s",
-                   failure.c_str());
-  }
-  return {"", failure};
-}
-
 TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
-  if (!HaveSoffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
+  if (!HaveLibreOffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
   TRtfDocument doc;
   doc.FontIndex("Arial");
   TRtfCharFormat plain, bold, italic, red;
@@ -84,7 +45,8 @@ TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
 
   TempDir dir;
   dir.Write("doc.rtf", WriteRtf(doc));
-  const TConversion asText = Convert(dir, "doc.rtf", "txt:Text (encoded):UTF8");
+  const TLibreOfficeConversion asText =
+      LibreOfficeConvert(dir, "doc.rtf", "txt:Text (encoded):UTF8");
   ASSERT_EQ(asText.failure, "") << "LibreOffice did not convert the file";
   const std::string &text = asText.bytes;
   EXPECT_NE(text.find("Plain bold and italic caf\xC3\xA9 \xD0\xAF"), std::string::npos) << text;
@@ -92,7 +54,7 @@ TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
   EXPECT_NE(text.find("listed"), std::string::npos) << text;
 
   // LibreOffice wraps its HTML lines anywhere; one space stands for any white space.
-  const TConversion asHtml = Convert(dir, "doc.rtf", "html");
+  const TLibreOfficeConversion asHtml = LibreOfficeConvert(dir, "doc.rtf", "html");
   ASSERT_EQ(asHtml.failure, "") << "LibreOffice did not convert the file";
   const std::string html = std::regex_replace(asHtml.bytes, std::regex("\\s+"), " ");
   const auto has = [&html](const char *pattern) {
@@ -108,7 +70,7 @@ TEST(RtfInterop, LibreOfficeReadsOurTextAndStyles) {
 
 // The same document read back from what LibreOffice writes when it saves ours as RTF.
 TEST(RtfInterop, LibreOfficeRewritesOurRtf) {
-  if (!HaveSoffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
+  if (!HaveLibreOffice()) QV_SKIP_OR_FAIL_IN_CI("soffice is not installed");
   TRtfDocument doc;
   doc.FontIndex("Arial");
   TRtfCharFormat plain, bold;
@@ -121,7 +83,7 @@ TEST(RtfInterop, LibreOfficeRewritesOurRtf) {
   doc.AddText("three", plain);
   TempDir dir;
   dir.Write("in.rtf", WriteRtf(doc));
-  const TConversion rewritten = Convert(dir, "in.rtf", "rtf");
+  const TLibreOfficeConversion rewritten = LibreOfficeConvert(dir, "in.rtf", "rtf");
   ASSERT_EQ(rewritten.failure, "") << "LibreOffice did not convert the file";
   const TRtfDocument back = ReadRtf(rewritten.bytes);
   std::string dump;
