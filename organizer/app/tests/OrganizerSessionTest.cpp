@@ -412,6 +412,46 @@ TEST_F(OrganizerSessionTest, AReminderRingsAtItsMinuteOnceAndIsSaved) {
     if (qobject_cast<TAlarmForm *>(w)) w->close();
 }
 
+// Another copy of the program (a sync tool's) adds a reminder to rem.dat while
+// this one runs: the next minute takes it in and it rings here at its minute;
+// a save from here keeps it.
+TEST_F(OrganizerSessionTest, AReminderAnotherCopyAddedRingsHereToo) {
+  {
+    TReminderList list;
+    list.Clock = &clock;
+    list.AddReminder(rkDaily, "Tea time", "", false, 0, 1, 0, 18, 1, 1, 1, 2000, "", "");
+    ASSERT_TRUE(list.SaveToFile(program.File("rem.dat")));
+  }
+  TOrganizerSession &f = Make();
+  const auto alarms = [] {
+    int open = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
+    return open;
+  };
+  {
+    TReminderList other;
+    other.Clock = &clock;
+    other.LoadFromFile(program.File("rem.dat"));
+    other.AddReminder(rkDaily, "Call home", "", false, 0, 1, 17, 10, 1, 1, 1, 2000, "", "");
+    ASSERT_TRUE(other.SaveToFile(program.File("rem.dat")));
+  }
+  clock.Advance(65); // 10:16:05: the minute's check takes the file in
+  f.Tick();
+  EXPECT_EQ(alarms(), 0);
+  clock.Advance(60); // 10:17:05
+  f.Tick();
+  EXPECT_EQ(alarms(), 1) << "the other copy's reminder rings here";
+  TReminderList saved;
+  saved.Clock = &clock;
+  saved.LoadFromFile(program.File("rem.dat"));
+  ASSERT_EQ(saved.Count(), 2) << "the ring's save kept both";
+  EXPECT_EQ(saved.Objects(1)->Title(), "Call home");
+  EXPECT_EQ(saved.GetFlag(1, rfRang), 1);
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<TAlarmForm *>(w)) w->close();
+}
+
 TEST_F(OrganizerSessionTest, TheMenusStartupItemFlipsTheSettingAndItsCheck) {
   settings.AutoRunName = "PenwickLite35#1";
   TOrganizerSession &f = Make();
