@@ -169,62 +169,70 @@ TRtfDocument NbJoinedDocument(const std::vector<TNbObject *> &entries,
 int NbExportEntries(const std::vector<TNbObject *> &entries, const std::string &path,
                     TNbExportFormat format, const TNbExportEvents &events) {
   const int total = static_cast<int>(entries.size());
+  // Thrown past the file layer, which removes a file of all entries that is
+  // not finished and keeps the old one.
+  struct TCancelled {};
   const auto progress = [&](int done) {
     if (events.OnProgress) events.OnProgress(done, total);
+    if (events.Cancelled && events.Cancelled()) throw TCancelled{};
   };
   int written = 0;
-  switch (format) {
-  case nbxRtfEach:
-  case nbxTxtEach: {
-    const bool rtf = format == nbxRtfEach;
-    int done = 0;
-    for (const TNbObject *entry : entries) {
-      const std::string wanted = NbExportFileName(*entry, path, rtf ? ".rtf" : ".txt");
-      std::string name = wanted;
-      try {
-        if (rtf)
-          WriteNewFile(wanted, entry->Content.View(), name);
-        else
-          WriteNewFile(wanted, RtfToPlainText(entry->Content), name);
-        ++written;
-      } catch (const std::exception &) {
-        if (events.OnFileError) events.OnFileError(name);
-      }
-      progress(++done);
-    }
-    break;
-  }
-  case nbxTxtOne: {
-    const std::string separator = NbExportSeparator();
-    // Written in pieces of a megabyte: the whole text is never held at once.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    written += SaveOne(path, events, [&](TStream &out) {
-      std::string piece;
-      piece.reserve(kPiece + kPiece / 4);
+  try {
+    switch (format) {
+    case nbxRtfEach:
+    case nbxTxtEach: {
+      const bool rtf = format == nbxRtfEach;
       int done = 0;
       for (const TNbObject *entry : entries) {
-        AppendJoinedText(piece, *entry, separator);
-        if (piece.size() >= kPiece) {
-          out.WriteString(piece);
-          piece.clear();
+        const std::string wanted = NbExportFileName(*entry, path, rtf ? ".rtf" : ".txt");
+        std::string name = wanted;
+        try {
+          if (rtf)
+            WriteNewFile(wanted, entry->Content.View(), name);
+          else
+            WriteNewFile(wanted, RtfToPlainText(entry->Content), name);
+          ++written;
+        } catch (const std::exception &) {
+          if (events.OnFileError) events.OnFileError(name);
         }
         progress(++done);
       }
-      out.WriteString(piece);
-    });
-    break;
-  }
-  case nbxRtfOne: {
-    std::string rtf;
-    try {
-      rtf = WriteRtf(NbJoinedDocument(entries, progress));
-    } catch (const std::exception &) {
-      if (events.OnFileError) events.OnFileError(path); // out of memory
       break;
     }
-    written += SaveOne(path, events, [&](TStream &out) { out.WriteString(rtf); });
-    break;
-  }
+    case nbxTxtOne: {
+      const std::string separator = NbExportSeparator();
+      // Written in pieces of a megabyte: the whole text is never held at once.
+      constexpr std::size_t kPiece = std::size_t{1} << 20;
+      written += SaveOne(path, events, [&](TStream &out) {
+        std::string piece;
+        piece.reserve(kPiece + kPiece / 4);
+        int done = 0;
+        for (const TNbObject *entry : entries) {
+          AppendJoinedText(piece, *entry, separator);
+          if (piece.size() >= kPiece) {
+            out.WriteString(piece);
+            piece.clear();
+          }
+          progress(++done);
+        }
+        out.WriteString(piece);
+      });
+      break;
+    }
+    case nbxRtfOne: {
+      std::string rtf;
+      try {
+        rtf = WriteRtf(NbJoinedDocument(entries, progress));
+      } catch (const std::exception &) {
+        if (events.OnFileError) events.OnFileError(path); // out of memory
+        break;
+      }
+      written += SaveOne(path, events, [&](TStream &out) { out.WriteString(rtf); });
+      break;
+    }
+    }
+  } catch (const TCancelled &) {
+    // Stopped: what was written is whole, the rest is not begun.
   }
   return written;
 }

@@ -24,6 +24,10 @@ struct TNbExportEvents {
   std::function<void(const std::string &fileName)> OnFileError;
   // After each entry: entries done of the total.
   std::function<void(int done, int total)> OnProgress;
+  // Asked after each entry: true stops the export there. The files of one
+  // entry each written so far stay, each whole; a file of all the entries is
+  // not written, and one that was at the path stays as it was.
+  std::function<bool()> Cancelled;
 };
 
 // Writes the entries, in the order given, in a format. For the formats of one

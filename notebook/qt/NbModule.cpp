@@ -766,7 +766,8 @@ void TNbModule::ExportEntries(const std::string &path, int format, int kind) {
   QApplication::processEvents();
   // A progress window for exports long enough to notice; it shows after a
   // moment only, so a short export never flashes one.
-  QProgressDialog progress(QString(), QString(), 0, static_cast<int>(entries.size()));
+  QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0,
+                           static_cast<int>(entries.size()));
   progress.setWindowTitle(AnsiToQString(ApplicationTitle()));
   progress.setMinimumDuration(500);
   progress.setWindowModality(Qt::ApplicationModal);
@@ -777,6 +778,7 @@ void TNbModule::ExportEntries(const std::string &path, int format, int kind) {
   events.OnProgress = [&progress](int done, int) {
     if (done % 64 == 0 || done == progress.maximum()) progress.setValue(done);
   };
+  events.Cancelled = [&progress] { return progress.wasCanceled(); };
   NbExportEntries(entries, path, static_cast<TNbExportFormat>(format), events);
   progress.setValue(progress.maximum());
 }

@@ -1,5 +1,5 @@
 // Export of entries: file names, the contents of each format, and failures that
-// are reported file by file while the export goes on.
+// are reported file by file while the export goes on, and Cancel.
 #include "notebook/NbExport.h"
 
 #include "foundation/QVRes.h"
@@ -245,6 +245,51 @@ TEST(NbExport, FileInTheWayReportsEachFileAndGoesOn) {
     }
     EXPECT_EQ(FilesIn(dir.Path()), "file");
     EXPECT_EQ(dir.Read("file"), "x");
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Cancelled after the second of four entries: the files of one entry each
+// written so far stay whole and no more are begun; a file of all entries is
+// not written, and the one that was at the path stays as it was.
+TEST(NbExport, CancelStopsAfterTheEntryInHand) {
+  TNbDataList list;
+  for (const char *title : {"one", "two", "three", "four"})
+    list.PutEntry(title, title, nbmKeep, 0, 0, Rtf(title));
+  const struct {
+    const char *name;
+    TNbExportFormat format;
+    const char *target; // a folder for one file an entry, else a file
+    std::string files;
+  } kCases[] = {
+      {"RtfEach", nbxRtfEach, "out", "one.rtf|two.rtf"},
+      {"TxtEach", nbxTxtEach, "out", "one.txt|two.txt"},
+      {"RtfOne", nbxRtfOne, "out/all", "all"},
+      {"TxtOne", nbxTxtOne, "out/all", "all"},
+  };
+  for (const auto &c : kCases) {
+    TempDir dir;
+    fs::create_directory(dir.File("out"));
+    const bool one = c.format == nbxRtfOne || c.format == nbxTxtOne;
+    if (one) dir.Write("out/all", "the old export");
+    int done = 0;
+    TNbExportEvents events;
+    events.OnProgress = [&done](int d, int) { done = d; };
+    events.Cancelled = [&done] { return done >= 2; };
+    EXPECT_EQ(NbExportEntries(Entries(list), dir.File(c.target), c.format, events), one ? 0 : 2)
+        << c.name;
+    EXPECT_EQ(FilesIn(dir.File("out")), c.files) << c.name; // no temporary file left
+    EXPECT_EQ(done, 2) << c.name;
+    if (one) {
+      EXPECT_EQ(dir.Read("out/all"), "the old export") << c.name;
+    } else {
+      EXPECT_EQ(RtfToPlainText(dir.Read(c.format == nbxRtfEach ? "out/two.rtf" : "out/two.txt")),
+                "two\r\n")
+          << c.name;
+    }
   }
 }
 
