@@ -382,6 +382,19 @@ TEST_F(OrganizerSessionTest, MinuteAndDayEventsFollowTheClock) {
   }
 }
 
+// The alarm windows that show.
+int OpenAlarms() {
+  int open = 0;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
+  return open;
+}
+
+void CloseAlarms() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<TAlarmForm *>(w)) w->close();
+}
+
 TEST_F(OrganizerSessionTest, AReminderRingsAtItsMinuteOnceAndIsSaved) {
   {
     TReminderList list;
@@ -390,16 +403,10 @@ TEST_F(OrganizerSessionTest, AReminderRingsAtItsMinuteOnceAndIsSaved) {
     ASSERT_TRUE(list.SaveToFile(program.File("rem.dat")));
   }
   TOrganizerSession &f = Make();
-  const auto alarms = [] {
-    int open = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
-    return open;
-  };
-  EXPECT_EQ(alarms(), 0) << "not due yet at 10:15";
+  EXPECT_EQ(OpenAlarms(), 0) << "not due yet at 10:15";
   clock.Advance(65); // 10:16:05
   f.Tick();
-  EXPECT_EQ(alarms(), 1);
+  EXPECT_EQ(OpenAlarms(), 1);
   TReminderList saved;
   saved.Clock = &clock;
   saved.LoadFromFile(program.File("rem.dat"));
@@ -407,9 +414,8 @@ TEST_F(OrganizerSessionTest, AReminderRingsAtItsMinuteOnceAndIsSaved) {
   EXPECT_GT(saved.Objects(0)->Block.LastRung, 0) << "rem.dat keeps that it rang";
   clock.Advance(30);
   f.Tick();
-  EXPECT_EQ(alarms(), 1) << "rings once";
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (qobject_cast<TAlarmForm *>(w)) w->close();
+  EXPECT_EQ(OpenAlarms(), 1) << "rings once";
+  CloseAlarms();
 }
 
 // Another copy of the program (a sync tool's) adds a reminder to rem.dat while
@@ -423,12 +429,6 @@ TEST_F(OrganizerSessionTest, AReminderAnotherCopyAddedRingsHereToo) {
     ASSERT_TRUE(list.SaveToFile(program.File("rem.dat")));
   }
   TOrganizerSession &f = Make();
-  const auto alarms = [] {
-    int open = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
-    return open;
-  };
   {
     TReminderList other;
     other.Clock = &clock;
@@ -438,18 +438,17 @@ TEST_F(OrganizerSessionTest, AReminderAnotherCopyAddedRingsHereToo) {
   }
   clock.Advance(65); // 10:16:05: the minute's check takes the file in
   f.Tick();
-  EXPECT_EQ(alarms(), 0);
+  EXPECT_EQ(OpenAlarms(), 0);
   clock.Advance(60); // 10:17:05
   f.Tick();
-  EXPECT_EQ(alarms(), 1) << "the other copy's reminder rings here";
+  EXPECT_EQ(OpenAlarms(), 1) << "the other copy's reminder rings here";
   TReminderList saved;
   saved.Clock = &clock;
   saved.LoadFromFile(program.File("rem.dat"));
   ASSERT_EQ(saved.Count(), 2) << "the ring's save kept both";
   EXPECT_EQ(saved.Objects(1)->Title(), "Call home");
   EXPECT_EQ(saved.GetFlag(1, rfRang), 1);
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (qobject_cast<TAlarmForm *>(w)) w->close();
+  CloseAlarms();
 }
 
 TEST_F(OrganizerSessionTest, TheMenusStartupItemFlipsTheSettingAndItsCheck) {
@@ -492,19 +491,6 @@ TEST_F(OrganizerSessionTest, ExitAsksThenSavesAndEnds) {
   EXPECT_EQ(stored.Skin, "other.pwr");
   f.Terminate(); // a second end (SIGTERM after Exit) does nothing more
   EXPECT_EQ(terminated, 1);
-}
-
-// The alarm windows that show.
-int OpenAlarms() {
-  int open = 0;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (qobject_cast<TAlarmForm *>(w) && w->isVisible()) ++open;
-  return open;
-}
-
-void CloseAlarms() {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (qobject_cast<TAlarmForm *>(w)) w->close();
 }
 
 // "rem.dat" that cannot be read at all: the program starts, says so once,
